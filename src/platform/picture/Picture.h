@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/surface/Bitmap.h"
+
+namespace jx::platform {
+
+// The canvas colour of a join; also what transparent pixels of a picture show.
+inline constexpr RgbQuad kBackgroundColour{240, 240, 240, 0};
+
+// What the header of a picture file tells: its upright pixel size and its bits per pixel
+// (BMP: the stored bit count; JPEG, GIF and PNG: 24, PNG with alpha 32).
+struct PictureInfo {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  int bitsPerPixel = 0;
+};
+
+// Reads the header alone, never the pixels. Raises 53 for a missing file and 481 for anything
+// that is not a readable picture; the description names the file.
+PictureInfo ProbePicture(const std::string& path);
+
+// Decodes a whole picture into a 24-bit bitmap (bottom-up, blue-green-red), transparency
+// composited over kBackgroundColour, JPEG orientation applied. Raises like ProbePicture.
+std::unique_ptr<Bitmap> LoadPicture(const std::string& path);
+
+}  // namespace jx::platform

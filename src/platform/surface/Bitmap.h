@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace jx::platform {
+
+// One colour-table entry, in the byte order of bitmap files: blue, green, red, 0.
+struct RgbQuad {
+  std::uint8_t blue = 0;
+  std::uint8_t green = 0;
+  std::uint8_t red = 0;
+  std::uint8_t reserved = 0;
+  bool operator==(const RgbQuad&) const = default;
+};
+
+// A device-independent bitmap: rows stored bottom-up (buffer row 0 is the bottom of the
+// picture), each padded to a multiple of 4 bytes, at 1, 4, 8 or 24 bits per pixel. 24-bit
+// pixels are blue, green, red. Lower depths index the colour table; at 4 bits the left pixel
+// is the high nibble, at 1 bit the leftmost pixel is the most significant bit.
+class Bitmap {
+ public:
+  // A new, all-zero bitmap; nullptr when the size is not positive, the bit count is not 1, 4,
+  // 8 or 24, the buffer would pass 2^31 bytes, or the memory cannot be had.
+  static std::unique_ptr<Bitmap> CreateDib(std::int32_t width, std::int32_t height,
+                                           std::uint16_t bitCount,
+                                           std::vector<RgbQuad> colourTable = {});
+
+  // Padded row length in bytes; -1 when it does not fit 32 bits.
+  static std::int64_t RowBytes(std::int64_t width, int bitCount);
+
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  int BitCount() const { return bitCount_; }
+  std::int32_t Stride() const { return stride_; }
+  std::int32_t SizeImage() const { return stride_ * height_; }
+  std::uint8_t* Bits() { return bits_.get(); }
+  const std::uint8_t* Bits() const { return bits_.get(); }
+  // Row `y` counted from the top of the picture.
+  std::uint8_t* TopRow(std::int32_t y) { return bits_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_; }
+  const std::uint8_t* TopRow(std::int32_t y) const { return bits_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_; }
+  const std::vector<RgbQuad>& ColourTable() const { return table_; }
+
+ private:
+  struct FreeDeleter {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  Bitmap() = default;
+
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  int bitCount_ = 0;
+  std::int32_t stride_ = 0;
+  std::unique_ptr<std::uint8_t, FreeDeleter> bits_;
+  std::vector<RgbQuad> table_;
+};
+
+}  // namespace jx::platform
