@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Sets Juxtaplex up on a Debian 12 machine and then starts it or runs its tests.
+#   ./setup.sh start   install what is missing, build, start the window
+#   ./setup.sh test    install what is missing, build, run the whole suite (twice: normal and sanitizers)
+#   ./setup.sh build   install what is missing and build
+set -euo pipefail
+cd "$(dirname "$0")"
+mode=${1:-build}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev libgl-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs libgif-dev libpng-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  python3 python3-pil
+  fonts-liberation xvfb xauth x11-apps
+)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build_normal() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$jobs"
+}
+
+build_sanitized() {
+  # The Qt-free code (everything but the window) under AddressSanitizer and UBSan.
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJUXTAPLEX_WITH_QT=OFF \
+    -DJUXTAPLEX_SANITIZE=ON -DJUXTAPLEX_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$jobs"
+}
+
+install_missing
+case "$mode" in
+  build)
+    build_normal
+    echo "Built. Start the window with: build/bin/juxtaplex   (or ./setup.sh start)"
+    echo "Command line: build/bin/juxtaplex-join --help"
+    ;;
+  start)
+    build_normal
+    exec build/bin/juxtaplex
+    ;;
+  test)
+    build_normal
+    ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+    build_sanitized
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900
+    if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh short; fi
+    echo "All tests passed."
+    ;;
+  *)
+    echo "usage: $0 start|test|build" >&2
+    exit 2
+    ;;
+esac
