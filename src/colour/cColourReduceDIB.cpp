@@ -137,11 +137,27 @@ void cColourReduceDIB::BlackAndWhite(cDIBSection& cFrom, cDIBSection& cTo) {
 
 namespace {
 
-// The palette scan, column by column; `closest` gives the palette index of a colour.
+// The entry a palette gives pixel colours: its index for a colour (0 when none qualifies).
+struct PaletteMap {
+  const cPalette& palette;
+  const std::vector<PaletteEntry>& entries;
+
+  // The entry of index i; when no entry qualified (i = 0), reading entry 0 raises the
+  // palette's own index error.
+  const PaletteEntry& EntryFor(std::int32_t i) const {
+    if (i < 1 || static_cast<std::size_t>(i) > entries.size()) {
+      static_cast<void>(palette.Red(i));
+      Raise(err::kSubscriptOutOfRange);
+    }
+    return entries[static_cast<std::size_t>(i - 1)];
+  }
+};
+
+// Column by column, the shares written into the source as they are made. This is the order
+// the result is defined by.
 template <typename Closest>
-void MapToPalette(const Pixels& from, const Pixels& to, const cPalette& palette,
-                  const std::vector<PaletteEntry>& entries, bool diffuse, Closest&& closest,
-                  const std::function<void(std::int32_t)>& columnDone) {
+void MapByColumns(const Pixels& from, const Pixels& to, const PaletteMap& map, bool diffuse,
+                  Closest&& closest, const std::function<void(std::int32_t)>& columnDone) {
   const std::int32_t xMax = to.xMax;
   for (std::int32_t x = 0; x <= xMax; x += 3) {
     const bool toRight = x < xMax - 3;
@@ -151,13 +167,7 @@ void MapToPalette(const Pixels& from, const Pixels& to, const cPalette& palette,
       const int red = source[2];
       const int green = source[1];
       const int blue = source[0];
-      const std::int32_t i = closest(red, green, blue);
-      if (i < 1 || static_cast<std::size_t>(i) > entries.size()) {
-        // No entry qualifies: reading entry 0 raises the palette's own index error.
-        static_cast<void>(palette.Red(i));
-        Raise(err::kSubscriptOutOfRange);
-      }
-      const PaletteEntry& e = entries[static_cast<std::size_t>(i - 1)];
+      const PaletteEntry& e = map.EntryFor(closest(red, green, blue));
       std::uint8_t* target = to.At(x, y);
       target[0] = e.Blue;
       target[1] = e.Green;
@@ -174,6 +184,86 @@ void MapToPalette(const Pixels& from, const Pixels& to, const cPalette& palette,
   }
 }
 
+// The same result row by row, which walks memory in order. A pixel receives shares only from
+// its left neighbour (weight 7) and from the pixel above it (weight 4), and column by column
+// the left one comes first: the shares are kept aside and added in that order, each sum
+// clamped, when the pixel is reached; the source is not written. A column is complete when its
+// pixel in the last row is done, so its notification comes then.
+template <typename Closest>
+void MapByRows(const Pixels& from, const Pixels& to, const PaletteMap& map, bool diffuse,
+               Closest&& closest, const std::function<void(std::int32_t)>& columnDone) {
+  struct Shares {
+    int blue = 0;
+    int green = 0;
+    int red = 0;
+  };
+  const std::int32_t xMax = to.xMax;
+  const auto width = static_cast<std::size_t>(to.width);
+  std::vector<Shares> fromAbove(width);  // for the current row, from the row before
+  std::vector<Shares> toBelow(width);    // for the next row
+  for (std::int32_t y = 0; y < to.height; ++y) {
+    const bool lastRow = y == to.height - 1;
+    Shares fromLeft;
+    const std::uint8_t* source = from.At(0, y);
+    std::uint8_t* target = to.At(0, y);
+    for (std::size_t i = 0; i < width; ++i, source += 3, target += 3) {
+      int blue = source[0];
+      int green = source[1];
+      int red = source[2];
+      if (diffuse) {
+        blue = Clamped(Clamped(blue + fromLeft.blue) + fromAbove[i].blue);
+        green = Clamped(Clamped(green + fromLeft.green) + fromAbove[i].green);
+        red = Clamped(Clamped(red + fromLeft.red) + fromAbove[i].red);
+      }
+      const PaletteEntry& e = map.EntryFor(closest(red, green, blue));
+      target[0] = e.Blue;
+      target[1] = e.Green;
+      target[2] = e.Red;
+      if (diffuse) {
+        const int x = static_cast<std::int32_t>(3 * i);
+        const int eRed = red - e.Red;
+        const int eGreen = green - e.Green;
+        const int eBlue = blue - e.Blue;
+        // Weights of 0 where nothing passes: no branch on the data.
+        const bool passes = std::abs(eRed) + std::abs(eGreen) + std::abs(eBlue) > 3;
+        const int right = passes && x < xMax - 3 ? 7 : 0;
+        const int down = passes && x > 0 && x < xMax && !lastRow ? 4 : 0;
+        fromLeft = Shares{Share(right, eBlue), Share(right, eGreen), Share(right, eRed)};
+        toBelow[i] = Shares{Share(down, eBlue), Share(down, eGreen), Share(down, eRed)};
+      }
+      if (lastRow) columnDone(static_cast<std::int32_t>(3 * i));
+    }
+    fromAbove.swap(toBelow);
+  }
+}
+
+// No pixel can fail to find an entry: the palette has an entry that is not one corner of the
+// colour cube, or two different entries (a colour at distance 765 from an entry is the
+// opposite corner, and then nearer to any other entry).
+bool EveryColourHasAnEntry(const std::vector<PaletteEntry>& entries) {
+  if (entries.empty()) return false;
+  const PaletteEntry& first = entries.front();
+  const auto corner = [](std::uint8_t v) { return v == 0 || v == 255; };
+  if (!corner(first.Red) || !corner(first.Green) || !corner(first.Blue)) return true;
+  for (const PaletteEntry& e : entries) {
+    if (e.Red != first.Red || e.Green != first.Green || e.Blue != first.Blue) return true;
+  }
+  return false;
+}
+
+template <typename Closest>
+void MapToPalette(const Pixels& from, const Pixels& to, const PaletteMap& map, bool diffuse,
+                  PixelOrder order, Closest&& closest,
+                  const std::function<void(std::int32_t)>& columnDone) {
+  // Where a pixel can fail, the column order leaves exactly the pixels handled before it
+  // changed, in the target and (by their shares) in the source.
+  if (order == PixelOrder::kRowsWhereSame && EveryColourHasAnEntry(map.entries)) {
+    MapByRows(from, to, map, diffuse, closest, columnDone);
+  } else {
+    MapByColumns(from, to, map, diffuse, closest, columnDone);
+  }
+}
+
 }  // namespace
 
 void cColourReduceDIB::ApplyPalette(cDIBSection& cFrom, cDIBSection& cTo, const cPalette* cPal,
@@ -185,17 +275,18 @@ void cColourReduceDIB::ApplyPalette(cDIBSection& cFrom, cDIBSection& cTo, const 
   RequireSameSize(from, to);
   // A copy, so that the entries stay put whatever an observer does meanwhile.
   const std::vector<PaletteEntry> entries(cPal->Entries().begin(), cPal->Entries().end());
+  const PaletteMap map{*cPal, entries};
   const auto columnDone = [this](std::int32_t x) { RaiseProgress(x); };
 
   RaiseInitProgress(to.xMax);
   if (lookup_ == ColourLookup::kPlainScan) {
     MapToPalette(
-        from, to, *cPal, entries, bDiffuseError,
+        from, to, map, bDiffuseError, order_,
         [cPal](int r, int g, int b) { return cPal->ClosestIndex(r, g, b); }, columnDone);
   } else {
     PaletteLookup lookup(*cPal);
     MapToPalette(
-        from, to, *cPal, entries, bDiffuseError,
+        from, to, map, bDiffuseError, order_,
         [&lookup](int r, int g, int b) { return lookup.ClosestIndex(r, g, b); }, columnDone);
   }
   cFrom.LoadPictureBlt(cTo.hdc(), 0, 0, -1, -1, platform::kSrcCopy);

@@ -15,6 +15,12 @@ enum class ColourLookup {
   kPlainScan  // cPalette::ClosestIndex for every pixel
 };
 
+// The order in which ApplyPalette visits the pixels. The result is defined column by column;
+// row by row, with the diffused shares kept aside and added in the column order, gives the
+// same pictures and walks memory in order. Only where a pixel may find no palette entry (and
+// the call fail part way) are the columns kept, so that exactly the pixels before it change.
+enum class PixelOrder { kRowsWhereSame, kColumns };
+
 // Lowers the colours of 24-bit pictures in place: grey, black and white, or the colours of a
 // palette, with error diffusion where asked. Pixels are handled column by column (columns
 // outside, rows inside); each operation raises InitProgress with the offset of the last
@@ -44,9 +50,11 @@ class cColourReduceDIB : public ProgressSource {
   }
 
   void SetColourLookup(ColourLookup lookup) { lookup_ = lookup; }
+  void SetPixelOrder(PixelOrder order) { order_ = order; }
 
  private:
   ColourLookup lookup_ = ColourLookup::kCached;
+  PixelOrder order_ = PixelOrder::kRowsWhereSame;
 };
 
 }  // namespace jx

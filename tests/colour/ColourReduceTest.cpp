@@ -39,12 +39,14 @@ Rows BlackAndWhiteOf(const Rows& rows) {
 }
 
 Rows ApplyPaletteOf(const Rows& rows, const cPalette& palette, bool diffuse,
-                    ColourLookup lookup = ColourLookup::kCached) {
+                    ColourLookup lookup = ColourLookup::kCached,
+                    PixelOrder order = PixelOrder::kRowsWhereSame) {
   auto from = PictureOf(rows);
   cDIBSection to;
   EXPECT_TRUE(to.Create(from->Width(), from->Height()));
   cColourReduceDIB reducer;
   reducer.SetColourLookup(lookup);
+  reducer.SetPixelOrder(order);
   reducer.ApplyPalette(*from, to, palette, diffuse);
   EXPECT_EQ(RowsOf(*from), RowsOf(to));
   return RowsOf(to);
@@ -238,6 +240,50 @@ TEST(ApplyPalette, CachedLookupGivesThePlainScansResult) {
   }
 }
 
+TEST(ApplyPalette, RowOrderGivesTheColumnOrdersPictures) {
+  // Large errors clamp often, and a sum clamped twice depends on the order of its shares.
+  std::mt19937 random(13);
+  std::uniform_int_distribution<int> extreme(0, 3);
+  const int levels[] = {0, 5, 250, 255};
+  cPalette sixteen;
+  sixteen.Create16Colour();
+  auto grey = PaletteOf({{128, 128, 128}, {60, 60, 60}});
+  for (const cPalette* palette : {&sixteen, grey.get()}) {
+    for (auto [width, height] : {std::pair{1, 5}, {2, 3}, {3, 3}, {5, 1}, {23, 11}}) {
+      auto from = test::RandomPicture(width, height, random);
+      for (int y = 0; y < height; y += 2) {
+        for (int x = 0; x < width; x += 2) {
+          test::SetPixel(
+              *from, x, y,
+              Rgb{levels[extreme(random)], levels[extreme(random)], levels[extreme(random)]});
+        }
+      }
+      const Rows rows = RowsOf(*from);
+      for (bool diffuse : {false, true}) {
+        EXPECT_EQ(
+            ApplyPaletteOf(rows, *palette, diffuse),
+            ApplyPaletteOf(rows, *palette, diffuse, ColourLookup::kCached, PixelOrder::kColumns))
+            << width << " x " << height << ", diffusion " << diffuse;
+      }
+    }
+  }
+}
+
+TEST(ApplyPalette, NotifiesEachColumnWhenItIsDone) {
+  for (PixelOrder order : {PixelOrder::kRowsWhereSame, PixelOrder::kColumns}) {
+    auto palette = PaletteOf({A});
+    auto from = PictureOf({{A, A, A}, {A, A, A}});
+    cDIBSection to;
+    ASSERT_TRUE(to.Create(3, 2));
+    cColourReduceDIB reducer;
+    reducer.SetPixelOrder(order);
+    test::ProgressLog log;
+    reducer.AddObserver(log);
+    reducer.ApplyPalette(*from, to, *palette, true);
+    EXPECT_EQ(log.events, (std::vector<Event>{{'I', 6}, {'P', 0}, {'P', 3}, {'P', 6}, {'C', 0}}));
+  }
+}
+
 TEST(ApplyPalette, AnEmptyPaletteFailsOnTheFirstPixelWithoutCopying) {
   for (ColourLookup lookup : {ColourLookup::kCached, ColourLookup::kPlainScan}) {
     auto from = PictureOf({{{1, 2, 3}, {4, 5, 6}}});
@@ -260,14 +306,25 @@ TEST(ApplyPalette, AnEmptyPaletteFailsOnTheFirstPixelWithoutCopying) {
   }
 }
 
-TEST(ApplyPalette, AColourAtDistance765FromEveryEntryFails) {
-  auto white = PaletteOf({W});
-  auto from = PictureOf({{W, B}});
+TEST(ApplyPalette, AColourAtDistance765FromEveryEntryFailsThere) {
+  // Black is 765 from white. Column by column, the pixels before it are done and the ones
+  // after it untouched; nothing is copied back.
+  auto white = PaletteOf({W, W});
+  const Rgb G{120, 120, 120};
+  auto from = PictureOf({{G, G, G}, {G, B, G}});
   cDIBSection to;
-  ASSERT_TRUE(to.Create(2, 1));
+  ASSERT_TRUE(to.Create(3, 2));
   cColourReduceDIB reducer;
-  EXPECT_THROW(reducer.ApplyPalette(*from, to, *white, false), RuntimeError);
-  EXPECT_EQ(test::PixelAt(to, 0, 0), W);  // the first pixel was done
+  try {
+    reducer.ApplyPalette(*from, to, *white, true);
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), err::kSubscriptOutOfRange);
+  }
+  EXPECT_EQ(RowsOf(to), (Rows{{W, W, B}, {W, B, B}}));
+  // Each grey pixel sent 7 x -135 / 16 = -59 to its right (the first row's middle became 61;
+  // the black one stayed 0, clamped); nothing reached the last column.
+  EXPECT_EQ(RowsOf(*from), (Rows{{G, Grey(61), G}, {G, B, G}}));
 }
 
 TEST(ApplyPalette, NoPaletteAtAllIsRefused) {
@@ -285,18 +342,6 @@ TEST(ApplyPalette, NoPaletteAtAllIsRefused) {
     EXPECT_EQ(e.Description(), "There is no palette to apply");
   }
   EXPECT_TRUE(log.events.empty());
-}
-
-TEST(ApplyPalette, RaisesItsNotificationsPerColumn) {
-  auto palette = PaletteOf({A});
-  auto from = PictureOf({{A, A, A}, {A, A, A}});
-  cDIBSection to;
-  ASSERT_TRUE(to.Create(3, 2));
-  cColourReduceDIB reducer;
-  test::ProgressLog log;
-  reducer.AddObserver(log);
-  reducer.ApplyPalette(*from, to, *palette, false);
-  EXPECT_EQ(log.events, (std::vector<Event>{{'I', 6}, {'P', 0}, {'P', 3}, {'P', 6}, {'C', 0}}));
 }
 
 TEST(ColourReduce, PicturesWithoutPixelsOrOfDifferentSizesAreRefused) {
