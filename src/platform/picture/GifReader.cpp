@@ -43,7 +43,7 @@ GifReader::GifReader(ByteSource& source, const ReadLimits& limits)
 
 // The logical screen descriptor alone: signature, then width and height.
 PictureInfo GifReader::ReadInfo() {
-  std::uint8_t head[10];
+  std::uint8_t head[13];  // the whole logical screen descriptor
   if (source_.Read(head, sizeof head) != sizeof head) FailInvalidPicture();
   const int width = head[6] | head[7] << 8;
   const int height = head[8] | head[9] << 8;
