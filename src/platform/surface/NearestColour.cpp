@@ -59,7 +59,8 @@ void NearestColourMatcher::FreeDeleter::operator()(std::uint16_t* p) const {
   std::free(p);
 }
 
-NearestColourMatcher::NearestColourMatcher(std::span<const RgbQuad> table) : table_(table) {
+NearestColourMatcher::NearestColourMatcher(std::span<const RgbQuad> table)
+    : table_(table.begin(), table.end()) {
   if (IsBlackWhite(table)) {
     kind_ = Kind::kBlackWhite;
   } else if (IsCube(table)) {
