@@ -39,6 +39,9 @@ class JoinHost {
   // was interrupted). A run checks it at each pending-events point: parts already written stay,
   // a part being written is removed, nothing else is left behind.
   virtual bool StopRequested() const = 0;
+
+  // Told of every file the run has written in full, as soon as it is written.
+  virtual void FileWritten(const std::string& path) { (void)path; }
 };
 
 // What the "Start Joining" request reads beyond the join itself.

@@ -147,6 +147,7 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
     if (canvas &&
         WriteCanvasFile(host, steps, numbers, *canvas, saver, target, depth, kind, stopped)) {
       result.filesWritten.push_back(target);
+      host.FileWritten(target);
     }
     if (stopped) result.stopped = true;
   };
