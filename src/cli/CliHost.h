@@ -32,6 +32,7 @@ class CliHost final : public JoinRequestHost, private ReportSink {
   std::string OutputFolderText() const override { return options_.folder; }
   bool HorizontalChosen() const override { return !options_.vertical; }
   bool VerticalChosen() const override { return options_.vertical; }
+  std::string OutputExtension() const override { return options_.format; }
   void ShowMessage(const std::string& text) override;
 
   // Prints the name of a file written.

@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 
@@ -92,6 +94,13 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
       options.reduce = true;
     } else if (arg == "-o" || arg == "--output-folder") {
       if (!takeValue(options.folder)) return UsageError(arg + " needs a folder");
+    } else if (arg == "-f" || arg == "--format") {
+      if (!takeValue(options.format)) return UsageError(arg + " needs an extension");
+      // Letters and digits only, so the output name stays inside the folder.
+      const bool plain = !options.format.empty() && options.format.size() <= 16 &&
+                         std::all_of(options.format.begin(), options.format.end(),
+                                     [](unsigned char c) { return std::isalnum(c) != 0; });
+      if (!plain) return UsageError(arg + " takes an extension of letters and digits, such as png");
     } else if (arg == "-l" || arg == "--list") {
       std::string name;
       if (!takeValue(name)) return UsageError(arg + " needs a file (\"-\" for standard input)");
@@ -125,6 +134,8 @@ Options:
   -r, --reduce PERCENT      scale every picture to PERCENT (1 to 100) of its size
   -o, --output-folder DIR   write into DIR (default: the current directory);
                             the folder must exist
+  -f, --format EXT          write joined.EXT (jpg, png, bmp, ...) instead of
+                            taking the extension of the first FILE
   -l, --list FILE           add the paths in FILE, one a line; "-" reads them
                             from standard input; may be given more than once
   -q, --quiet               show no progress bar

@@ -20,6 +20,7 @@ struct CliOptions {
   bool reduce = false;
   std::int32_t percent = 100;
   std::string folder = ".";
+  std::string format;    // output extension; "" takes the first file's
   bool progress = true;  // a bar on a terminal; --quiet turns it off
   std::vector<std::string> files;
 };

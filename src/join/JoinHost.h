@@ -59,6 +59,9 @@ class JoinRequestHost : public JoinHost {
   virtual bool HorizontalChosen() const = 0;
   virtual bool VerticalChosen() const = 0;
 
+  // The output's extension when the host chooses it; "" (the window) takes it from item 1.
+  virtual std::string OutputExtension() const { return {}; }
+
   // A plain message with an OK button and the application title: "No files added.",
   // "Folder does not exist. Please select another folder.", "Done.".
   virtual void ShowMessage(const std::string& text) = 0;

@@ -27,11 +27,14 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_FALSE(o.progress);
   EXPECT_EQ(o.files, (std::vector<std::string>{"a.jpg", "b.png"}));
 
+  EXPECT_EQ(Parse({"-f", "PNG", "a.jpg"}).format, "PNG");
+
   const CliOptions d = Parse({"x.bmp"});
   EXPECT_FALSE(d.vertical);
   EXPECT_FALSE(d.reduce);
   EXPECT_EQ(d.folder, ".");
   EXPECT_TRUE(d.progress);
+  EXPECT_EQ(d.format, "");
 
   const CliOptions eq = Parse({"--reduce=100", "--output-folder=/o", "-v", "-H", "--", "-v", "-"});
   EXPECT_EQ(eq.percent, 100);

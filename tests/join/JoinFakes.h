@@ -31,6 +31,7 @@ class FakeHost : public JoinRequestHost {
   std::string folder;
   bool horizontal = true;
   bool vertical = false;
+  std::string extension;  // chosen output extension, "" for item 1's
   // Raise the stop request at this pending-events call (counted from 1); 0 never.
   int stopAtEvent = 0;
 
@@ -68,7 +69,10 @@ class FakeHost : public JoinRequestHost {
   }
   bool HorizontalChosen() const override { return horizontal; }
   bool VerticalChosen() const override { return vertical; }
+  std::string OutputExtension() const override { return extension; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void FileWritten(const std::string& path) override { written.push_back(path); }
+  std::vector<std::string> written;
 
   // "location:step" of every report, in order.
   std::vector<std::string> ReportSteps() const {

@@ -83,6 +83,15 @@ TEST(StartJoining, RunsTheJoinAndReturnsTheWindowToIdle) {
   EXPECT_TRUE(r.host.reports.empty());
 }
 
+TEST(StartJoining, AHostMayChooseTheExtension) {
+  Request r;
+  r.Item("/pics/photo.jpg");
+  r.host.extension = "png";
+  const auto outcome = r.Start();
+  EXPECT_EQ(outcome.outputFile, r.dir.file("joined.png"));
+  EXPECT_EQ(r.host.written, std::vector<std::string>{r.dir.file("joined.png")});
+}
+
 TEST(StartJoining, LayoutDecidesTheJoinAndNeitherRunsNone) {
   struct Case {
     bool horizontal, vertical;
