@@ -51,8 +51,11 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
   }
 
   steps.Step(104, [&] { host.SetBusyPointer(true); });
-  steps.Step(
-      106, [&] { outcome.outputFile = OutputFileName(host.OutputFolderText(), host.ItemText(1)); });
+  steps.Step(106, [&] {
+    const std::string chosen = host.OutputExtension();
+    outcome.outputFile = OutputFileName(host.OutputFolderText(),
+                                        chosen.empty() ? host.ItemText(1) : "joined." + chosen);
+  });
 
   Status status = Status::kNoLayout;
   auto run = [&](bool vertical) {

@@ -98,6 +98,11 @@ TEST(JuxtaplexJoin, JoinsAndNamesWhatItWrote) {
   Result listed = RunTool(dir, {"--list", "-", "--reduce", "50"}, "a.bmp\nb.bmp\n");
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out, "./joined.bmp\nDone.\n");
+
+  Result png = RunTool(dir, {"--format", "png", "a.bmp"});
+  EXPECT_EQ(png.status, 0) << png.err;
+  EXPECT_EQ(png.out, "./joined.png\nDone.\n");
+  EXPECT_EQ(Slurp(dir.file("joined.png")).substr(1, 3), "PNG");
 }
 
 TEST(JuxtaplexJoin, ReportsABadFileJoinsTheRestAndExits1) {

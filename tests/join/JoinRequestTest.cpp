@@ -55,7 +55,7 @@ TEST(StartJoining, AMissingFolderIsRefused) {
   Request r;
   r.Item("/pics/a.bmp");
   std::ofstream(r.dir.file("afile")) << "x";
-  for (const std::string folder : {std::string(), r.dir.file("missing"), r.dir.file("afile")}) {
+  for (const std::string& folder : {std::string(), r.dir.file("missing"), r.dir.file("afile")}) {
     r.host.folder = folder;
     r.host.messages.clear();
     EXPECT_EQ(r.Start().status, Status::kNoFolder) << folder;
