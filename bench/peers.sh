@@ -99,12 +99,13 @@ measure() {
     END { printf "%s %s %s\n", median(w, NR), median(c, NR), median(m, NR) }'
 }
 
-# vips has no resize inside arrayjoin: each photo is reduced first, then joined.
+# vips has no resize inside arrayjoin: each photo is reduced first into a raw PPM (arrayjoin of
+# vips-format files crashes in the packaged version), then joined.
 vips_reduced() {
   local list=()
   for f in "${photos[@]}"; do
-    vips resize "$f" "$PWD/$(basename "$f" .jpg).v" 0.25
-    list+=("$PWD/$(basename "$f" .jpg).v")
+    vips resize "$f" "$PWD/$(basename "$f" .jpg).ppm" 0.25
+    list+=("$PWD/$(basename "$f" .jpg).ppm")
   done
   vips arrayjoin "${list[*]}" "joined.jpg[Q=85]" --across 1
 }

@@ -1,8 +1,10 @@
 // juxtaplex-join: the join engine from the command line.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
     case CliOptions::Action::kJoin:
       break;
   }
+
+  // One short run: freed pictures are kept for the next one instead of being handed back to
+  // the system and faulted in again, page by page.
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, INT32_MAX);
 
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);

@@ -1,6 +1,9 @@
 #include "join/JoinImages.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -45,22 +48,49 @@ OutputName SplitOutputName(const std::string& sOutputFile) {
   return name;
 }
 
-// A canvas of the given size in the background colour, in one allocation.
-std::unique_ptr<cDIBSection> NewCanvas(std::int32_t width, std::int32_t height) {
+// Paints a block of the canvas (top-left origin) in the background colour.
+void FillBackground(cDIBSection& canvas, const PlannedRect& block) {
+  const std::int32_t x0 = std::clamp(block.x, 0, canvas.Width());
+  const std::int32_t x1 = std::clamp(block.x + block.width, x0, canvas.Width());
+  const std::int32_t y0 = std::clamp(block.y, 0, canvas.Height());
+  const std::int32_t y1 = std::clamp(block.y + block.height, y0, canvas.Height());
+  if (x1 == x0 || y1 == y0) return;
+  const std::size_t used = static_cast<std::size_t>(x1 - x0) * 3;
+  const std::size_t stride = static_cast<std::size_t>(canvas.BytesPerScanLine());
+  std::uint8_t* bottom = canvas.DIBSectionBitsPtr();
+  const auto& c = platform::kBackgroundColour;
+  std::uint8_t* first = bottom + static_cast<std::size_t>(canvas.Height() - 1 - y0) * stride +
+                        static_cast<std::size_t>(x0) * 3;
+  for (std::size_t x = 0; x < used; x += 3) {
+    first[x] = c.blue, first[x + 1] = c.green, first[x + 2] = c.red;
+  }
+  for (std::int32_t y = y0 + 1; y < y1; ++y) {
+    std::memcpy(bottom + static_cast<std::size_t>(canvas.Height() - 1 - y) * stride +
+                    static_cast<std::size_t>(x0) * 3,
+                first, used);
+  }
+}
+
+// Asks for huge pages behind a large buffer that has not been touched yet: a canvas of a
+// hundred megabytes then costs a few dozen page faults instead of tens of thousands.
+void AdviseHugePages(std::uint8_t* bits, std::size_t size) {
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(bits) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(bits) + size) & ~(kHuge - 1);
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// A canvas of the planned size in one allocation. Only the blocks that no picture covers are
+// painted now; each picture's own place is painted when it is drawn.
+std::unique_ptr<cDIBSection> NewCanvas(const PlannedCanvas& plan) {
   auto canvas = std::make_unique<cDIBSection>();
-  if (!canvas->Create(width, height) || canvas->DIBSectionBitsPtr() == nullptr) {
+  if (!canvas->Create(plan.width, plan.height) || canvas->DIBSectionBitsPtr() == nullptr) {
     Raise(err::kOutOfMemory);
   }
-  std::uint8_t* bits = canvas->DIBSectionBitsPtr();
-  const std::size_t stride = static_cast<std::size_t>(canvas->BytesPerScanLine());
-  const std::size_t used = static_cast<std::size_t>(width) * 3;
-  const auto& c = platform::kBackgroundColour;
-  for (std::size_t x = 0; x < used; x += 3) {
-    bits[x] = c.blue, bits[x + 1] = c.green, bits[x + 2] = c.red;
-  }
-  for (std::int32_t y = 1; y < height; ++y) {
-    std::memcpy(bits + static_cast<std::size_t>(y) * stride, bits, used);
-  }
+  AdviseHugePages(
+      canvas->DIBSectionBitsPtr(),
+      static_cast<std::size_t>(canvas->BytesPerScanLine()) * static_cast<std::size_t>(plan.height));
+  for (const PlannedRect& block : plan.background) FillBackground(*canvas, block);
   return canvas;
 }
 
@@ -178,10 +208,17 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
       }
       canvasIndex = item.canvas;
       const PlannedCanvas& size = plan.canvases[static_cast<std::size_t>(canvasIndex)];
-      steps.Step(resizeStep, [&] { canvas = NewCanvas(size.width, size.height); });
+      steps.Step(resizeStep, [&] { canvas = NewCanvas(size); });
     }
-    if (canvas && picture.bitmap) {
-      // A picture whose decoded size differs from its header is clipped to its planned place.
+    if (!canvas) continue;
+    const PlannedRect place{item.x, item.y, item.width, item.height};
+    const bool fits = picture.bitmap && picture.bitmap->BitCount() == 24 &&
+                      picture.bitmap->Width() == item.width &&
+                      picture.bitmap->Height() == item.height;
+    // A picture that failed leaves the background in its place; one whose decoded size differs
+    // from its header is clipped to its place, the rest showing the background.
+    if (!fits) FillBackground(*canvas, place);
+    if (picture.bitmap) {
       steps.Step(drawStep, [&] {
         platform::CopyPixels(*canvas->Dib(), item.x, item.y, item.width, item.height,
                              *picture.bitmap, 0, 0);

@@ -104,6 +104,15 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     canvas.width = options.vertical ? across : along;
     canvas.height = options.vertical ? along : across;
   }
+  for (const PlannedItem& item : plan.items) {
+    if (!item.placed) continue;
+    PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(item.canvas)];
+    if (options.vertical && item.width < canvas.width) {
+      canvas.background.push_back({item.width, item.y, canvas.width - item.width, item.height});
+    } else if (!options.vertical && item.height < canvas.height) {
+      canvas.background.push_back({item.x, item.height, item.width, canvas.height - item.height});
+    }
+  }
   return plan;
 }
 

@@ -35,9 +35,17 @@ struct PlannedItem {
   std::int32_t height = 0;
 };
 
+struct PlannedRect {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PlannedRect&) const = default;
+};
+
 struct PlannedCanvas {
   std::int32_t width = 0;
   std::int32_t height = 0;
+  // The blocks no picture covers, which show the background colour: right of narrower
+  // pictures (vertical layout) or below shorter ones (horizontal layout).
+  std::vector<PlannedRect> background;
 };
 
 struct LayoutOptions {

@@ -66,6 +66,12 @@ TEST(PlanJoin, PlacesPicturesEdgeToEdge) {
   EXPECT_EQ(Canvases(v), (std::vector<std::pair<int, int>>{{100, 130}}));
   EXPECT_EQ(Places(v), (std::vector<Placed>{{0, 0, 0, 100, 50}, {0, 0, 50, 60, 80}}));
 
+  // What no picture covers: below the shorter picture, right of the narrower one.
+  EXPECT_EQ(h.canvases[0].background, (std::vector<PlannedRect>{{0, 50, 100, 30}}));
+  EXPECT_EQ(v.canvases[0].background, (std::vector<PlannedRect>{{60, 50, 40, 80}}));
+  const JoinPlan even = PlanJoin({Probe(10, 10), Probe(20, 10)}, Horizontal());
+  EXPECT_TRUE(even.canvases[0].background.empty());
+
   const JoinPlan one = PlanJoin({Probe(7, 9)}, Horizontal());
   EXPECT_EQ(Canvases(one), (std::vector<std::pair<int, int>>{{7, 9}}));
 }
