@@ -19,6 +19,8 @@ std::string FormatErrorReport(const std::string& description, const std::string&
   return text;
 }
 
-std::string ErrorReport::Text() const { return FormatErrorReport(description, location, step); }
+std::string ErrorReport::Text() const {
+  return FormatErrorReport(description, location, step);
+}
 
 }  // namespace jx

@@ -7,17 +7,28 @@ namespace jx {
 
 std::string StandardDescription(int number) {
   switch (number) {
-    case err::kInvalidCall: return "Invalid procedure call or argument";
-    case err::kOverflow: return "Overflow";
-    case err::kOutOfMemory: return "Out of memory";
-    case err::kSubscriptOutOfRange: return "Subscript out of range";
-    case err::kTypeMismatch: return "Type mismatch";
-    case err::kFileNotFound: return "File not found";
-    case err::kPermissionDenied: return "Permission denied";
-    case err::kPathNotFound: return "Path not found";
-    case err::kInvalidPropertyValue: return "Invalid property value";
-    case err::kInvalidPicture: return "Invalid picture";
-    default: return {};
+    case err::kInvalidCall:
+      return "Invalid procedure call or argument";
+    case err::kOverflow:
+      return "Overflow";
+    case err::kOutOfMemory:
+      return "Out of memory";
+    case err::kSubscriptOutOfRange:
+      return "Subscript out of range";
+    case err::kTypeMismatch:
+      return "Type mismatch";
+    case err::kFileNotFound:
+      return "File not found";
+    case err::kPermissionDenied:
+      return "Permission denied";
+    case err::kPathNotFound:
+      return "Path not found";
+    case err::kInvalidPropertyValue:
+      return "Invalid property value";
+    case err::kInvalidPicture:
+      return "Invalid picture";
+    default:
+      return {};
   }
 }
 

@@ -7,17 +7,17 @@ namespace jx {
 
 // Run-time error numbers as users of this kind of program know them.
 namespace err {
-inline constexpr int kInvalidCall = 5;           // "Invalid procedure call or argument"
-inline constexpr int kOverflow = 6;              // "Overflow"
-inline constexpr int kOutOfMemory = 7;           // "Out of memory"
-inline constexpr int kSubscriptOutOfRange = 9;   // "Subscript out of range"
-inline constexpr int kTypeMismatch = 13;         // "Type mismatch"
-inline constexpr int kCustom = 17;               // description given by the raising code
-inline constexpr int kFileNotFound = 53;         // "File not found"
-inline constexpr int kPermissionDenied = 70;     // "Permission denied"
-inline constexpr int kPathNotFound = 76;         // "Path not found"
+inline constexpr int kInvalidCall = 5;             // "Invalid procedure call or argument"
+inline constexpr int kOverflow = 6;                // "Overflow"
+inline constexpr int kOutOfMemory = 7;             // "Out of memory"
+inline constexpr int kSubscriptOutOfRange = 9;     // "Subscript out of range"
+inline constexpr int kTypeMismatch = 13;           // "Type mismatch"
+inline constexpr int kCustom = 17;                 // description given by the raising code
+inline constexpr int kFileNotFound = 53;           // "File not found"
+inline constexpr int kPermissionDenied = 70;       // "Permission denied"
+inline constexpr int kPathNotFound = 76;           // "Path not found"
 inline constexpr int kInvalidPropertyValue = 380;  // "Invalid property value"
-inline constexpr int kInvalidPicture = 481;      // "Invalid picture"
+inline constexpr int kInvalidPicture = 481;        // "Invalid picture"
 }  // namespace err
 
 // The standard description of an error number ("" for numbers without one).
@@ -41,8 +41,7 @@ class RuntimeError : public std::exception {
 };
 
 // Raises error `number`; an empty description takes the standard one.
-[[noreturn]] void Raise(int number, std::string description = {},
-                        std::string source = "Juxtaplex");
+[[noreturn]] void Raise(int number, std::string description = {}, std::string source = "Juxtaplex");
 
 // Raises `number` with the standard description followed by " (" name ")", so that a report
 // names the file it is about: "Invalid picture (holiday.gif)".

@@ -11,8 +11,8 @@ bool StepRunner::Step(int step, const std::function<void()>& body) {
   } catch (const RuntimeError& e) {
     ReportAt(step, e);
   } catch (const std::bad_alloc&) {
-    ReportAt(step, RuntimeError(err::kOutOfMemory, "Juxtaplex",
-                                StandardDescription(err::kOutOfMemory)));
+    ReportAt(step,
+             RuntimeError(err::kOutOfMemory, "Juxtaplex", StandardDescription(err::kOutOfMemory)));
   } catch (const std::exception& e) {
     // Anything else is a fault of ours; it is still reported, never allowed to end the run.
     ReportAt(step, RuntimeError(err::kInvalidCall, "Juxtaplex", e.what()));

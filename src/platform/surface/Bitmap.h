@@ -38,8 +38,12 @@ class Bitmap {
   std::uint8_t* Bits() { return bits_.get(); }
   const std::uint8_t* Bits() const { return bits_.get(); }
   // Row `y` counted from the top of the picture.
-  std::uint8_t* TopRow(std::int32_t y) { return bits_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_; }
-  const std::uint8_t* TopRow(std::int32_t y) const { return bits_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_; }
+  std::uint8_t* TopRow(std::int32_t y) {
+    return bits_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_;
+  }
+  const std::uint8_t* TopRow(std::int32_t y) const {
+    return bits_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_;
+  }
   const std::vector<RgbQuad>& ColourTable() const { return table_; }
 
  private:

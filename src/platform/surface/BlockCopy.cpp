@@ -67,8 +67,8 @@ void WriteIndices(std::uint8_t* row, int bitCount, std::int32_t x, std::int32_t 
 }
 
 // Clips the rectangle to both bitmaps; false when nothing is left.
-bool Clip(const Bitmap& dst, std::int32_t& dx, std::int32_t& dy, std::int32_t& w,
-          std::int32_t& h, const Bitmap& src, std::int32_t& sx, std::int32_t& sy) {
+bool Clip(const Bitmap& dst, std::int32_t& dx, std::int32_t& dy, std::int32_t& w, std::int32_t& h,
+          const Bitmap& src, std::int32_t& sx, std::int32_t& sy) {
   std::int64_t x0 = dx, y0 = dy, u0 = sx, v0 = sy, ww = w, hh = h;
   if (ww <= 0 || hh <= 0) return false;
   const std::int64_t left = std::max<std::int64_t>({0, -x0, -u0});
@@ -132,9 +132,8 @@ void CopyPixels(Bitmap& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, s
   }
 }
 
-void BitBlt(MemorySurface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
-            std::int32_t h, const MemorySurface& src, std::int32_t sx, std::int32_t sy,
-            std::uint32_t rop) {
+void BitBlt(MemorySurface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+            const MemorySurface& src, std::int32_t sx, std::int32_t sy, std::uint32_t rop) {
   if (rop != kSrcCopy || dst.Selected() == nullptr || src.Selected() == nullptr) return;
   CopyPixels(*dst.Selected(), dx, dy, w, h, *src.Selected(), sx, sy);
 }

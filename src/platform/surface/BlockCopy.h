@@ -19,8 +19,7 @@ void CopyPixels(Bitmap& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, s
 
 // The same between the bitmaps selected into two surfaces; a raster code other than the plain
 // copy copies nothing.
-void BitBlt(MemorySurface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
-            std::int32_t h, const MemorySurface& src, std::int32_t sx, std::int32_t sy,
-            std::uint32_t rop);
+void BitBlt(MemorySurface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+            const MemorySurface& src, std::int32_t sx, std::int32_t sy, std::uint32_t rop);
 
 }  // namespace jx::platform

@@ -55,9 +55,12 @@ int NearestEntry(std::span<const RgbQuad> table, int red, int green, int blue) {
   return result;
 }
 
-void NearestColourMatcher::FreeDeleter::operator()(std::uint16_t* p) const { std::free(p); }
+void NearestColourMatcher::FreeDeleter::operator()(std::uint16_t* p) const {
+  std::free(p);
+}
 
-NearestColourMatcher::NearestColourMatcher(std::span<const RgbQuad> table) : table_(table) {
+NearestColourMatcher::NearestColourMatcher(std::span<const RgbQuad> table)
+    : table_(table.begin(), table.end()) {
   if (IsBlackWhite(table)) {
     kind_ = Kind::kBlackWhite;
   } else if (IsCube(table)) {
@@ -74,7 +77,8 @@ NearestColourMatcher::NearestColourMatcher(std::span<const RgbQuad> table) : tab
   } else {
     kind_ = Kind::kCached;
     // calloc maps zero pages lazily: only the colours a picture uses cost memory.
-    cache_.reset(static_cast<std::uint16_t*>(std::calloc(std::size_t{1} << 24, sizeof(std::uint16_t))));
+    cache_.reset(
+        static_cast<std::uint16_t*>(std::calloc(std::size_t{1} << 24, sizeof(std::uint16_t))));
     if (!cache_) throw std::bad_alloc();
   }
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/surface/Bitmap.h"
 
@@ -31,7 +32,7 @@ class NearestColourMatcher {
   enum class Kind { kCube, kBlackWhite, kCached };
   std::uint8_t Scan(int red, int green, int blue) const;
 
-  std::span<const RgbQuad> table_;
+  std::vector<RgbQuad> table_;  // a copy: callers may pass a temporary
   Kind kind_;
   std::uint8_t cubeLevel_[256] = {};  // channel value -> level 0..4 (the cube)
   struct FreeDeleter {

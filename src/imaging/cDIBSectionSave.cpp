@@ -1,0 +1,130 @@
+#include "imaging/cDIBSectionSave.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "colour/cPalette.h"
+#include "imaging/BitmapFileWriter.h"
+#include "imaging/BitmapInfoHeader.h"
+#include "imaging/cDIBSection.h"
+#include "platform/core/RuntimeError.h"
+#include "platform/surface/BlockCopy.h"
+#include "platform/surface/MemorySurface.h"
+
+namespace jx {
+
+namespace {
+
+int BitsFor(std::int32_t depth) {
+  switch (depth) {
+    case Depth1Bit:
+      return 1;
+    case Depth4Bit:
+      return 4;
+    case Depth8Bit:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+std::vector<platform::RgbQuad> TableFrom(const cPalette& palette, std::size_t size) {
+  std::vector<platform::RgbQuad> table(size);
+  const std::int32_t n = std::min<std::int32_t>(palette.Count(), static_cast<std::int32_t>(size));
+  for (std::int32_t i = 1; i <= n; ++i) {
+    table[static_cast<std::size_t>(i - 1)] =
+        platform::RgbQuad{palette.Blue(i), palette.Green(i), palette.Red(i), 0};
+  }
+  return table;
+}
+
+}  // namespace
+
+std::vector<platform::RgbQuad> ColourTableFor(std::int32_t eOutputColourDepth,
+                                              std::unique_ptr<cPalette>& cPal) {
+  switch (eOutputColourDepth) {
+    case Depth1Bit:
+      return {platform::RgbQuad{0, 0, 0, 0}, platform::RgbQuad{255, 255, 255, 0}};
+    case Depth4Bit: {
+      cPalette sixteen;
+      sixteen.Create16Colour();
+      return TableFrom(sixteen, 16);
+    }
+    case Depth8Bit:
+      if (!cPal || cPal->Count() == 0) {
+        cPal = std::make_unique<cPalette>();
+        cPal->CreateHalfTone();
+      }
+      return TableFrom(*cPal, 256);
+    default:
+      return {};
+  }
+}
+
+std::unique_ptr<platform::Bitmap> cDIBSectionSave::MatchColours(cDIBSection& cDIB,
+                                                                std::unique_ptr<cPalette>& cPal,
+                                                                std::int32_t eOutputColourDepth,
+                                                                bool bCopyBack) {
+  const int bits = BitsFor(eOutputColourDepth);
+  if (bits == 0) return nullptr;
+  // Row length x height must fit 32 bits, as the file's size fields do.
+  const std::int64_t row = platform::Bitmap::RowBytes(cDIB.Width(), bits);
+  if (row < 0) Raise(err::kOverflow);
+  CheckedMul(static_cast<std::int32_t>(row), cDIB.Height());
+  auto bitmap =
+      platform::Bitmap::CreateDib(cDIB.Width(), cDIB.Height(), static_cast<std::uint16_t>(bits),
+                                  ColourTableFor(eOutputColourDepth, cPal));
+  if (!bitmap) return nullptr;
+  auto surface = platform::MemorySurface::CreateCompatible();
+  if (!surface) return nullptr;
+  platform::Bitmap* previous = surface->Select(bitmap.get());
+  cDIB.PaintPicture(surface.get(), 0, 0, -1, -1, 0, 0, platform::kSrcCopy);
+  if (bCopyBack) cDIB.LoadPictureBlt(surface.get(), 0, 0, -1, -1, platform::kSrcCopy);
+  surface->Select(previous);
+  return bitmap;
+}
+
+bool cDIBSectionSave::Save(const std::string& sFileName, cDIBSection& cDIB,
+                           std::unique_ptr<cPalette>& cPal, std::int32_t eOutputColourDepth,
+                           std::int32_t eColourReductionMethod) {
+  if (eOutputColourDepth == Depth24Bit) return cDIB.SavePicture(sFileName);
+
+  bool copyBack = false;
+  if (eColourReductionMethod == ReductionNone) {
+    copyBack = true;
+  } else if (eColourReductionMethod == ReductionApplyPalette ||
+             eColourReductionMethod == ReductionAutomatic) {
+    Reduce(cDIB, cPal, eOutputColourDepth, eColourReductionMethod);
+  }
+
+  const auto bitmap = MatchColours(cDIB, cPal, eOutputColourDepth, copyBack);
+  if (!bitmap) return false;
+
+  const int bits = bitmap->BitCount();
+  const std::size_t tableEntries = bitmap->ColourTable().size();
+  BitmapInfoHeader header;
+  header.biSize = 40;
+  header.biWidth = bitmap->Width();
+  header.biHeight = bitmap->Height();
+  header.biPlanes = 1;
+  header.biBitCount = static_cast<std::uint16_t>(bits);
+  header.biSizeImage = static_cast<std::uint32_t>(bitmap->SizeImage());
+
+  std::vector<std::uint8_t> info;
+  info.reserve(40 + 4 * tableEntries);
+  const auto headerBytes = header.Bytes();
+  info.insert(info.end(), headerBytes.begin(), headerBytes.end());
+  for (const auto& q : bitmap->ColourTable()) {
+    info.insert(info.end(), {q.blue, q.green, q.red, 0});
+  }
+  const std::int32_t offBits = static_cast<std::int32_t>(14 + info.size());
+  const std::int32_t bfSize = CheckedAdd(offBits, bitmap->SizeImage());
+  const auto fileHeader =
+      BitmapFileHeader(static_cast<std::uint32_t>(bfSize), static_cast<std::uint32_t>(offBits));
+  return WriteBitmapFile(
+      sFileName, BitmapErrorSource(), fileHeader, info,
+      std::span<const std::uint8_t>(bitmap->Bits(), static_cast<std::size_t>(bitmap->SizeImage())));
+}
+
+}  // namespace jx

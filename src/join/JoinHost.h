@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/core/ErrorReport.h"
+
+namespace jx {
+
+// What a join reads from and writes to the program around it: the window implements it, the
+// command-line tool implements it, tests fake it. Everything is called on the thread that runs
+// the join.
+class JoinHost {
+ public:
+  virtual ~JoinHost() = default;
+
+  // The input list (ListView1): the number of items and the text (a full path) of the item at
+  // a position counted from 1.
+  virtual std::int32_t ItemCount() const = 0;
+  virtual std::string ItemText(std::int32_t position) const = 0;
+
+  // "Reduced-size:" (Option7) chosen, and the slider's percentage (Slider2, 1 to 100). A run
+  // reads both once, when it starts.
+  virtual bool ReducedSize() const = 0;
+  virtual std::int32_t SliderValue() const = 0;
+
+  // The progress bar (ProgressBar1): value 0 to 100 and its text.
+  virtual void SetProgress(double value, const std::string& text) = 0;
+
+  // The window's mouse pointer: true shows the busy (hourglass) pointer, false the default one.
+  virtual void SetBusyPointer(bool busy) = 0;
+
+  // Lets the program handle what is pending (repaint, clicks); handlers may run inside.
+  virtual void DoEvents() = 0;
+
+  // Where failed steps are reported.
+  virtual ReportSink& Reports() = 0;
+
+  // True once the program wants the run to end (the window is being closed, the command line
+  // was interrupted). A run checks it at each pending-events point: parts already written stay,
+  // a part being written is removed, nothing else is left behind.
+  virtual bool StopRequested() const = 0;
+};
+
+// What the "Start Joining" request reads beyond the join itself.
+class JoinRequestHost : public JoinHost {
+ public:
+  // True while the busy pointer shows (a join or a folder scan runs); a request then does
+  // nothing, so joins never nest.
+  virtual bool IsBusy() const = 0;
+
+  // The output folder as text (Text1); it may or may not end with "/".
+  virtual std::string OutputFolderText() const = 0;
+
+  // The layout options: "Left and right (horizontal)" (Option1) and "Up and down (vertical)"
+  // (Option2). When neither is chosen no join runs.
+  virtual bool HorizontalChosen() const = 0;
+  virtual bool VerticalChosen() const = 0;
+
+  // A plain message with an OK button and the application title: "No files added.",
+  // "Folder does not exist. Please select another folder.", "Done.".
+  virtual void ShowMessage(const std::string& text) = 0;
+};
+
+}  // namespace jx

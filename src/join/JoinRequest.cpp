@@ -1,0 +1,76 @@
+#include "join/JoinRequest.h"
+
+#include "join/JoinImages.h"
+#include "join/PathNames.h"
+#include "platform/core/StepRunner.h"
+
+namespace jx {
+
+std::string OutputFileName(const std::string& folderText, const std::string& item1) {
+  // Only the file name of item 1 decides the extension, so a dot in a folder name cannot leak
+  // folders into the output name; a name without one (or ending in one) gives a bitmap.
+  const std::string name = FileNameOf(item1);
+  std::string extension = name.find('.') == std::string::npos ? std::string() : ExtensionOf(name);
+  if (extension.empty()) extension = "bmp";
+  std::string out = folderText;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += "joined.";
+  out += extension;
+  return out;
+}
+
+JoinRequestOutcome StartJoining(JoinRequestHost& host) {
+  using Status = JoinRequestOutcome::Status;
+  JoinRequestOutcome outcome;
+  if (host.IsBusy()) return outcome;  // joins never nest
+
+  StepRunner steps(host.Reports(), kRequestLocation);
+  auto finish = [&](Status status) {
+    outcome.status = status;
+    outcome.failures += steps.Failures();
+    return outcome;
+  };
+
+  bool noFiles = false;
+  steps.Step(100, [&] { noFiles = host.ItemCount() <= 0; });
+  if (noFiles) {
+    steps.Step(130, [&] { host.ShowMessage(kNoFilesMessage); });
+    return finish(Status::kNoFiles);
+  }
+  bool noFolder = false;
+  steps.Step(102, [&] { noFolder = !FolderExists(host.OutputFolderText()); });
+  if (noFolder) {
+    steps.Step(128, [&] { host.ShowMessage(kNoFolderMessage); });
+    return finish(Status::kNoFolder);
+  }
+
+  steps.Step(104, [&] { host.SetBusyPointer(true); });
+  steps.Step(
+      106, [&] { outcome.outputFile = OutputFileName(host.OutputFolderText(), host.ItemText(1)); });
+
+  Status status = Status::kNoLayout;
+  auto run = [&](bool vertical) {
+    if (outcome.outputFile.empty()) return;  // no name was formed: nothing to write to
+    JoinResult result = JoinImages(host, outcome.outputFile, vertical);
+    outcome.filesWritten = std::move(result.filesWritten);
+    outcome.failures += result.failures;
+    status = result.stopped ? Status::kStopped : Status::kJoined;
+  };
+  bool vertical = false;
+  bool horizontal = false;
+  steps.Step(108, [&] { vertical = host.VerticalChosen(); });
+  if (vertical) {
+    steps.Step(110, [&] { run(true); });
+  } else {
+    steps.Step(112, [&] { horizontal = host.HorizontalChosen(); });
+    if (horizontal) steps.Step(114, [&] { run(false); });
+  }
+
+  steps.Step(116, [&] { host.SetBusyPointer(false); });
+  steps.Step(118, [&] { host.SetProgress(0.0, kIdleProgressText); });
+  // A run ended by closing the program gets no "Done." box.
+  if (status != Status::kStopped) steps.Step(126, [&] { host.ShowMessage(kDoneMessage); });
+  return finish(status);
+}
+
+}  // namespace jx

@@ -1,0 +1,33 @@
+#include "join/PathNames.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace jx {
+
+bool FolderExists(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode);
+}
+
+std::string ExtensionOf(const std::string& text) {
+  const auto dot = text.rfind('.');
+  if (dot == std::string::npos) return text;
+  return text.substr(dot + 1);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return path;
+  return path.substr(slash + 1);
+}
+
+void DeleteQuietly(const std::string& path) {
+  if (path.empty()) return;
+  // unlink never removes a folder, and a symbolic link is removed itself, not what it names.
+  (void)::unlink(path.c_str());
+}
+
+}  // namespace jx

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TempDir.h"
+#include "join/PathNames.h"
+
+namespace jx {
+namespace {
+
+TEST(ExtensionOf, TakesTheTextAfterTheLastDot) {
+  struct Case {
+    const char* text;
+    const char* extension;
+  } cases[] = {
+      {"/pics/a.JPG", "JPG"},
+      {"a.tar.gz", "gz"},
+      {"/pics/a.", ""},
+      {"/home/me/my.pics/photo", "pics/photo"},  // whole text searched, folders included
+      {"noextension", "noextension"},            // no dot: the text comes back whole
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtensionOf(c.text), c.extension) << c.text;
+}
+
+TEST(FileNameOf, TakesTheTextAfterTheLastSlash) {
+  EXPECT_EQ(FileNameOf("/home/me/a.jpg"), "a.jpg");
+  EXPECT_EQ(FileNameOf("a.jpg"), "a.jpg");
+  EXPECT_EQ(FileNameOf("/home/me/"), "");
+}
+
+TEST(FolderExists, IsTrueOnlyForFolders) {
+  test::TempDir dir;
+  const auto file = dir.file("f.txt");
+  std::ofstream(file) << "x";
+  EXPECT_TRUE(FolderExists(dir.path().string()));
+  EXPECT_TRUE(FolderExists(dir.path().string() + "/"));
+  EXPECT_FALSE(FolderExists(file));
+  EXPECT_FALSE(FolderExists(dir.file("missing")));
+  EXPECT_FALSE(FolderExists(""));
+  EXPECT_FALSE(FolderExists(std::string("bad\0name", 8)));
+}
+
+TEST(DeleteQuietly, RemovesFilesAndIgnoresEverythingElse) {
+  test::TempDir dir;
+  const auto file = dir.file("f.bmp");
+  std::ofstream(file) << "x";
+  DeleteQuietly(file);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  DeleteQuietly(file);  // already gone
+  DeleteQuietly("");
+  const auto sub = dir.file("sub");
+  std::filesystem::create_directory(sub);
+  DeleteQuietly(sub);  // a folder is never removed
+  EXPECT_TRUE(std::filesystem::is_directory(sub));
+  // A link is removed itself; what it names stays.
+  const auto target = dir.file("keep.bmp");
+  std::ofstream(target) << "y";
+  std::filesystem::create_symlink(target, dir.file("link.bmp"));
+  DeleteQuietly(dir.file("link.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("link.bmp")));
+}
+
+}  // namespace
+}  // namespace jx
