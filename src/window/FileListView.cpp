@@ -61,7 +61,9 @@ QTreeWidgetItem* FileListView::NewItem(const std::string& text) const {
   return item.release();  // the list owns its items
 }
 
-int FileListView::Count() const { return topLevelItemCount(); }
+int FileListView::Count() const {
+  return topLevelItemCount();
+}
 
 std::string FileListView::Text(int position) const {
   const QTreeWidgetItem* item = ItemAt(position);
@@ -76,7 +78,9 @@ void FileListView::SetText(int position, const std::string& text) {
   item->setText(0, QFile::decodeName(QByteArray::fromStdString(text)));
 }
 
-void FileListView::Append(const std::string& text) { addTopLevelItem(NewItem(text)); }
+void FileListView::Append(const std::string& text) {
+  addTopLevelItem(NewItem(text));
+}
 
 void FileListView::InsertAt(int position, const std::string& text) {
   if (position < 1 || position > Count() + 1) return;
@@ -88,7 +92,9 @@ void FileListView::RemoveAt(int position) {
                                                          : nullptr);
 }
 
-void FileListView::RemoveAll() { clear(); }
+void FileListView::RemoveAll() {
+  clear();
+}
 
 int FileListView::SelectedPosition() const {
   const QList<QTreeWidgetItem*> selected = selectedItems();
@@ -108,12 +114,12 @@ void FileListView::EnsureVisible(int position) {
 }
 
 int FileListView::HitTest(const QPoint& position) const {
-  const QTreeWidgetItem* item = itemAt(position);
+  QTreeWidgetItem* item = itemAt(position);
   return item == nullptr ? 0 : indexOfTopLevelItem(item) + 1;
 }
 
 int FileListView::RowHeight(int position) const {
-  const QTreeWidgetItem* item = ItemAt(position);
+  QTreeWidgetItem* item = ItemAt(position);
   return item == nullptr ? 0 : visualItemRect(item).height();
 }
 

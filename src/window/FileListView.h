@@ -10,8 +10,8 @@ namespace jx::window {
 class FileListEvents {
  public:
   virtual ~FileListEvents() = default;
-  virtual void ListEntryPressed() = 0;             // an entry was clicked
-  virtual void ListMouseDown() = 0;                // a mouse button went down over the list
+  virtual void ListEntryPressed() = 0;                     // an entry was clicked
+  virtual void ListMouseDown() = 0;                        // a mouse button went down over the list
   virtual void ListMouseMove(const QPoint& position) = 0;  // in viewport coordinates
   virtual void ListMouseUp() = 0;
   virtual void ListDoubleClick() = 0;

@@ -25,7 +25,9 @@ QString Displayed(const std::string& text) {
   return shown;
 }
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string LocalPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
 
 }  // namespace
 
@@ -37,16 +39,15 @@ services::MessageAnswer QtWindowServices::MessageBox(const std::string& text,
                                                      services::MessageIcon icon,
                                                      const std::string& title) {
   const bool yesNo = buttons == services::MessageButtons::kYesNo;
-  QMessageBox box(icon == services::MessageIcon::kWarning ? QMessageBox::Warning
-                                                          : QMessageBox::NoIcon,
-                  QString::fromStdString(title.empty() ? title_ : title), Displayed(text),
-                  yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner_);
+  QMessageBox box(
+      icon == services::MessageIcon::kWarning ? QMessageBox::Warning : QMessageBox::NoIcon,
+      QString::fromStdString(title.empty() ? title_ : title), Displayed(text),
+      yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner_);
   // File names in messages are shown as they are, never read as markup.
   box.setTextFormat(Qt::PlainText);
   const int pressed = box.exec();
   if (!yesNo) return services::MessageAnswer::kOk;
-  return pressed == QMessageBox::Yes ? services::MessageAnswer::kYes
-                                     : services::MessageAnswer::kNo;
+  return pressed == QMessageBox::Yes ? services::MessageAnswer::kYes : services::MessageAnswer::kNo;
 }
 
 std::string QtWindowServices::InputBox(const std::string& prompt, const std::string& title,
@@ -82,13 +83,14 @@ std::string QtWindowServices::ChooseFolder(const std::string& prompt) {
     start = QFile::decodeName(QByteArray::fromStdString(DesktopFolder()));
   } catch (const RuntimeError&) {
   }
-  const QString chosen = QFileDialog::getExistingDirectory(
-      owner_, QString::fromStdString(prompt), start, QFileDialog::ShowDirsOnly);
+  const QString chosen = QFileDialog::getExistingDirectory(owner_, QString::fromStdString(prompt),
+                                                           start, QFileDialog::ShowDirsOnly);
   return chosen.isEmpty() ? std::string() : LocalPath(QDir::cleanPath(chosen));
 }
 
 void QtWindowServices::OpenFolder(const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+  QDesktopServices::openUrl(
+      QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 
 void QtWindowServices::OpenAddress(const std::string& address) {
@@ -128,6 +130,8 @@ double QtWindowServices::RandomFraction() {
   return std::uniform_real_distribution<double>(0.0, 1.0)(random_);
 }
 
-void QtWindowServices::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+void QtWindowServices::ProcessPendingEvents() {
+  QCoreApplication::processEvents();
+}
 
 }  // namespace jx::window

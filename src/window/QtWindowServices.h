@@ -16,8 +16,7 @@ class QtWindowServices : public services::WindowServices {
   void SetOwner(QWidget* owner) { owner_ = owner; }
 
   services::MessageAnswer MessageBox(const std::string& text, services::MessageButtons buttons,
-                                     services::MessageIcon icon,
-                                     const std::string& title) override;
+                                     services::MessageIcon icon, const std::string& title) override;
   std::string InputBox(const std::string& prompt, const std::string& title,
                        const std::string& defaultText) override;
   std::vector<std::string> OpenFiles(const std::string& title,

@@ -14,7 +14,9 @@ namespace {
 
 using Identity = std::pair<std::uint64_t, std::uint64_t>;
 
-bool GoOn(const PendingEvents& pendingEvents) { return !pendingEvents || pendingEvents(); }
+bool GoOn(const PendingEvents& pendingEvents) {
+  return !pendingEvents || pendingEvents();
+}
 
 std::string WithoutTrailingSlash(const std::string& folder) {
   if (folder.size() > 1 && folder.back() == '/') return folder.substr(0, folder.size() - 1);

@@ -10,10 +10,10 @@ enum class FileKind { kRegular, kDirectory, kOther, kMissing };
 
 // What the file system tells about one path.
 struct FileStatus {
-  bool isLink = false;         // the path itself is a symbolic link
+  bool isLink = false;                 // the path itself is a symbolic link
   FileKind kind = FileKind::kMissing;  // what the path leads to, links followed
-  bool ownerWritable = false;  // the owner's write bit of what it leads to
-  std::uint64_t device = 0;    // identity of what it leads to
+  bool ownerWritable = false;          // the owner's write bit of what it leads to
+  std::uint64_t device = 0;            // identity of what it leads to
   std::uint64_t inode = 0;
 };
 

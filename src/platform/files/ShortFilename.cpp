@@ -17,6 +17,8 @@ std::vector<std::string> ListFolderFiles(FileSystem& fs, std::string folder,
   return kept;
 }
 
-bool IsOpenableFile(FileSystem& fs, const std::string& path) { return fs.OpensAsFile(path); }
+bool IsOpenableFile(FileSystem& fs, const std::string& path) {
+  return fs.OpensAsFile(path);
+}
 
 }  // namespace jx::files

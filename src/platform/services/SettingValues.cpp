@@ -42,7 +42,8 @@ bool ParseNumber(const std::string& raw, double& value) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     bool expDigits = false;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, expDigits = true;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+      ++i, expDigits = true;
     if (!expDigits) return false;
   }
   if (i != text.size()) return false;

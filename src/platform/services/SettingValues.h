@@ -13,6 +13,8 @@ bool ParseTruth(const std::string& text);
 std::int32_t ParseWholeNumber(const std::string& text);
 
 // The stored form of a truth value: "True" or "False".
-inline const char* TruthText(bool value) { return value ? "True" : "False"; }
+inline const char* TruthText(bool value) {
+  return value ? "True" : "False";
+}
 
 }  // namespace jx::services

@@ -10,8 +10,8 @@ class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
   // The stored text, or nothing when the key is missing.
-  virtual std::optional<std::string> Get(const std::string& application,
-                                         const std::string& section, const std::string& key) = 0;
+  virtual std::optional<std::string> Get(const std::string& application, const std::string& section,
+                                         const std::string& key) = 0;
   virtual void Set(const std::string& application, const std::string& section,
                    const std::string& key, const std::string& value) = 0;
 };
