@@ -6,16 +6,13 @@ namespace jx::files {
 
 namespace {
 
-// Characters compared ignoring case for the ASCII letters; bytes that are not valid UTF-8 are
-// kept one per character so that every name can still be matched.
+// Characters compared ignoring case for the ASCII and Latin-1 letters; bytes that are not valid
+// UTF-8 are kept one per character so that every name can still be matched.
 std::u32string Folded(const std::string& text) {
-  std::u32string out;
-  if (!DecodeUtf8(text, out)) {
-    out.clear();
-    for (char c : text) out.push_back(0xDC00u + static_cast<unsigned char>(c));
-  }
+  std::u32string out = DecodeUtf8Lenient(text);
   for (char32_t& c : out) {
-    if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
+    // ASCII and Latin-1 capitals (not the multiplication sign) to small letters.
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
   }
   return out;
 }
