@@ -23,14 +23,8 @@
 
 namespace jx::test {
 
-// One QApplication for the whole test binary.
-inline QApplication& App() {
-  static int argc = 1;
-  static char name[] = "window_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The one application object of the test binary (made by its main).
+QApplication& App();
 
 // A window on scripted services, with its settings in a private folder, a desktop folder and a
 // program folder of its own.
