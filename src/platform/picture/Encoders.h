@@ -5,12 +5,25 @@
 
 namespace jx::platform {
 
+// The status that follows "Cannot save the image. GDI+ Error:" when writing fails, numbered as
+// the platform's image encoder numbers its failures.
+namespace encoder_status {
+inline constexpr int kGenericError = 1;      // the codec refused the data
+inline constexpr int kInvalidParameter = 2;  // bitmap depth, quality or size the format cannot take
+inline constexpr int kOutOfMemory = 3;
+inline constexpr int kWin32Error = 7;  // the file could not be created or written
+}  // namespace encoder_status
+
 // Writes a 24-bit bitmap as a JPEG at `quality` (0 to 100) with the encoder's standard
 // settings. Raises 5 "Cannot save the image. GDI+ Error:" followed by the encoder's code.
+// A file left half-written by a failure is removed.
 void WriteJpeg(const Bitmap& picture, const std::string& path, int quality);
 
 // Writes a bitmap as PNG: RGB at 24 bits; at 1, 4 and 8 bits a palette PNG of that depth whose
 // colour table is the bitmap's. Raises 5 like WriteJpeg when encoding fails.
 void WritePng(const Bitmap& picture, const std::string& path);
+
+// Raises the writing failure with `status`.
+[[noreturn]] void RaiseEncoderFailure(int status);
 
 }  // namespace jx::platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,5 +26,10 @@ PictureInfo ProbePicture(const std::string& path);
 // Decodes a whole picture into a 24-bit bitmap (bottom-up, blue-green-red), transparency
 // composited over kBackgroundColour, JPEG orientation applied. Raises like ProbePicture.
 std::unique_ptr<Bitmap> LoadPicture(const std::string& path);
+
+// The same for a picture file held in memory; `name` is the file name that errors show.
+PictureInfo ProbePictureData(const std::uint8_t* data, std::size_t size, const std::string& name);
+std::unique_ptr<Bitmap> LoadPictureData(const std::uint8_t* data, std::size_t size,
+                                        const std::string& name);
 
 }  // namespace jx::platform

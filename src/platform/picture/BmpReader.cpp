@@ -1,0 +1,378 @@
+#include "platform/picture/BmpReader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace jx::platform {
+
+namespace {
+
+constexpr std::uint32_t kFileHeaderSize = 14;
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+
+// Bytes of one stored row before padding, and with it.
+std::int64_t PackedRowBytes(const BmpLayout& l) {
+  return (std::int64_t{l.width} * l.bitCount + 7) / 8;
+}
+std::int64_t StoredRowBytes(const BmpLayout& l) {
+  return (std::int64_t{l.width} * l.bitCount + 31) / 32 * 4;
+}
+
+// One colour channel of a bit-field pixel, scaled to 8 bits through a table.
+class Channel {
+ public:
+  explicit Channel(std::uint32_t mask) : mask_(mask) {
+    if (mask == 0) return;
+    shift_ = std::countr_zero(mask);
+    const int bits = 32 - std::countl_zero(mask >> shift_);
+    const std::uint64_t max = (std::uint64_t{1} << bits) - 1;
+    if (bits <= 16) {
+      table_.resize(static_cast<std::size_t>(max) + 1);
+      for (std::uint64_t v = 0; v <= max; ++v) {
+        table_[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+      }
+    } else {
+      max_ = max;
+    }
+  }
+  std::uint8_t operator()(std::uint32_t pixel) const {
+    if (mask_ == 0) return 0;
+    const std::uint32_t v = (pixel & mask_) >> shift_;
+    if (!table_.empty()) return table_[v];
+    return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_ / 2) / max_);
+  }
+  bool Empty() const { return mask_ == 0; }
+
+ private:
+  std::uint32_t mask_;
+  int shift_ = 0;
+  std::uint64_t max_ = 1;
+  std::vector<std::uint8_t> table_;
+};
+
+// Colour-table entries as blue, green, red; indices past the stored entries show black.
+using Palette = std::array<std::uint8_t, 256 * 3>;
+
+void FillBackground(std::uint8_t* p, std::size_t pixels) {
+  for (std::size_t i = 0; i < pixels; ++i, p += 3) {
+    p[0] = kBackgroundColour.blue;
+    p[1] = kBackgroundColour.green;
+    p[2] = kBackgroundColour.red;
+  }
+}
+
+void IndexedRow(const std::uint8_t* in, std::uint8_t* out, std::int32_t width, int bits,
+                const Palette& palette) {
+  const int perByte = 8 / bits;
+  const unsigned mask = (1u << bits) - 1;
+  for (std::int32_t x = 0; x < width; x += perByte, ++in) {
+    const unsigned byte = *in;
+    const int n = std::min<std::int32_t>(perByte, width - x);
+    for (int i = 0; i < n; ++i, out += 3) {
+      const unsigned index = (byte >> (8 - bits * (i + 1))) & mask;
+      std::memcpy(out, &palette[index * 3], 3);
+    }
+  }
+}
+
+// Reads compressed data a block at a time; Next() answers false at the end of the data.
+class BlockReader {
+ public:
+  explicit BlockReader(ByteSource& source) : source_(source), block_(64 * 1024) {}
+  bool Next(std::uint8_t& byte) {
+    if (at_ == end_) {
+      end_ = source_.Read(block_.data(), block_.size());
+      at_ = 0;
+      if (end_ == 0) return false;
+    }
+    byte = block_[at_++];
+    return true;
+  }
+
+ private:
+  ByteSource& source_;
+  std::vector<std::uint8_t> block_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+};
+
+}  // namespace
+
+BmpReader::BmpReader(ByteSource& source, const ReadLimits& limits)
+    : source_(source), limits_(limits) {}
+
+BmpLayout BmpReader::ReadLayout() {
+  const std::uint64_t fileSize = source_.Size();
+  std::uint8_t h[kFileHeaderSize + 124 + 16] = {};
+  const std::size_t got = source_.Read(h, sizeof h);
+  if (got < kFileHeaderSize + 12) FailInvalidPicture();
+
+  BmpLayout l;
+  l.dataOffset = U32(h + 10);
+  l.headerSize = U32(h + 14);
+  const std::uint8_t* info = h + kFileHeaderSize;
+  switch (l.headerSize) {
+    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: break;
+    default: FailInvalidPicture();
+  }
+  if (got < kFileHeaderSize + l.headerSize) FailInvalidPicture();
+  std::uint32_t coloursUsed = 0;
+  std::int64_t height = 0;
+  if (l.headerSize == 12) {
+    l.width = U16(info + 4);
+    height = U16(info + 6);
+    l.bitCount = U16(info + 10);
+    l.paletteEntrySize = 3;
+  } else {
+    l.width = static_cast<std::int32_t>(U32(info + 4));
+    height = static_cast<std::int32_t>(U32(info + 8));
+    l.bitCount = U16(info + 14);
+    if (l.headerSize >= 20) l.compression = U32(info + 16);
+    if (l.headerSize >= 36) coloursUsed = U32(info + 32);
+  }
+  if (height < 0) {
+    l.topDown = true;
+    height = -height;
+  }
+  if (l.width <= 0 || height <= 0 || height > std::numeric_limits<std::int32_t>::max()) {
+    FailInvalidPicture();
+  }
+  l.height = static_cast<std::int32_t>(height);
+
+  // Which compression goes with which depth; the 64-byte header's 3 and 4 are other codings.
+  const int b = l.bitCount;
+  switch (l.compression) {
+    case kRgb:
+      if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) {
+        FailInvalidPicture();
+      }
+      break;
+    case kRle8: if (b != 8) FailInvalidPicture(); break;
+    case kRle4: if (b != 4) FailInvalidPicture(); break;
+    case kBitFields:
+    case kAlphaBitFields:
+      if ((b != 16 && b != 32) || l.headerSize == 64) FailInvalidPicture();
+      break;
+    default: FailInvalidPicture();
+  }
+
+  std::uint32_t paletteOffset = kFileHeaderSize + l.headerSize;
+  if (l.compression == kBitFields || l.compression == kAlphaBitFields) {
+    // A 40-byte header has its masks after it; longer ones hold them.
+    const std::uint32_t count = l.compression == kAlphaBitFields ? 4 : 3;
+    if (l.headerSize == 40) {
+      if (got < paletteOffset + count * 4) FailInvalidPicture();
+      paletteOffset += count * 4;
+    } else if (l.headerSize < 52 + (count == 4 ? 4u : 0u)) {
+      FailInvalidPicture();
+    }
+    for (std::uint32_t i = 0; i < count; ++i) l.masks[i] = U32(info + 40 + i * 4);
+    if (count == 3 && l.headerSize >= 56) l.masks[3] = U32(info + 52);
+    l.alpha = l.masks[3] != 0;
+  } else if (b == 16) {
+    l.masks = {0x7C00, 0x03E0, 0x001F, 0};
+  } else if (b == 32) {
+    l.masks = {0xFF0000, 0xFF00, 0xFF, 0};
+  }
+  if (l.dataOffset < paletteOffset || l.dataOffset >= fileSize) FailInvalidPicture();
+
+  if (b <= 8) {
+    const std::uint32_t full = 1u << b;
+    const std::uint32_t declared = coloursUsed != 0 && coloursUsed < full ? coloursUsed : full;
+    const std::uint32_t room = (l.dataOffset - paletteOffset) / l.paletteEntrySize;
+    l.paletteEntries = std::min(declared, room);  // short palettes are read as far as they go
+    if (l.paletteEntries == 0) FailInvalidPicture();
+    l.paletteOffset = paletteOffset;
+  }
+
+  CheckPictureSize(l.width, l.height, limits_);
+  if (l.compression != kRle8 && l.compression != kRle4) {
+    // Every stored row must be in the file (the last one may lack its padding), so a header
+    // that claims more than the file holds fails before anything is allocated.
+    const std::int64_t need = std::int64_t{l.dataOffset} +
+                              StoredRowBytes(l) * (l.height - 1) + PackedRowBytes(l);
+    if (need < 0 || static_cast<std::uint64_t>(need) > fileSize) FailInvalidPicture();
+  }
+  return l;
+}
+
+PictureInfo BmpReader::ReadInfo() {
+  const BmpLayout l = ReadLayout();
+  return {l.width, l.height, l.bitCount};
+}
+
+std::unique_ptr<Bitmap> BmpReader::ReadPicture() {
+  const BmpLayout l = ReadLayout();
+  auto picture = NewPicture(l.width, l.height, limits_);
+  if (l.compression == kRle8 || l.compression == kRle4) {
+    ReadRle(l, *picture);
+  } else if (!ReadRows(l, *picture, l.alpha)) {
+    // Alpha declared but zero everywhere: writers that fill no alpha mean an opaque picture.
+    ReadRows(l, *picture, false);
+  }
+  return picture;
+}
+
+namespace {
+
+Palette ReadPalette(ByteSource& source, const BmpLayout& l) {
+  Palette palette{};
+  std::vector<std::uint8_t> raw(std::size_t{l.paletteEntries} * l.paletteEntrySize);
+  if (!source.Seek(l.paletteOffset) || source.Read(raw.data(), raw.size()) != raw.size()) {
+    FailInvalidPicture();
+  }
+  for (std::uint32_t i = 0; i < l.paletteEntries; ++i) {
+    std::memcpy(&palette[i * 3], &raw[i * std::size_t(l.paletteEntrySize)], 3);
+  }
+  return palette;
+}
+
+}  // namespace
+
+bool BmpReader::ReadRows(const BmpLayout& l, Bitmap& picture, bool useAlpha) {
+  const auto stored = static_cast<std::size_t>(StoredRowBytes(l));
+  const auto packed = static_cast<std::size_t>(PackedRowBytes(l));
+  const std::int32_t w = l.width, h = l.height;
+  Palette palette{};
+  if (l.bitCount <= 8) palette = ReadPalette(source_, l);
+  if (!source_.Seek(l.dataOffset)) FailInvalidPicture();
+
+  // 24-bit bottom-up rows are laid out exactly as the picture's: one read fills it.
+  if (l.bitCount == 24 && !l.topDown) {
+    const std::size_t bytes = stored * (h - 1) + packed;
+    if (source_.Read(picture.Bits(), bytes) != bytes) FailInvalidPicture();
+    return true;
+  }
+  const bool plain32 = l.bitCount == 32 && !useAlpha && l.masks[0] == 0xFF0000 &&
+                       l.masks[1] == 0xFF00 && l.masks[2] == 0xFF;
+  const Channel red(l.masks[0]), green(l.masks[1]), blue(l.masks[2]), alpha(l.masks[3]);
+  std::uint32_t alphaSeen = 0;
+  std::vector<std::uint8_t> row(stored);
+  for (std::int32_t r = 0; r < h; ++r) {
+    const std::size_t want = r == h - 1 ? packed : stored;
+    std::uint8_t* out = l.topDown ? picture.TopRow(r) : picture.TopRow(h - 1 - r);
+    if (l.bitCount == 24) {
+      if (source_.Read(out, want) != want) FailInvalidPicture();
+      continue;
+    }
+    if (source_.Read(row.data(), want) != want) FailInvalidPicture();
+    const std::uint8_t* in = row.data();
+    if (l.bitCount <= 8) {
+      IndexedRow(in, out, w, l.bitCount, palette);
+    } else if (plain32) {
+      for (std::int32_t x = 0; x < w; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
+    } else {
+      const bool wide = l.bitCount == 32;
+      for (std::int32_t x = 0; x < w; ++x, out += 3) {
+        std::uint32_t p;
+        if (wide) {
+          p = U32(in);
+          in += 4;
+        } else {
+          p = U16(in);
+          in += 2;
+        }
+        out[0] = blue(p);
+        out[1] = green(p);
+        out[2] = red(p);
+        if (useAlpha) {
+          const std::uint8_t a = alpha(p);
+          alphaSeen |= a;
+          out[0] = CompositeOverBackground(out[0], a, kBackgroundColour.blue);
+          out[1] = CompositeOverBackground(out[1], a, kBackgroundColour.green);
+          out[2] = CompositeOverBackground(out[2], a, kBackgroundColour.red);
+        }
+      }
+    }
+  }
+  return !useAlpha || alphaSeen != 0;
+}
+
+// RLE8 and RLE4: runs, literal runs, end of line, end of bitmap and delta. A cursor walks the
+// rows in stored order; whatever it skips (end of line, delta, end of bitmap) shows the
+// background colour, and data that ends before the picture is complete is damaged.
+void BmpReader::ReadRle(const BmpLayout& l, Bitmap& picture) {
+  const Palette palette = ReadPalette(source_, l);
+  if (!source_.Seek(l.dataOffset)) FailInvalidPicture();
+  BlockReader in(source_);
+  const bool four = l.compression == kRle4;
+  const std::int32_t w = l.width, h = l.height;
+  std::int32_t x = 0, row = 0;
+  auto rowStart = [&](std::int32_t r) {
+    return l.topDown ? picture.TopRow(r) : picture.TopRow(h - 1 - r);
+  };
+  std::uint8_t* rowPixels = rowStart(0);
+  auto put = [&](unsigned index) {
+    if (x < w) std::memcpy(rowPixels + 3 * std::size_t(x), &palette[index * 3], 3);
+    if (x <= w) ++x;  // past the row's end pixels are dropped; the cursor stops counting
+  };
+  // Background from the cursor to (toX, toRow), the cursor moving there.
+  auto skipTo = [&](std::int64_t toX, std::int64_t toRow) {
+    while (row < h && row < toRow) {
+      if (x < w) FillBackground(rowStart(row) + 3 * std::size_t(x), std::size_t(w - x));
+      ++row;
+      x = 0;
+    }
+    if (row >= h) return;
+    rowPixels = rowStart(row);
+    const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(toX, w));
+    if (x < end) FillBackground(rowStart(row) + 3 * std::size_t(x), std::size_t(end - x));
+    x = static_cast<std::int32_t>(std::min<std::int64_t>(toX, std::int64_t{w} + 1));
+  };
+
+  std::uint8_t count = 0, value = 0;
+  while (row < h) {
+    if (!in.Next(count)) {
+      if (row == h - 1 && x >= w) return;  // the last row is complete; only its end code is missing
+      FailInvalidPicture();
+    }
+    if (!in.Next(value)) FailInvalidPicture();
+    if (count > 0) {
+      for (unsigned i = 0; i < count; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 15u) : value);
+      continue;
+    }
+    switch (value) {
+      case 0: skipTo(0, std::int64_t{row} + 1); break;  // end of line
+      case 1: skipTo(0, h); return;                      // end of bitmap
+      case 2: {                                          // delta
+        std::uint8_t dx = 0, dy = 0;
+        if (!in.Next(dx) || !in.Next(dy)) FailInvalidPicture();
+        if (dy == 0) {
+          skipTo(std::int64_t{x} + dx, row);
+        } else {
+          // The pixels before the cursor on the target row were skipped too.
+          const std::int64_t toX = std::int64_t{x} + dx;
+          skipTo(0, std::int64_t{row} + dy);
+          skipTo(toX, row);
+        }
+        break;
+      }
+      default: {  // a literal run of `value` pixels, padded to a 16-bit boundary
+        const unsigned bytes = four ? (value + 1u) / 2 : value;
+        std::uint8_t byte = 0;
+        for (unsigned i = 0; i < bytes; ++i) {
+          if (!in.Next(byte)) FailInvalidPicture();
+          if (four) {
+            put(byte >> 4);
+            if (2 * i + 1 < value) put(byte & 15u);
+          } else {
+            put(byte);
+          }
+        }
+        if (bytes % 2 == 1 && !in.Next(byte)) FailInvalidPicture();
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace jx::platform

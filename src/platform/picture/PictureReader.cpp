@@ -1,0 +1,55 @@
+#include "platform/picture/PictureReader.h"
+
+#include <cstring>
+
+#include "platform/core/RuntimeError.h"
+#include "platform/picture/BmpReader.h"
+#include "platform/picture/GifReader.h"
+#include "platform/picture/JpegReader.h"
+#include "platform/picture/PngReader.h"
+
+namespace jx::platform {
+
+void FailInvalidPicture() { throw InvalidPictureData(); }
+
+std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadLimits& limits) {
+  std::uint8_t magic[8] = {};
+  const std::uint64_t start = source.Position();
+  const std::size_t n = source.Read(magic, sizeof magic);
+  if (!source.Seek(start)) return nullptr;
+  if (n >= 2 && magic[0] == 'B' && magic[1] == 'M') {
+    return std::make_unique<BmpReader>(source, limits);
+  }
+  if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
+    return std::make_unique<JpegReader>(source, limits);
+  }
+  if (n >= 6 && (std::memcmp(magic, "GIF87a", 6) == 0 || std::memcmp(magic, "GIF89a", 6) == 0)) {
+    return std::make_unique<GifReader>(source, limits);
+  }
+  static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (n == 8 && std::memcmp(magic, kPngSignature, 8) == 0) {
+    return std::make_unique<PngReader>(source, limits);
+  }
+  return nullptr;
+}
+
+void CheckPictureSize(std::int64_t width, std::int64_t height, const ReadLimits& limits) {
+  if (width <= 0 || height <= 0) FailInvalidPicture();
+  if (width > std::numeric_limits<std::int32_t>::max() ||
+      height > std::numeric_limits<std::int32_t>::max()) {
+    FailInvalidPicture();
+  }
+  const std::int64_t stride = Bitmap::RowBytes(width, 24);
+  if (stride < 0 || stride > limits.maxPixelBytes / height) FailInvalidPicture();
+}
+
+std::unique_ptr<Bitmap> NewPicture(std::int64_t width, std::int64_t height,
+                                   const ReadLimits& limits) {
+  CheckPictureSize(width, height, limits);
+  auto bitmap = Bitmap::CreateDib(static_cast<std::int32_t>(width),
+                                  static_cast<std::int32_t>(height), 24);
+  if (!bitmap) Raise(err::kOutOfMemory);
+  return bitmap;
+}
+
+}  // namespace jx::platform

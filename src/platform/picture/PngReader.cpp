@@ -1,0 +1,179 @@
+#include "platform/picture/PngReader.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+namespace jx::platform {
+
+namespace {
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// libpng reports fatal errors through a callback that must not return; it jumps back to the
+// setjmp of the C-style functions below, in whose frames no C++ object with a destructor
+// lives. Warnings (unknown profiles and the like) cost no pixel and are dropped.
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep data, size_t length) {
+  auto* bytes = static_cast<ByteSource*>(png_get_io_ptr(png));
+  if (bytes->Read(data, length) != length) png_error(png, "truncated");
+}
+
+}  // namespace
+
+struct PngDecoder {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngDecoder() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
+namespace {
+
+// Where decoded rows go; rows come pass by pass for interlaced files, each pass a sparse grid
+// of the picture that is placed directly, so no second copy of the picture is held.
+struct PngRowTarget {
+  Bitmap* picture;
+  png_bytep row;  // one decoded row: width * channels bytes
+  int channels;   // 3 (blue, green, red) or 4 (with alpha)
+};
+
+bool ReadHeaderSafe(PngDecoder* d, png_uint_32* width, png_uint_32* height) {
+  if (setjmp(png_jmpbuf(d->png))) return false;
+  // A damaged chunk is damaged data, ancillary or not.
+  png_set_crc_action(d->png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
+  png_set_user_limits(d->png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_read_info(d->png, d->info);
+  *width = png_get_image_width(d->png, d->info);
+  *height = png_get_image_height(d->png, d->info);
+  return true;
+}
+
+bool SetTransformsSafe(PngDecoder* d, int* channels, size_t* rowBytes) {
+  if (setjmp(png_jmpbuf(d->png))) return false;
+  png_set_expand(d->png);  // palette to colour, small greys to 8 bits, tRNS to alpha
+  png_set_scale_16(d->png);
+  png_set_gray_to_rgb(d->png);
+  png_set_bgr(d->png);
+  png_read_update_info(d->png, d->info);
+  *channels = png_get_channels(d->png, d->info);
+  *rowBytes = png_get_rowbytes(d->png, d->info);
+  return true;
+}
+
+void PlaceRow(const PngRowTarget* t, std::int32_t y, std::uint32_t x0, std::uint32_t xStep,
+              std::uint32_t count) {
+  std::uint8_t* out = t->picture->TopRow(y) + 3 * std::size_t{x0};
+  const std::size_t step = 3 * std::size_t{xStep};
+  const png_byte* in = t->row;
+  if (t->channels == 3) {
+    if (xStep == 1) {
+      std::memcpy(out, in, 3 * std::size_t{count});
+      return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i, in += 3, out += step) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+    }
+    return;
+  }
+  const std::uint8_t bg[3] = {kBackgroundColour.blue, kBackgroundColour.green,
+                              kBackgroundColour.red};
+  for (std::uint32_t i = 0; i < count; ++i, in += 4, out += step) {
+    const std::uint8_t a = in[3];
+    out[0] = CompositeOverBackground(in[0], a, bg[0]);
+    out[1] = CompositeOverBackground(in[1], a, bg[1]);
+    out[2] = CompositeOverBackground(in[2], a, bg[2]);
+  }
+}
+
+bool ReadRowsSafe(PngDecoder* d, const PngRowTarget* t) {
+  if (setjmp(png_jmpbuf(d->png))) return false;
+  const png_uint_32 width = png_get_image_width(d->png, d->info);
+  const png_uint_32 height = png_get_image_height(d->png, d->info);
+  if (png_get_interlace_type(d->png, d->info) == PNG_INTERLACE_NONE) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(d->png, t->row, nullptr);
+      PlaceRow(t, static_cast<std::int32_t>(y), 0, 1, width);
+    }
+    return true;
+  }
+  // Adam7: libpng hands out each pass's rows at the pass's own width and skips empty passes.
+  for (int pass = 0; pass < 7; ++pass) {
+    const png_uint_32 rows = PNG_PASS_ROWS(height, pass);
+    const png_uint_32 cols = PNG_PASS_COLS(width, pass);
+    if (rows == 0 || cols == 0) continue;
+    for (png_uint_32 r = 0; r < rows; ++r) {
+      png_read_row(d->png, t->row, nullptr);
+      const png_uint_32 y = PNG_PASS_START_ROW(pass) + (r << PNG_PASS_ROW_SHIFT(pass));
+      PlaceRow(t, static_cast<std::int32_t>(y), PNG_PASS_START_COL(pass),
+               1u << PNG_PASS_COL_SHIFT(pass), cols);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+PngReader::PngReader(ByteSource& source, const ReadLimits& limits)
+    : source_(source), limits_(limits) {}
+
+PngReader::~PngReader() = default;
+
+// The header alone: the size from IHDR, and whether transparency comes with the picture
+// (an alpha channel, or a tRNS chunk before the pixel data; other chunks are skipped unread).
+PictureInfo PngReader::ReadInfo() {
+  std::uint8_t head[8 + 8 + 13];
+  if (source_.Read(head, sizeof head) != sizeof head) FailInvalidPicture();
+  if (BigEndian32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0) FailInvalidPicture();
+  const std::uint32_t width = BigEndian32(head + 16);
+  const std::uint32_t height = BigEndian32(head + 20);
+  const std::uint8_t colourType = head[25];
+  if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 &&
+      colourType != 6) {
+    FailInvalidPicture();
+  }
+  CheckPictureSize(width, height, limits_);
+  bool alpha = (colourType & 4) != 0;
+  if (!source_.Seek(source_.Position() + 4)) FailInvalidPicture();  // IHDR's CRC
+  while (!alpha) {
+    std::uint8_t chunk[8];
+    if (source_.Read(chunk, sizeof chunk) != sizeof chunk) FailInvalidPicture();
+    if (std::memcmp(chunk + 4, "IDAT", 4) == 0 || std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+    if (std::memcmp(chunk + 4, "tRNS", 4) == 0) alpha = true;
+    if (!source_.Seek(source_.Position() + std::uint64_t{BigEndian32(chunk)} + 4)) {
+      FailInvalidPicture();
+    }
+  }
+  return {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), alpha ? 32 : 24};
+}
+
+std::unique_ptr<Bitmap> PngReader::ReadPicture() {
+  PngDecoder d;
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (d.png == nullptr) FailInvalidPicture();
+  d.info = png_create_info_struct(d.png);
+  if (d.info == nullptr) FailInvalidPicture();
+  png_set_read_fn(d.png, &source_, PngRead);
+  png_uint_32 width = 0, height = 0;
+  if (!ReadHeaderSafe(&d, &width, &height)) FailInvalidPicture();
+  CheckPictureSize(width, height, limits_);
+  int channels = 0;
+  size_t rowBytes = 0;
+  if (!SetTransformsSafe(&d, &channels, &rowBytes)) FailInvalidPicture();
+  if ((channels != 3 && channels != 4) || rowBytes != std::size_t{width} * channels) {
+    FailInvalidPicture();
+  }
+  auto picture = NewPicture(width, height, limits_);
+  std::vector<png_byte> row(rowBytes);
+  const PngRowTarget target{picture.get(), row.data(), channels};
+  if (!ReadRowsSafe(&d, &target)) FailInvalidPicture();
+  return picture;
+}
+
+}  // namespace jx::platform
