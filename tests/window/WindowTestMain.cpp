@@ -16,6 +16,8 @@ QApplication& App() { return *theApp; }
 }  // namespace jx::test
 
 int main(int argc, char** argv) {
+  // Never a real display: also when the build lists the tests.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   jx::test::theApp = &app;
   ::testing::InitGoogleTest(&argc, argv);
