@@ -325,11 +325,13 @@ void Form1::WriteSizePair() {
 }
 
 void Form1::Report(const ErrorReport& report) {
+  if (stopRequested_) return;  // the program is ending: no more boxes
   services_.MessageBox(report.Text(), services::MessageButtons::kOk,
                        services::MessageIcon::kWarning, "Application Error");
 }
 
 void Form1::ShowMessage(const std::string& text) {
+  if (stopRequested_) return;
   services_.MessageBox(text, services::MessageButtons::kOk, services::MessageIcon::kNone,
                        applicationTitle_);
 }
@@ -440,7 +442,14 @@ void Form1::SetProgress(double value, const std::string& text) {
 }
 
 void Form1::SetBusyPointer(bool busy) {
-  SetWindowPointer(busy ? Pointer::kBusy : Pointer::kDefault);
+  // A scan started during a join ends before the join does; the hourglass stays until the last
+  // of them ends, so the join's list stays guarded.
+  if (busy) {
+    ++busyDepth_;
+  } else if (busyDepth_ > 0) {
+    --busyDepth_;
+  }
+  SetWindowPointer(busyDepth_ > 0 ? Pointer::kBusy : Pointer::kDefault);
 }
 
 void Form1::DoEvents() {

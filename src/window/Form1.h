@@ -132,6 +132,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
   Pointer pointer_ = Pointer::kDefault;
   std::optional<QCursor> hand_;
+  int busyDepth_ = 0;  // joins and scans running
   bool skinned_ = false;
   bool restoring_ = false;
   bool buttonDown_ = false;
