@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     case Status::kNoFolder:
       return jx::cli::kExitRefused;
     case Status::kStopped:
+      std::fputs("juxtaplex-join: interrupted\n", stderr);
       return jx::cli::kExitInterrupted;
     default:
       return host.ReportCount() > 0 ? jx::cli::kExitStepFailed : jx::cli::kExitOk;

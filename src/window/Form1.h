@@ -90,6 +90,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void WriteSizePair();
   void WriteSetting(const char* key, const std::string& value);
   void SetWindowPointer(Pointer pointer);
+  void SetScanBusy(bool busy);
+  void ShowBusyState();
   void PointerOverButton();
   void PointerOverBackground();
   void RemoveSelectedEntry();
@@ -132,6 +134,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
   Pointer pointer_ = Pointer::kDefault;
   std::optional<QCursor> hand_;
+  bool joinBusy_ = false;  // the hourglass a join shows
+  bool scanBusy_ = false;  // the hourglass a folder scan shows
   bool skinned_ = false;
   bool restoring_ = false;
   bool buttonDown_ = false;

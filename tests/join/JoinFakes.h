@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -119,7 +120,7 @@ class FakeSource : public PictureSource {
     bool loadFails = false;
   };
   std::map<std::string, Entry> pictures;
-  int loads = 0;
+  std::atomic<int> loads{0};  // workers load in parallel
   int probes = 0;
 
   void Add(const std::string& name, std::int32_t w, std::int32_t h, Rgb c, int bits = 24) {
@@ -134,7 +135,7 @@ class FakeSource : public PictureSource {
     return {it->second.width, it->second.height, it->second.bits};
   }
   std::unique_ptr<platform::Bitmap> Load(const std::string& path) override {
-    ++loads;  // workers may load in parallel; only read after the run
+    ++loads;
     const auto it = pictures.find(path);
     if (it == pictures.end()) RaiseForFile(err::kFileNotFound, path);
     if (it->second.loadFails) RaiseForFile(err::kInvalidPicture, path);

@@ -214,6 +214,17 @@ TEST(JoinImages, AStopKeepsWrittenPartsAndLeavesNothingElse) {
   early.host.stopAtEvent = 1;
   EXPECT_TRUE(early.Join("joined.bmp", false).stopped);
   EXPECT_TRUE(early.Files().empty());
+
+  // Between matching the colours and encoding a JPEG: the file is never begun.
+  for (const char* out : {"joined.jpg", "joined.png"}) {
+    JoinRun encoding;
+    encoding.Item("a.bmp", 2, 2, kRed, 8);
+    encoding.host.stopAtEvent = 1 + 1 + 1 + 1;  // start, probe, picture, before encoding
+    const JoinResult r = encoding.Join(out, false);
+    EXPECT_TRUE(r.stopped) << out;
+    EXPECT_TRUE(r.filesWritten.empty()) << out;
+    EXPECT_TRUE(encoding.Files().empty()) << out;
+  }
 }
 
 TEST(JoinImages, WriteFailuresAreReportedAtTheirPlaceInTheRun) {

@@ -10,8 +10,13 @@
 
 #include "JoinFakes.h"
 #include "TempDir.h"
+#include "colour/cPalette.h"
+#include "imaging/cDIBSection.h"
+#include "imaging/cDIBSectionSave.h"
 #include "join/JoinImages.h"
+#include "join/JoinRequest.h"
 #include "join/OutputFormat.h"
+#include "platform/picture/Encoders.h"
 
 namespace jx {
 namespace {
@@ -205,6 +210,48 @@ TEST(JoinOutput, TallJpegRunsAreCutAtTheFormatsLimit) {
   EXPECT_EQ(DecodeJpeg(run.dir.file("joined-1.jpg")).height, 65500);
   EXPECT_EQ(DecodeJpeg(run.dir.file("joined-2.jpg")).height, 30);
   EXPECT_FALSE(fs::exists(run.dir.file("joined.jpg")));
+}
+
+// Picture files on disk at a depth, read through the real picture services.
+void WriteBitmapAt(const std::string& path, std::int32_t depth) {
+  cDIBSection dib;
+  ASSERT_TRUE(dib.Create(6, 4));
+  std::fill_n(dib.DIBSectionBitsPtr(), dib.BytesPerScanLine() * 4, std::uint8_t{200});
+  std::unique_ptr<cPalette> palette;
+  ASSERT_TRUE(cDIBSectionSave().Save(path, dib, palette, depth, ReductionNone));
+}
+
+TEST(JoinOutput, FilesOnDiskGiveTheDepthOfTheDeepest) {
+  struct Case {
+    std::vector<std::pair<const char*, std::int32_t>> inputs;  // name, depth (-1: a JPEG)
+    int fileBits;
+  } cases[] = {
+      {{{"a.bmp", Depth1Bit}, {"b.bmp", Depth4Bit}}, 4},
+      {{{"a.bmp", Depth1Bit}, {"b.bmp", Depth1Bit}}, 1},
+      {{{"a.bmp", Depth8Bit}, {"b.bmp", Depth1Bit}}, 8},
+      {{{"a.bmp", Depth8Bit}, {"b.jpg", -1}}, 24},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    test::FakeHost host;
+    host.folder = dir.path().string();
+    for (const auto& [name, depth] : c.inputs) {
+      const std::string path = dir.file(name);
+      if (depth < 0) {
+        auto picture = test::SolidPicture(6, 4, Rgb{9, 99, 199});
+        platform::WriteJpeg(*picture, path, 90);
+      } else {
+        WriteBitmapAt(path, depth);
+      }
+      host.items.push_back(path);
+    }
+    const auto outcome = StartJoining(host);
+    EXPECT_EQ(outcome.failures, 0);
+    const auto file = test::BmpFile::Read(dir.file("joined.bmp"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->bits, c.fileBits) << c.inputs[0].first << " + " << c.inputs[1].first;
+    EXPECT_EQ(file->width, 12);
+  }
 }
 
 TEST(JoinOutput, NothingOfARunLandsInTheTemporaryFolder) {
