@@ -176,17 +176,20 @@ void Form1::BuildControls() {
         QSignalBlocker block(partner);
         partner->setChecked(false);
       }
-      (this->*write)();
+      InEvent(("Form1." + chosen->objectName().toStdString() + "_Click").c_str(),
+              [&] { (this->*write)(); });
     });
   };
   pair(option1_, option2_, &Form1::WriteLayoutPair);
   pair(option2_, option1_, &Form1::WriteLayoutPair);
   pair(option6_, option7_, &Form1::WriteSizePair);
   pair(option7_, option6_, &Form1::WriteSizePair);
-  connect(slider2_, &QSlider::valueChanged, this,
-          [this](int value) { WriteSetting("Slider2", std::to_string(value)); });
-  connect(text1_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { WriteSetting("Text1", text.toStdString()); });
+  connect(slider2_, &QSlider::valueChanged, this, [this](int value) {
+    InEvent("Form1.Slider2_Change", [&] { WriteSetting("Slider2", std::to_string(value)); });
+  });
+  connect(text1_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    InEvent("Form1.Text1_Change", [&] { WriteSetting("Text1", text.toStdString()); });
+  });
 
   connect(pushButton1_, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
   connect(pushButton2_, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
@@ -307,6 +310,19 @@ void Form1::RestoreOption(QRadioButton* button, QRadioButton* partner, const cha
   }
 }
 
+void Form1::InEvent(const char* location, const std::function<void()>& body) {
+  // An event handler has no numbered steps; a failure (a settings file that cannot be
+  // written) is reported once, not at every keystroke, and never escapes into the toolkit.
+  try {
+    body();
+  } catch (const RuntimeError& e) {
+    if (eventFailureShown_) return;
+    eventFailureShown_ = true;
+    Report(ErrorReport{e.Number(), e.Source(), e.Description(), location, 100});
+  } catch (const std::exception&) {
+  }
+}
+
 void Form1::WriteSetting(const char* key, const std::string& value) {
   services_.Settings().Set(kSettingsApplication, kSettingsSection, key, value);
 }
@@ -365,14 +381,24 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::MouseMove || type == QEvent::Enter) {
     if (qobject_cast<QPushButton*>(watched) != nullptr) {
       PointerOverButton();
-    } else if (qobject_cast<QGroupBox*>(watched) != nullptr) {
-      PointerOverBackground();
+    } else if (auto* frame = qobject_cast<QGroupBox*>(watched)) {
+      // A move over a control in the frame reaches the frame too; only its bare area counts.
+      const bool bare =
+          type == QEvent::Enter ||
+          frame->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()) == nullptr;
+      if (bare) PointerOverBackground();
     }
   } else if (type == QEvent::FocusIn && watched == text1_) {
     // The whole folder text is selected on entry, after the click that gave the focus.
     QTimer::singleShot(0, text1_, [this] { text1_->selectAll(); });
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event) {
+  // Moves over controls that do not take them arrive here too; only the bare background counts.
+  if (childAt(event->position().toPoint()) == nullptr) PointerOverBackground();
+  QWidget::mouseMoveEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

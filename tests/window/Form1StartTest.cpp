@@ -299,6 +299,13 @@ TEST_F(PointerRules, HandOverButtonsDefaultOverFramesHourglassStays) {
   EXPECT_EQ(w.cursor().shape(), Qt::BitmapCursor);
   Move(Control<QGroupBox>("Frame1"));
   EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kDefault);
+  Move(Control<QPushButton>("PushButton9"));  // inside a frame
+  EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kCustom);
+  Move(&w);  // the window's background
+  EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kDefault);
+  Move(Control<QPushButton>("PushButton2"));
+  Move(w.List().viewport());
+  EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kDefault);
   w.SetBusyPointer(true);
   Move(Control<QPushButton>("PushButton8"));
   Move(Control<QGroupBox>("Frame3"));
@@ -334,6 +341,35 @@ TEST_F(Form1Start, SkinTakesTheButtonFaceColour) {
             QApplication::palette().color(QPalette::Button));
   EXPECT_EQ(skinned.styleSheet(), "QPushButton { color: navy; }");
   EXPECT_TRUE(Reports().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A settings store whose writes fail, as a full disk or a read-only folder makes them.
+class FailingStore : public jx::services::MemorySettingsStore {
+ public:
+  void Set(const std::string&, const std::string&, const std::string&,
+           const std::string&) override {
+    jx::Raise(75, "Path/File access error");
+  }
+};
+
+TEST(Form1Settings, FailingWritesAreReportedOnceAndNeverCrash) {
+  FailingStore store;
+  jx::services::ScriptedServices services(store);
+  services.SetDesktopFolder("/tmp");
+  jx::window::Form1 w(services, jx::files::TheRealFileSystem());
+  const auto reports = services.Messages().size();
+  EXPECT_GE(reports, 1u);  // start-up wrote the defaults
+  auto* text1 = w.findChild<QLineEdit*>("Text1");
+  text1->setText("/a");
+  text1->setText("/ab");
+  w.findChild<QRadioButton*>("Option2")->click();
+  w.findChild<QSlider*>("Slider2")->setValue(12);
+  EXPECT_TRUE(w.findChild<QRadioButton*>("Option2")->isChecked());
+  EXPECT_LE(services.Messages().size(), reports + 1);
 }
 
 }  // namespace
