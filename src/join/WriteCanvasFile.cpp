@@ -5,6 +5,7 @@
 #include "colour/OptimalReduction.h"
 #include "colour/cPalette.h"
 #include "join/PathNames.h"
+#include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/GifEncoder.h"
 
@@ -47,7 +48,15 @@ bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNu
     std::unique_ptr<cPalette> palette;
     OutputColourDepth tableDepth = depth;
     if (kind == OutputKind::kGif && depth == Depth24Bit) {
-      ReduceToOptimalPalette(canvas, palette);
+      try {
+        ReduceToOptimalPalette(canvas, palette);
+      } catch (const RuntimeError& e) {
+        // The palette's 32-bit sums overflow once a colour box gathers some 8.4 million bright
+        // pixels, which large joins reach. The picture and palette are then as they were, and
+        // the picture is matched to the halftone table instead: a GIF rather than no file.
+        if (e.Number() != err::kOverflow) throw;
+        palette.reset();
+      }
       tableDepth = Depth8Bit;
     }
     if (tableDepth == Depth24Bit) return;

@@ -22,7 +22,8 @@ inline constexpr WriteSteps kLastPartSteps{320, 334};
 // Writes a finished canvas under `target` at the run's depth, in the kind of file the output's
 // extension asks for: a bitmap through cDIBSectionSave, or for JPEG, PNG and GIF the canvas with
 // its colours matched to the depth (as the bitmap would hold them) encoded straight from memory;
-// a 24-bit GIF is first reduced to an optimal palette of 236 colours.
+// a 24-bit GIF is first reduced to an optimal palette of 236 colours (matched to the halftone
+// table when the picture is too large and bright for that palette's sums).
 // The canvas may change (it takes the matched colours). Failures are reported at the steps
 // given and leave no file under `target`. Returns true when the file was written in full;
 // `stopped` is set when the host asked to stop before the file was begun.

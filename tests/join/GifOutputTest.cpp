@@ -127,6 +127,25 @@ TEST(GifOutput, AtTwentyFourBitsHoldsTheAutomaticEightBitReduction) {
   EXPECT_NE(Pixels(gif), Pixels(PilView(dir.file("joined.bmp"))));  // reduced, not true colour
 }
 
+TEST(GifOutput, APictureTooBrightForTheOptimalPaletteTakesTheHalftoneTable) {
+  // 8.8 million white pixels overflow the optimal palette's sums; the GIF is still written,
+  // with the halftone colours (white among them).
+  JoinRun run;
+  run.Item("a", 4000, 2200, Rgb{255, 255, 255}, 24);
+  run.Item("b", 10, 10, Rgb{64, 128, 192}, 24);
+  const JoinResult result = run.Join("joined.gif");
+  EXPECT_EQ(result.failures, 0);
+  EXPECT_TRUE(run.host.reports.empty());
+  const auto bytes = test::ReadBytes(run.dir.file("joined.gif"));
+  ASSERT_GT(bytes.size(), 13u + 768u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF87a");
+  // The global table: the 5-level cube, red fastest: entry 1 is (64, 0, 0), entry 124 white.
+  EXPECT_EQ(bytes[13 + 3 * 1], 64);
+  EXPECT_EQ(bytes[13 + 3 * 124], 255);
+  EXPECT_EQ(bytes[13 + 3 * 124 + 1], 255);
+  EXPECT_EQ(bytes[13 + 3 * 124 + 2], 255);
+}
+
 TEST(GifOutput, TallVerticalRunsAreCutAtTheFormatsLimit) {
   JoinRun run;
   run.Item("a", 1, 40000, Rgb{1, 2, 3}, 8);
