@@ -16,7 +16,9 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 // libpng reports fatal errors through a callback that must not return; it jumps back to the
 // setjmp of the C-style functions below, in whose frames no C++ object with a destructor
 // lives. Warnings (unknown profiles and the like) cost no pixel and are dropped.
-[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void PngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 void PngRead(png_structp png, png_bytep data, size_t length) {
@@ -134,8 +136,7 @@ PictureInfo PngReader::ReadInfo() {
   const std::uint32_t width = BigEndian32(head + 16);
   const std::uint32_t height = BigEndian32(head + 20);
   const std::uint8_t colourType = head[25];
-  if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 &&
-      colourType != 6) {
+  if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6) {
     FailInvalidPicture();
   }
   CheckPictureSize(width, height, limits_);
