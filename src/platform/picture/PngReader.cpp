@@ -46,8 +46,14 @@ struct PngRowTarget {
 
 bool ReadHeaderSafe(PngDecoder* d, png_uint_32* width, png_uint_32* height) {
   if (setjmp(png_jmpbuf(d->png))) return false;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // Fuzzed inputs would rarely get past the checksums; let them reach the decoder.
+  png_set_crc_action(d->png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  png_set_option(d->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#else
   // A damaged chunk is damaged data, ancillary or not.
   png_set_crc_action(d->png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
+#endif
   png_set_user_limits(d->png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_read_info(d->png, d->info);
   *width = png_get_image_width(d->png, d->info);
