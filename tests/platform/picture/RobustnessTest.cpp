@@ -3,10 +3,13 @@
 // error.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "BmpCases.h"
 #include "platform/core/RuntimeError.h"
+#include "platform/picture/Picture.h"
 #include "platform/picture/PictureReader.h"
 
 namespace jx::test {
@@ -62,6 +65,31 @@ TEST_P(Robustness, RandomBytesChanged) {
     }
     ASSERT_EQ(TryBoth(changed), "") << "trial " << trial;
   }
+}
+
+// Files kept in fixtures/: hostile inputs we made and whatever the fuzzers found. Each loads or
+// raises 481 through the program's own entry points.
+TEST(Robustness, KeptHostileFiles) {
+  const char* source = std::getenv("JX_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const auto folder = std::filesystem::path(source) / "tests/platform/picture/fixtures";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    for (int which = 0; which < 2; ++which) {
+      try {
+        if (which == 0) {
+          platform::ProbePicture(path);
+        } else {
+          EXPECT_EQ(platform::LoadPicture(path)->BitCount(), 24) << path;
+        }
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), err::kInvalidPicture) << path << ": " << e.Description();
+      }
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 std::vector<PictureCase> AllCases() {
