@@ -4,7 +4,7 @@
 # Needs a built tree (build/bin/jx_picture_bench) and libjpeg-turbo-progs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-runs=${RUNS:-7}
+runs=${RUNS:-10}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
@@ -14,19 +14,13 @@ JX_PICTURE_BENCH_DIR=$dir build/bin/jx_picture_bench \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
   grep -E "_median|^Benchmark"
 
-# Median wall time in milliseconds of a command run $runs times.
-median_ms() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000000)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+# Average wall and CPU (user + system) milliseconds per run over $runs runs of a command.
+per_run_ms() {
+  local TIMEFORMAT='%R %U %S' t
+  t=$( { time (for _ in $(seq "$runs"); do "$@" >/dev/null; done) ; } 2>&1 )
+  echo "$t" | awk -v n="$runs" '{ printf "%.1f ms wall, %.1f ms CPU", $1 * 1000 / n, ($2 + $3) * 1000 / n }'
 }
 
-echo "== libjpeg-turbo's tools (wall time, median of $runs, process start included)"
-echo "djpeg photo.jpg:              $(median_ms djpeg -outfile /dev/null "$dir/photo.jpg") ms"
-echo "cjpeg -quality 85 photo.ppm:  $(median_ms cjpeg -quality 85 -outfile /dev/null "$dir/photo.ppm") ms"
+echo "== libjpeg-turbo's tools (average of $runs runs, process start included)"
+echo "djpeg photo.jpg:              $(per_run_ms djpeg -outfile /dev/null "$dir/photo.jpg")"
+echo "cjpeg -quality 85 photo.ppm:  $(per_run_ms cjpeg -quality 85 -outfile /dev/null "$dir/photo.ppm")"
