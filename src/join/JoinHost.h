@@ -39,6 +39,9 @@ class JoinHost {
   // was interrupted). A run checks it at each pending-events point: parts already written stay,
   // a part being written is removed, nothing else is left behind.
   virtual bool StopRequested() const = 0;
+
+  // Told of every file the run has written in full, as soon as it is written.
+  virtual void FileWritten(const std::string& path) { (void)path; }
 };
 
 // What the "Start Joining" request reads beyond the join itself.
@@ -55,6 +58,9 @@ class JoinRequestHost : public JoinHost {
   // (Option2). When neither is chosen no join runs.
   virtual bool HorizontalChosen() const = 0;
   virtual bool VerticalChosen() const = 0;
+
+  // The output's extension when the host chooses it; "" (the window) takes it from item 1.
+  virtual std::string OutputExtension() const { return {}; }
 
   // A plain message with an OK button and the application title: "No files added.",
   // "Folder does not exist. Please select another folder.", "Done.".

@@ -22,4 +22,10 @@ inline constexpr const char* kJoinLocation = "modJoinImages.JoinImages";
 // "modJoinImages.JoinImages" and the run goes on.
 JoinResult JoinImages(JoinHost& host, const std::string& sOutputFile, bool bVertical);
 
+class PictureSource;
+
+// The same, with the pictures from `source`.
+JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& sOutputFile,
+                      bool bVertical);
+
 }  // namespace jx

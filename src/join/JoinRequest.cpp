@@ -2,6 +2,7 @@
 
 #include "join/JoinImages.h"
 #include "join/PathNames.h"
+#include "join/PictureSource.h"
 #include "platform/core/StepRunner.h"
 
 namespace jx {
@@ -20,6 +21,11 @@ std::string OutputFileName(const std::string& folderText, const std::string& ite
 }
 
 JoinRequestOutcome StartJoining(JoinRequestHost& host) {
+  FilePictureSource source;
+  return StartJoining(host, source);
+}
+
+JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
   using Status = JoinRequestOutcome::Status;
   JoinRequestOutcome outcome;
   if (host.IsBusy()) return outcome;  // joins never nest
@@ -45,13 +51,16 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host) {
   }
 
   steps.Step(104, [&] { host.SetBusyPointer(true); });
-  steps.Step(
-      106, [&] { outcome.outputFile = OutputFileName(host.OutputFolderText(), host.ItemText(1)); });
+  steps.Step(106, [&] {
+    const std::string chosen = host.OutputExtension();
+    outcome.outputFile = OutputFileName(host.OutputFolderText(),
+                                        chosen.empty() ? host.ItemText(1) : "joined." + chosen);
+  });
 
   Status status = Status::kNoLayout;
   auto run = [&](bool vertical) {
     if (outcome.outputFile.empty()) return;  // no name was formed: nothing to write to
-    JoinResult result = JoinImages(host, outcome.outputFile, vertical);
+    JoinResult result = JoinImages(host, source, outcome.outputFile, vertical);
     outcome.filesWritten = std::move(result.filesWritten);
     outcome.failures += result.failures;
     status = result.stopped ? Status::kStopped : Status::kJoined;

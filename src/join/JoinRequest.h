@@ -35,6 +35,11 @@ struct JoinRequestOutcome {
 // request itself are reported under "Form1.PushButton2_Click".
 JoinRequestOutcome StartJoining(JoinRequestHost& host);
 
+class PictureSource;
+
+// The same, with the pictures from `source`.
+JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source);
+
 // The output name: the folder, "/" when it does not already end with one, "joined." and the
 // extension of item 1's file name ("bmp" when that name has none).
 std::string OutputFileName(const std::string& folderText, const std::string& item1);

@@ -1,0 +1,105 @@
+#include "cli/CliHost.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "join/JoinRequest.h"
+#include "platform/core/RuntimeError.h"
+
+namespace jx::cli {
+
+namespace {
+
+int TerminalColumns(std::FILE* f) {
+  winsize size{};
+  if (::ioctl(::fileno(f), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// Control characters in a file name would move the cursor or worse; they are shown as "?".
+std::string Printable(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
+}  // namespace
+
+CliHost::CliHost(const CliOptions& options, std::FILE* out, std::FILE* err, bool showBar,
+                 const std::atomic<bool>& stop)
+    : options_(options), out_(out), err_(err), showBar_(showBar), stop_(stop) {}
+
+CliHost::~CliHost() {
+  ClearBar();
+}
+
+std::int32_t CliHost::ItemCount() const {
+  return static_cast<std::int32_t>(std::min<std::size_t>(options_.files.size(), INT32_MAX));
+}
+
+std::string CliHost::ItemText(std::int32_t position) const {
+  if (position < 1 || position > ItemCount()) Raise(err::kSubscriptOutOfRange);
+  return options_.files[static_cast<std::size_t>(position - 1)];
+}
+
+void CliHost::ClearBar() {
+  if (!barShown_) return;
+  std::fputs("\r\033[K", err_);
+  std::fflush(err_);
+  barShown_ = false;
+}
+
+void CliHost::SetProgress(double value, const std::string& text) {
+  if (!showBar_) return;
+  if (value <= 0.0 && text == kIdleProgressText) {  // back to idle: the bar goes
+    ClearBar();
+    return;
+  }
+  const int columns = std::max(TerminalColumns(err_) - 1, 20);
+  const int barWidth = std::min(30, columns / 3);
+  const double clamped = std::clamp(value, 0.0, 100.0);
+  const int filled = static_cast<int>(std::lround(clamped / 100.0 * barWidth));
+  std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                     std::string(static_cast<std::size_t>(barWidth - filled), '.') + "] ";
+  char percent[8];
+  std::snprintf(percent, sizeof percent, "%3d%% ", static_cast<int>(clamped));
+  line += percent;
+  line += Printable(text);
+  if (static_cast<int>(line.size()) > columns) line.resize(static_cast<std::size_t>(columns));
+  std::fputs("\r\033[K", err_);
+  std::fputs(line.c_str(), err_);
+  std::fflush(err_);
+  barShown_ = true;
+}
+
+void CliHost::ShowMessage(const std::string& text) {
+  ClearBar();
+  std::FILE* to = text == kDoneMessage ? out_ : err_;
+  std::fprintf(to, "%s\n", text.c_str());
+  std::fflush(to);
+}
+
+void CliHost::FileWritten(const std::string& path) {
+  ClearBar();
+  std::fprintf(out_, "%s\n", Printable(path).c_str());
+  std::fflush(out_);
+}
+
+std::string CliHost::ReportLines(const ErrorReport& report) {
+  return "Application Error: " + Printable(report.description) + "\n  in Juxtaplex2017/04/05." +
+         report.location + " at line " + std::to_string(report.step) + "\n";
+}
+
+void CliHost::Report(const ErrorReport& report) {
+  ++reports_;
+  ClearBar();
+  std::fputs(ReportLines(report).c_str(), err_);
+  std::fflush(err_);
+}
+
+}  // namespace jx::cli

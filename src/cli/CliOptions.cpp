@@ -1,0 +1,183 @@
+#include "cli/CliOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+
+namespace jx::cli {
+
+namespace {
+
+bool ReadList(std::istream& in, std::vector<std::string>& files) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // lists written on Windows
+    if (!line.empty()) files.push_back(line);
+  }
+  return !in.bad();
+}
+
+bool ParsePercent(const std::string& text, std::int32_t& percent) {
+  std::int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < 1 || value > 100) return false;
+  percent = value;
+  return true;
+}
+
+CliOptions UsageError(std::string message) {
+  CliOptions options;
+  options.action = CliOptions::Action::kUsageError;
+  options.error = std::move(message);
+  return options;
+}
+
+}  // namespace
+
+CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& input) {
+  CliOptions options;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // "--name=value" as well as "--name value".
+    std::string value;
+    bool inlineValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      const auto eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg.resize(eq);
+        inlineValue = true;
+      }
+    }
+    auto takeValue = [&](std::string& out) {
+      if (inlineValue) {
+        out = value;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    auto noValue = [&] { return !inlineValue; };
+
+    if ((arg == "-h" || arg == "--help") && noValue()) {
+      options.action = CliOptions::Action::kHelp;
+      return options;
+    }
+    if ((arg == "-V" || arg == "--version") && noValue()) {
+      options.action = CliOptions::Action::kVersion;
+      return options;
+    }
+    if ((arg == "-v" || arg == "--vertical") && noValue()) {
+      options.vertical = true;
+    } else if ((arg == "-H" || arg == "--horizontal") && noValue()) {
+      options.vertical = false;
+    } else if ((arg == "-q" || arg == "--quiet") && noValue()) {
+      options.progress = false;
+    } else if (arg == "-r" || arg == "--reduce") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs a percentage");
+      if (!ParsePercent(text, options.percent)) {
+        return UsageError(arg + " takes a whole percentage from 1 to 100, not \"" + text + "\"");
+      }
+      options.reduce = true;
+    } else if (arg == "-o" || arg == "--output-folder") {
+      if (!takeValue(options.folder)) return UsageError(arg + " needs a folder");
+    } else if (arg == "-f" || arg == "--format") {
+      if (!takeValue(options.format)) return UsageError(arg + " needs an extension");
+      // Letters and digits only, so the output name stays inside the folder.
+      const bool plain = !options.format.empty() && options.format.size() <= 16 &&
+                         std::all_of(options.format.begin(), options.format.end(),
+                                     [](unsigned char c) { return std::isalnum(c) != 0; });
+      if (!plain) return UsageError(arg + " takes an extension of letters and digits, such as png");
+    } else if (arg == "-l" || arg == "--list") {
+      std::string name;
+      if (!takeValue(name)) return UsageError(arg + " needs a file (\"-\" for standard input)");
+      if (name == "-") {
+        if (!ReadList(input, options.files)) return UsageError("cannot read the standard input");
+      } else {
+        std::ifstream list(name);
+        if (!list || !ReadList(list, options.files)) {
+          return UsageError("cannot read the list \"" + name + "\"");
+        }
+      }
+    } else {
+      return UsageError("unknown option \"" + args[i] + "\"");
+    }
+  }
+  return options;
+}
+
+std::string HelpText() {
+  return R"(Usage: juxtaplex-join [OPTION]... FILE...
+Join pictures edge to edge into one picture.
+
+The pictures (BMP, JPEG, GIF or PNG files) are placed in the order given: left to
+right with their tops aligned, or top to bottom with their left edges aligned.
+The result is written as "joined." plus the extension of the first FILE, in the
+output folder; a first FILE without an extension gives joined.bmp.
+
+Options:
+  -H, --horizontal          left to right, tops aligned (the default)
+  -v, --vertical            top to bottom, left edges aligned
+  -r, --reduce PERCENT      scale every picture to PERCENT (1 to 100) of its size
+  -o, --output-folder DIR   write into DIR (default: the current directory);
+                            the folder must exist
+  -f, --format EXT          write joined.EXT (jpg, png, bmp, ...) instead of
+                            taking the extension of the first FILE
+  -l, --list FILE           add the paths in FILE, one a line; "-" reads them
+                            from standard input; may be given more than once
+  -q, --quiet               show no progress bar
+  -h, --help                show this help and exit
+  -V, --version             show the version and exit
+  --                        end of options: what follows are file names
+
+Output by extension of the first FILE:
+  jpg, jpeg, jpe, jfif      JPEG at quality 85
+  png                       PNG (a palette PNG when every input has 8 bits per
+                            pixel or fewer)
+  anything else             an uncompressed BMP file (gif included)
+The colour depth of the output is that of the deepest input: 1, 4 or 8 bits
+per pixel when no input has more, otherwise 24.
+
+Parts: a left-to-right strip is never 16384 pixels wide or wider; a picture
+that would make it so starts a new part, and the parts are written as
+joined-1, joined-2, ... with the same extension (no file named joined.<ext> is
+then written). A top-to-bottom JPEG is cut the same way before it passes 65500
+pixels in height. An existing output file of the same name is replaced.
+
+A file that cannot be read is reported and left out; the other pictures are
+still joined. Reports go to standard error as:
+  Application Error: <description>
+    in Juxtaplex2017/04/05.<routine> at line <step>
+
+On a terminal a progress bar with the file being processed is shown on
+standard error; when standard error is not a terminal there is none. The
+names of the files written, then "Done.", go to standard output.
+
+Exit status:
+  0    the pictures were joined and every step succeeded
+  1    the run finished, but some step failed (see the reports)
+  2    bad usage, "No files added." (no FILE given) or
+       "Folder does not exist. Please select another folder."
+  130  interrupted (Ctrl-C): parts already written stay, nothing else is left
+
+Examples:
+  juxtaplex-join a.jpg b.jpg c.jpg
+  juxtaplex-join --vertical --reduce 25 -o out/ *.png
+  find shots -name '*.png' | sort | juxtaplex-join -v --list -
+)";
+}
+
+}  // namespace jx::cli

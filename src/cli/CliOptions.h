@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace jx::cli {
+
+// Exit codes of juxtaplex-join.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitStepFailed = 1;  // the run finished but some step failed
+inline constexpr int kExitRefused = 2;     // bad usage, no files, no such folder
+inline constexpr int kExitInterrupted = 130;
+
+struct CliOptions {
+  enum class Action { kJoin, kHelp, kVersion, kUsageError };
+  Action action = Action::kJoin;
+  std::string error;  // for kUsageError
+  bool vertical = false;
+  bool reduce = false;
+  std::int32_t percent = 100;
+  std::string folder = ".";
+  std::string format;    // output extension; "" takes the first file's
+  bool progress = true;  // a bar on a terminal; --quiet turns it off
+  std::vector<std::string> files;
+};
+
+// Reads the arguments (without the program name). Lists named by --list are read as they come,
+// "-" from `input`, so the files keep the order in which they were given.
+CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& input);
+
+// The whole --help text.
+std::string HelpText();
+
+}  // namespace jx::cli

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/RuntimeError.h"
+#include "platform/picture/Picture.h"
+
+namespace jx {
+
+// What the header probe of one list item gave: its size and depth, or the error it raised.
+struct ProbedItem {
+  std::string path;
+  std::optional<platform::PictureInfo> info;
+  std::optional<RuntimeError> error;
+};
+
+// A failure found while planning, reported when the run reaches the item, at this step.
+struct DeferredReport {
+  int step = 0;
+  RuntimeError error;
+};
+
+// Where one list item goes. Items that cannot be placed are skipped and leave nothing.
+struct PlannedItem {
+  std::string path;
+  std::vector<DeferredReport> reports;
+  bool placed = false;
+  bool scaled = false;       // drawn stretched to width x height (reduced size)
+  std::int32_t canvas = -1;  // index into JoinPlan::canvases
+  std::int32_t x = 0;        // top-left corner on the canvas
+  std::int32_t y = 0;
+  std::int32_t width = 0;  // size on the canvas
+  std::int32_t height = 0;
+};
+
+struct PlannedRect {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PlannedRect&) const = default;
+};
+
+struct PlannedCanvas {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  // The blocks no picture covers, which show the background colour: right of narrower
+  // pictures (vertical layout) or below shorter ones (horizontal layout).
+  std::vector<PlannedRect> background;
+};
+
+struct LayoutOptions {
+  bool vertical = false;
+  bool reduced = false;
+  std::int32_t percent = 100;
+  // Vertical layout: the tallest canvas the output format holds, 0 for no limit. The
+  // horizontal layout always keeps a canvas below 16384 pixels wide.
+  std::int32_t verticalLimit = 0;
+};
+
+struct JoinPlan {
+  std::vector<PlannedItem> items;       // one per list item, in list order
+  std::vector<PlannedCanvas> canvases;  // one per file to write, in order
+};
+
+// The size of a picture at a percentage: each side times the single-precision factor
+// percent / 100, rounded half to even, and at least 1.
+std::int32_t ScaledSide(std::int32_t side, float factor);
+
+// Places every item from its probe alone: positions, canvas sizes and the cuts into parts.
+// A canvas is cut only when it already holds a picture, so a picture too large for a part
+// forms a part of its own. An item whose probe failed is skipped and reported again at its
+// placing step (220, or 204 at reduced size); an item whose sums or canvas would leave 32 bits
+// is skipped and reported at the step that would overflow.
+JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& options);
+
+}  // namespace jx

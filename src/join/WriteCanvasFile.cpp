@@ -1,0 +1,71 @@
+#include "join/WriteCanvasFile.h"
+
+#include <memory>
+
+#include "colour/cPalette.h"
+#include "join/PathNames.h"
+#include "platform/picture/Encoders.h"
+
+namespace jx {
+
+void SaveAsJPG(const platform::Bitmap& picture, const std::string& sFileName,
+               std::uint8_t quality) {
+  platform::WriteJpeg(picture, sFileName, quality);
+}
+
+namespace {
+
+bool WriteBitmap(StepRunner& steps, int step, cDIBSection& canvas, cDIBSectionSave& saver,
+                 const std::string& target, OutputColourDepth depth) {
+  return steps.Step(step, [&] {
+    std::unique_ptr<cPalette> palette;
+    if (!saver.Save(target, canvas, palette, depth, ReductionNone)) {
+      // A short write leaves a damaged file; it must not pass for the result.
+      DeleteQuietly(target);
+      Raise(err::kCustom, "The file could not be written in full (" + FileNameOf(target) + ")");
+    }
+  });
+}
+
+}  // namespace
+
+bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNumbers,
+                     cDIBSection& canvas, cDIBSectionSave& saver, const std::string& target,
+                     OutputColourDepth depth, OutputKind kind, bool& stopped) {
+  stopped = false;
+  if (kind == OutputKind::kBitmap || kind == OutputKind::kGif) {
+    return WriteBitmap(steps, stepNumbers.save, canvas, saver, target, depth);
+  }
+
+  // Colours matched to the depth's table exactly as the bitmap writer matches them.
+  std::unique_ptr<platform::Bitmap> matched;
+  const bool matchedOk = steps.Step(stepNumbers.save, [&] {
+    if (depth == Depth24Bit) return;
+    std::unique_ptr<cPalette> palette;
+    matched = saver.MatchColours(canvas, palette, depth, kind == OutputKind::kJpeg);
+    if (!matched) Raise(err::kOutOfMemory);
+  });
+  if (!matchedOk) return false;
+
+  host.DoEvents();
+  if (host.StopRequested()) {
+    stopped = true;
+    return false;
+  }
+  return steps.Step(stepNumbers.encode, [&] {
+    try {
+      const platform::Bitmap* picture = canvas.Dib();
+      if (picture == nullptr) Raise(err::kOutOfMemory);
+      if (kind == OutputKind::kJpeg) {
+        SaveAsJPG(*picture, target, kJpegQuality);
+      } else {
+        platform::WritePng(matched ? *matched : *picture, target);
+      }
+    } catch (...) {
+      DeleteQuietly(target);  // never leave a half-encoded file behind
+      throw;
+    }
+  });
+}
+
+}  // namespace jx

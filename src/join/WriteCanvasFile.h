@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "imaging/cDIBSection.h"
+#include "imaging/cDIBSectionSave.h"
+#include "join/JoinHost.h"
+#include "join/OutputFormat.h"
+#include "platform/core/StepRunner.h"
+
+namespace jx {
+
+// The step numbers of the three places that write a canvas.
+struct WriteSteps {
+  int save;    // the bitmap written, or the colours matched for an encoded format
+  int encode;  // the JPEG or PNG encoded
+};
+inline constexpr WriteSteps kSplitPartSteps{248, 262};
+inline constexpr WriteSteps kSingleOutputSteps{294, 308};
+inline constexpr WriteSteps kLastPartSteps{320, 334};
+
+// Writes a finished canvas under `target` at the run's depth, in the kind of file the output's
+// extension asks for: a bitmap through cDIBSectionSave, or for JPEG and PNG the canvas with its
+// colours matched to the depth (as the bitmap would hold them) encoded straight from memory.
+// The canvas may change (it takes the matched colours). Failures are reported at the steps
+// given and leave no file under `target`. Returns true when the file was written in full;
+// `stopped` is set when the host asked to stop before the file was begun.
+bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNumbers,
+                     cDIBSection& canvas, cDIBSectionSave& saver, const std::string& target,
+                     OutputColourDepth depth, OutputKind kind, bool& stopped);
+
+// Writes a 24-bit picture as a JPEG at `quality`. Raises 5 "Cannot save the image. GDI+ Error:"
+// with the encoder's code.
+void SaveAsJPG(const platform::Bitmap& picture, const std::string& sFileName, std::uint8_t quality);
+
+}  // namespace jx

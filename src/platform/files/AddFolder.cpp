@@ -1,0 +1,113 @@
+#include "platform/files/AddFolder.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "platform/core/RuntimeError.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/files/Utf8.h"
+
+namespace jx::files {
+
+namespace {
+
+using Identity = std::pair<std::uint64_t, std::uint64_t>;
+
+bool GoOn(const PendingEvents& pendingEvents) {
+  return !pendingEvents || pendingEvents();
+}
+
+std::string WithoutTrailingSlash(const std::string& folder) {
+  if (folder.size() > 1 && folder.back() == '/') return folder.substr(0, folder.size() - 1);
+  return folder;
+}
+
+std::string WithTrailingSlash(const std::string& folder) {
+  if (!folder.empty() && folder.back() == '/') return folder;
+  return folder + "/";
+}
+
+// Returns false when the scan is to stop.
+bool Collect(FileSystem& fs, FolderList& folders, bool recursive,
+             const PendingEvents& pendingEvents, std::set<Identity>& seen) {
+  FolderList found;
+  const FolderList walk = folders;  // the walk goes over every folder, even those taken out
+  for (const std::string& folder : walk) {
+    if (!GoOn(pendingEvents)) return false;
+    if (!IsScannableFolder(fs, folder)) continue;
+    std::vector<std::string> names;
+    try {
+      names = fs.ListFolder(WithoutTrailingSlash(folder));
+    } catch (const RuntimeError& e) {
+      if (e.Number() == err::kPermissionDenied) {
+        auto it = std::find(folders.begin(), folders.end(), folder);
+        if (it != folders.end()) folders.erase(it);
+      }
+      continue;
+    }
+    for (const std::string& name : names) {
+      if (!GoOn(pendingEvents)) return false;
+      if (IsUnsafeFolderName(name) || name == "." || name == "..") continue;
+      const std::string path = WithTrailingSlash(folder) + name;
+      const std::optional<FileStatus> status = fs.Status(path);
+      if (!status || status->kind != FileKind::kDirectory) continue;
+      // A folder reached again through a symbolic link is searched once only.
+      if (!seen.insert({status->device, status->inode}).second) continue;
+      found.push_back(path + "/");
+    }
+  }
+  if (!found.empty() && recursive) {
+    if (!Collect(fs, found, recursive, pendingEvents, seen)) {
+      // Keep what was found so far; the caller stops anyway.
+      for (const std::string& folder : found) {
+        if (IsScannableFolder(fs, folder)) folders.push_back(folder);
+      }
+      return false;
+    }
+  }
+  for (const std::string& folder : found) {
+    if (IsScannableFolder(fs, folder)) folders.push_back(folder);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsScannableFolder(FileSystem& fs, const std::string& folder) {
+  if (folder == "/") return true;
+  const std::string path = WithoutTrailingSlash(folder);
+  const std::optional<FileStatus> status = fs.Status(path);
+  if (!status) return false;
+  std::string name = path.substr(path.rfind('/') + 1);
+  const int attributes = AttributesFor(*status, name);
+  return attributes != (attr::kDirectory | attr::kSystem | attr::kHidden) &&
+         attributes != (attr::kDirectory | attr::kSystem | attr::kHidden | attr::kReparsePoint);
+}
+
+void CollectSubfolders(FileSystem& fs, FolderList& folders, bool recursive,
+                       const PendingEvents& pendingEvents) {
+  std::set<Identity> seen;
+  for (const std::string& folder : folders) {
+    if (const std::optional<FileStatus> status = fs.Status(WithoutTrailingSlash(folder))) {
+      seen.insert({status->device, status->inode});
+    }
+  }
+  Collect(fs, folders, recursive, pendingEvents, seen);
+}
+
+bool IsUnsafeFolderName(const std::string& name) {
+  std::u32string characters;
+  if (!DecodeUtf8(name, characters)) return true;
+  for (char32_t c : characters) {
+    // Windows-1252 keeps ASCII and U+00A0 to U+00FF at their own codes; every other character
+    // it can hold lands on a code from 128 to 159, and a character it cannot hold becomes "?".
+    // So only printable ASCII other than "?" and U+00A0 to U+00FF are safe.
+    const bool printableAscii = c >= 32 && c <= 126 && c != U'?';
+    const bool upperLatin1 = c >= 0xA0 && c <= 0xFF;
+    if (!printableAscii && !upperLatin1) return true;
+  }
+  return false;
+}
+
+}  // namespace jx::files

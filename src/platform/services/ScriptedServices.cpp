@@ -1,0 +1,75 @@
+#include "platform/services/ScriptedServices.h"
+
+#include "platform/core/RuntimeError.h"
+
+namespace jx::services {
+
+void ScriptedServices::ClearRecords() {
+  messages_.clear();
+  inputs_.clear();
+  fileRequests_.clear();
+  folderPrompts_.clear();
+  openedFolders_.clear();
+  openedAddresses_.clear();
+  unanswered_ = 0;
+}
+
+MessageAnswer ScriptedServices::MessageBox(const std::string& text, MessageButtons buttons,
+                                           MessageIcon icon, const std::string& title) {
+  messages_.push_back(Message{text, buttons, icon, title});
+  if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
+  if (messageAnswers_.empty()) {
+    ++unanswered_;
+    return MessageAnswer::kNo;
+  }
+  MessageAnswer answer = messageAnswers_.front();
+  messageAnswers_.pop_front();
+  return answer;
+}
+
+std::string ScriptedServices::InputBox(const std::string& prompt, const std::string& title,
+                                       const std::string& defaultText) {
+  inputs_.push_back(InputRequest{prompt, title, defaultText});
+  if (inputAnswers_.empty()) {
+    ++unanswered_;
+    return {};
+  }
+  std::string answer = std::move(inputAnswers_.front());
+  inputAnswers_.pop_front();
+  return answer;
+}
+
+std::vector<std::string> ScriptedServices::OpenFiles(const std::string& title,
+                                                     const std::vector<FileFilter>& filters) {
+  fileRequests_.push_back(FileRequest{title, filters});
+  if (fileAnswers_.empty()) {
+    ++unanswered_;
+    return {};
+  }
+  std::vector<std::string> answer = std::move(fileAnswers_.front());
+  fileAnswers_.pop_front();
+  return answer;
+}
+
+std::string ScriptedServices::ChooseFolder(const std::string& prompt) {
+  folderPrompts_.push_back(prompt);
+  if (folderAnswers_.empty()) {
+    ++unanswered_;
+    return {};
+  }
+  std::string answer = std::move(folderAnswers_.front());
+  folderAnswers_.pop_front();
+  return answer;
+}
+
+std::string ScriptedServices::DesktopFolder() {
+  if (desktop_.empty()) Raise(err::kPathNotFound);
+  return desktop_;
+}
+
+void ScriptedServices::ProcessPendingEvents() {
+  ++pendingCalls_;
+  if (pendingHook_) pendingHook_();
+}
+
+}  // namespace jx::services

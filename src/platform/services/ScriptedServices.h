@@ -1,0 +1,97 @@
+#pragma once
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/services/SettingsStore.h"
+#include "platform/services/WindowServices.h"
+
+namespace jx::services {
+
+// Window services for tests: every dialog takes its answer from a queue filled by the test
+// (a dialog without a queued answer is cancelled and counted), every message and every
+// desktop request is recorded, nothing ever waits for a person.
+class ScriptedServices : public WindowServices {
+ public:
+  struct Message {
+    std::string text;
+    MessageButtons buttons;
+    MessageIcon icon;
+    std::string title;
+  };
+  struct InputRequest {
+    std::string prompt;
+    std::string title;
+    std::string defaultText;
+  };
+  struct FileRequest {
+    std::string title;
+    std::vector<FileFilter> filters;
+  };
+
+  explicit ScriptedServices(SettingsStore& store) : store_(store) {}
+
+  // Answers, taken in order.
+  void AnswerMessage(MessageAnswer answer) { messageAnswers_.push_back(answer); }
+  void AnswerInput(std::string text) { inputAnswers_.push_back(std::move(text)); }
+  void AnswerFiles(std::vector<std::string> paths) { fileAnswers_.push_back(std::move(paths)); }
+  void AnswerFolder(std::string path) { folderAnswers_.push_back(std::move(path)); }
+
+  // Called at each pending-events point, so a test can act in the middle of long work.
+  void OnPendingEvents(std::function<void()> hook) { pendingHook_ = std::move(hook); }
+
+  void SetDesktopFolder(std::string path) { desktop_ = std::move(path); }
+  void SetProgramFolder(std::string path) { programFolder_ = std::move(path); }
+  void SetRandomFraction(double value) { random_ = value; }
+
+  const std::vector<Message>& Messages() const { return messages_; }
+  const std::vector<InputRequest>& InputRequests() const { return inputs_; }
+  const std::vector<FileRequest>& FileRequests() const { return fileRequests_; }
+  const std::vector<std::string>& FolderPrompts() const { return folderPrompts_; }
+  const std::vector<std::string>& OpenedFolders() const { return openedFolders_; }
+  const std::vector<std::string>& OpenedAddresses() const { return openedAddresses_; }
+  int Unanswered() const { return unanswered_; }
+  int PendingEventCalls() const { return pendingCalls_; }
+  int RandomizeCalls() const { return randomizeCalls_; }
+  void ClearRecords();
+
+  MessageAnswer MessageBox(const std::string& text, MessageButtons buttons, MessageIcon icon,
+                           const std::string& title) override;
+  std::string InputBox(const std::string& prompt, const std::string& title,
+                       const std::string& defaultText) override;
+  std::vector<std::string> OpenFiles(const std::string& title,
+                                     const std::vector<FileFilter>& filters) override;
+  std::string ChooseFolder(const std::string& prompt) override;
+  void OpenFolder(const std::string& path) override { openedFolders_.push_back(path); }
+  void OpenAddress(const std::string& address) override { openedAddresses_.push_back(address); }
+  std::string DesktopFolder() override;
+  std::string ProgramFolder() override { return programFolder_; }
+  SettingsStore& Settings() override { return store_; }
+  void Randomize() override { ++randomizeCalls_; }
+  double RandomFraction() override { return random_; }
+  void ProcessPendingEvents() override;
+
+ private:
+  SettingsStore& store_;
+  std::deque<MessageAnswer> messageAnswers_;
+  std::deque<std::string> inputAnswers_;
+  std::deque<std::vector<std::string>> fileAnswers_;
+  std::deque<std::string> folderAnswers_;
+  std::function<void()> pendingHook_;
+  std::string desktop_;
+  std::string programFolder_;
+  double random_ = 0.5;
+
+  std::vector<Message> messages_;
+  std::vector<InputRequest> inputs_;
+  std::vector<FileRequest> fileRequests_;
+  std::vector<std::string> folderPrompts_;
+  std::vector<std::string> openedFolders_;
+  std::vector<std::string> openedAddresses_;
+  int unanswered_ = 0;
+  int pendingCalls_ = 0;
+  int randomizeCalls_ = 0;
+};
+
+}  // namespace jx::services

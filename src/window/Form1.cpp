@@ -1,0 +1,461 @@
+#include "window/Form1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <memory>
+
+#include "platform/core/BuildSettings.h"
+#include "platform/core/RuntimeError.h"
+#include "platform/core/StepRunner.h"
+#include "platform/services/ApplicationTitle.h"
+#include "platform/services/SettingValues.h"
+#include "window/CursorFile.h"
+#include "window/FormButton.h"
+#include "window/Twips.h"
+
+namespace jx::window {
+
+namespace {
+
+constexpr int kClientWidth = 536;   // 8040 twips
+constexpr int kClientHeight = 606;  // 9090 twips
+constexpr int kColumnTwips = 6500;
+
+const char* const kListToolTip =
+    "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
+    "window to reveal full names.";
+
+// A child widget: its parent owns it and deletes it with itself.
+template <typename T, typename... Args>
+T* Child(Args&&... args) {
+  return std::make_unique<T>(std::forward<Args>(args)...).release();
+}
+
+template <typename T>
+T* Named(T* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+// A frame as desktop users know it: the caption sits in the top edge of its border, and the
+// frame shares the window's background.
+QString FrameSheet(const QColor& background) {
+  return QString(
+             "QGroupBox { background-color: %1; border: 1px solid #a0a0a0; border-radius: 2px;"
+             " margin-top: 7px; }"
+             "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+             " left: 7px; padding: 0px 2px; background-color: %1; }")
+      .arg(background.name());
+}
+
+}  // namespace
+
+Form1::Form1(services::WindowServices& services, files::FileSystem& fs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      services_(services),
+      fs_(fs),
+      applicationTitle_(settings::kProductName) {
+  setObjectName("Form1");
+  BuildControls();
+  FormLoad();
+}
+
+Form1::~Form1() = default;
+
+void Form1::BuildControls() {
+  setFixedSize(kClientWidth, kClientHeight);
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
+  setAutoFillBackground(true);
+  QFont font("Arial");
+  font.setPointSize(9);
+  font.setBold(true);
+  setFont(font);
+  setMouseTracking(true);
+
+  auto button = [this](const char* name, const char* text, QWidget* parent, QRect geometry) {
+    QPushButton* b = Named(Child<FormButton>(text, parent), name);
+    b->setGeometry(geometry);
+    b->setMouseTracking(true);
+    b->installEventFilter(this);
+    return b;
+  };
+  auto frame = [this](const char* name, const char* title, QRect geometry) {
+    auto* f = Named(Child<QGroupBox>(title, this), name);
+    f->setGeometry(geometry);
+    f->setMouseTracking(true);
+    f->installEventFilter(this);
+    return f;
+  };
+  auto option = [](const char* name, const char* text, QWidget* parent, QRect geometry) {
+    auto* o = Named(Child<QRadioButton>(text, parent), name);
+    o->setGeometry(geometry);
+    // The pairs are kept exclusive by hand so that a stored state with neither chosen holds.
+    o->setAutoExclusive(false);
+    return o;
+  };
+
+  pushButton8_ = button("PushButton8", "Help", this, TwipsRect(120, 120, 7800, 405));
+  listView1_ = Named(Child<FileListView>(this), "ListView1");
+  listView1_->setGeometry(TwipsRect(120, 630, 6840, 2535));
+  listView1_->setToolTip(kListToolTip);
+  listView1_->viewport()->setMouseTracking(true);
+  listView1_->SetEvents(this);
+  listView1_->setHeaderLabels({QString()});
+  pushButton3_ = button("PushButton3", "Move Up", this, TwipsRect(7080, 630, 840, 1200));
+  pushButton5_ = button("PushButton5", "Move Down", this, TwipsRect(7080, 1950, 840, 1200));
+  pushButton1_ = button("PushButton1", "Add Image File(s)", this, TwipsRect(120, 3260, 3840, 405));
+  pushButton4_ = button("PushButton4", "Add All Image File(s) In Folder", this,
+                        TwipsRect(4080, 3260, 3840, 405));
+  pushButton6_ = button("PushButton6", "Clear List", this, TwipsRect(120, 3770, 3840, 405));
+  pushButton7_ =
+      button("PushButton7", "Load Sample/Example Files", this, TwipsRect(4080, 3770, 3840, 405));
+
+  frame2_ = frame("Frame2", "Picture Formation", TwipsRect(120, 4250, 7800, 1065));
+  option1_ =
+      option("Option1", "Left and right (horizontal)", frame2_, TwipsRect(240, 300, 3495, 255));
+  option2_ = option("Option2", "Up and down (vertical)", frame2_, TwipsRect(240, 650, 2295, 255));
+  option1_->setChecked(true);
+
+  frame1_ = frame("Frame1", "Join Images As..", TwipsRect(120, 5380, 7800, 1635));
+  option6_ = option("Option6", "Full-sized", frame1_, TwipsRect(240, 300, 1335, 255));
+  option7_ = option("Option7", "Reduced-size:", frame1_, TwipsRect(240, 650, 1935, 255));
+  option6_->setChecked(true);
+  slider2_ = Named(Child<QSlider>(Qt::Horizontal, frame1_), "Slider2");
+  slider2_->setGeometry(TwipsRect(240, 960, 7335, 495));
+  slider2_->setRange(1, 100);
+  slider2_->setSingleStep(1);
+  slider2_->setPageStep(5);
+  slider2_->setTickPosition(QSlider::TicksBelow);
+  slider2_->setTickInterval(5);
+  slider2_->setValue(40);
+
+  frame3_ = frame("Frame3", "Save Results To This Folder", TwipsRect(120, 7090, 7800, 810));
+  text1_ = Named(Child<QLineEdit>(frame3_), "Text1");
+  text1_->setGeometry(TwipsRect(240, 300, 6495, 345));
+  text1_->installEventFilter(this);
+  pushButton9_ = button("PushButton9", "...", frame3_, TwipsRect(6840, 300, 720, 345));
+
+  pushButton2_ = button("PushButton2", "Start Joining", this, TwipsRect(120, 8040, 7800, 405));
+  progressBar1_ = Named(Child<QProgressBar>(this), "ProgressBar1");
+  progressBar1_->setGeometry(TwipsRect(120, 8560, 7800, 405));
+  progressBar1_->setRange(0, 100);
+  progressBar1_->setValue(0);
+  progressBar1_->setTextVisible(true);
+  progressBar1_->setAlignment(Qt::AlignCenter);
+  progressBar1_->setFormat("Progress Bar");
+
+  for (QGroupBox* f : {frame1_, frame2_, frame3_}) f->setStyleSheet(FrameSheet(Qt::white));
+
+  // A click on an option chooses it and clears its partner; the pair is written at once.
+  auto pair = [this](QRadioButton* chosen, QRadioButton* partner, void (Form1::*write)()) {
+    connect(chosen, &QRadioButton::toggled, this, [this, chosen, partner, write](bool on) {
+      if (restoring_) return;
+      if (!on) {
+        // An option is unchosen only by choosing its partner.
+        if (!partner->isChecked()) {
+          QSignalBlocker block(chosen);
+          chosen->setChecked(true);
+        }
+        return;
+      }
+      {
+        QSignalBlocker block(partner);
+        partner->setChecked(false);
+      }
+      (this->*write)();
+    });
+  };
+  pair(option1_, option2_, &Form1::WriteLayoutPair);
+  pair(option2_, option1_, &Form1::WriteLayoutPair);
+  pair(option6_, option7_, &Form1::WriteSizePair);
+  pair(option7_, option6_, &Form1::WriteSizePair);
+  connect(slider2_, &QSlider::valueChanged, this,
+          [this](int value) { WriteSetting("Slider2", std::to_string(value)); });
+  connect(text1_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { WriteSetting("Text1", text.toStdString()); });
+
+  connect(pushButton1_, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+  connect(pushButton2_, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
+  connect(pushButton3_, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
+  connect(pushButton4_, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
+  connect(pushButton5_, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
+  connect(pushButton6_, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+  connect(pushButton7_, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
+  connect(pushButton8_, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
+  connect(pushButton9_, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
+
+  setTabOrder(pushButton8_, listView1_);
+}
+
+std::string Form1::BesideProgram(const std::string& name) {
+  return services_.ProgramFolder() + "/" + name;
+}
+
+void Form1::FormLoad() {
+  StepRunner steps(*this, "Form1.Form_Load");
+  steps.Step(100, [&] { ApplySkin(); });
+
+  bool handThere = false;
+  steps.Step(104, [&] { handThere = fs_.Status(BesideProgram("HAND-M.CUR")).has_value(); });
+  if (handThere) steps.Step(106, [&] { hand_ = LoadCursorFile(BesideProgram("HAND-M.CUR")); });
+
+  // About one start in a hundred visits the home page.
+  steps.Step(108, [&] {
+    services_.Randomize();
+    const int draw = 1 + static_cast<int>(services_.RandomFraction() * 100.0);
+    if (draw == 7) services_.OpenAddress(settings::kHomePage);
+  });
+
+  steps.Step(126, [&] {
+    setWindowTitle(settings::kProductName);
+    const QString icon =
+        QFile::decodeName(QByteArray::fromStdString(BesideProgram("juxtaplex.ico")));
+    if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
+    applicationTitle_ = services::ApplicationTitle(settings::kProductName);
+  });
+
+  steps.Step(128, [&] { listView1_->setHeaderLabels({"Image File(s)"}); });
+  steps.Step(130, [&] { listView1_->header()->resizeSection(0, TwipsToPixels(kColumnTwips)); });
+
+  steps.Step(132, [&] { RestoreOption(option1_, option2_, "Option1", true); });
+  steps.Step(134, [&] { RestoreOption(option2_, option1_, "Option2", false); });
+  steps.Step(136, [&] { RestoreOption(option6_, option7_, "Option6", true); });
+  steps.Step(138, [&] { RestoreOption(option7_, option6_, "Option7", false); });
+
+  steps.Step(140, [&] {
+    const std::optional<std::string> stored =
+        services_.Settings().Get(kSettingsApplication, kSettingsSection, "Slider2");
+    if (!stored) return;
+    const std::int32_t value = services::ParseWholeNumber(*stored);
+    if (value < slider2_->minimum() || value > slider2_->maximum()) {
+      Raise(err::kInvalidPropertyValue);
+    }
+    slider2_->setValue(value);
+  });
+
+  steps.Step(142, [&] {
+    std::optional<std::string> stored =
+        services_.Settings().Get(kSettingsApplication, kSettingsSection, "Text1");
+    if (!stored) {
+      std::string desktop = services_.DesktopFolder();
+      if (desktop.empty() || desktop.back() != '/') desktop += '/';
+      stored = desktop;
+    }
+    // A restored text that differs from the field is written back, as every change is.
+    text1_->setText(QString::fromStdString(*stored));
+  });
+  // Step 144 of the original sequence switches the coordinate unit to pixels; this window is
+  // laid out in pixels throughout.
+
+  // Centred on the screen.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+  }
+}
+
+void Form1::ApplySkin() {
+  const std::string path = BesideProgram("x/o.cjs");
+  if (!fs_.Status(path)) return;
+  QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (!file.open(QIODevice::ReadOnly)) Raise(75, "Path/File access error (x/o.cjs)");
+  const QString sheet = QString::fromUtf8(file.readAll());
+  const QColor face = QApplication::palette().color(QPalette::Button);
+  for (QWidget* w : std::initializer_list<QWidget*>{this, frame1_, frame2_, frame3_, option1_,
+                                                    option2_, option6_, option7_}) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, face);
+    w->setPalette(p);
+  }
+  for (QGroupBox* f : {frame1_, frame2_, frame3_}) f->setStyleSheet(FrameSheet(face));
+  setStyleSheet(sheet);
+  skinned_ = true;
+}
+
+void Form1::RestoreOption(QRadioButton* button, QRadioButton* partner, const char* key,
+                          bool defaultValue) {
+  const std::optional<std::string> stored =
+      services_.Settings().Get(kSettingsApplication, kSettingsSection, key);
+  const bool value = stored ? services::ParseTruth(*stored) : defaultValue;
+  {
+    restoring_ = true;
+    if (value) partner->setChecked(false);
+    button->setChecked(value);
+    restoring_ = false;
+  }
+  // Choosing an option, also here, writes its pair.
+  if (value) {
+    if (button == option1_ || button == option2_) {
+      WriteLayoutPair();
+    } else {
+      WriteSizePair();
+    }
+  }
+}
+
+void Form1::WriteSetting(const char* key, const std::string& value) {
+  services_.Settings().Set(kSettingsApplication, kSettingsSection, key, value);
+}
+
+void Form1::WriteLayoutPair() {
+  WriteSetting("Option1", services::TruthText(option1_->isChecked()));
+  WriteSetting("Option2", services::TruthText(option2_->isChecked()));
+}
+
+void Form1::WriteSizePair() {
+  WriteSetting("Option6", services::TruthText(option6_->isChecked()));
+  WriteSetting("Option7", services::TruthText(option7_->isChecked()));
+}
+
+void Form1::Report(const ErrorReport& report) {
+  if (stopRequested_) return;  // the program is ending: no more boxes
+  services_.MessageBox(report.Text(), services::MessageButtons::kOk,
+                       services::MessageIcon::kWarning, "Application Error");
+}
+
+void Form1::ShowMessage(const std::string& text) {
+  if (stopRequested_) return;
+  services_.MessageBox(text, services::MessageButtons::kOk, services::MessageIcon::kNone,
+                       applicationTitle_);
+}
+
+void Form1::SetWindowPointer(Pointer pointer) {
+  pointer_ = pointer;
+  switch (pointer) {
+    case Pointer::kBusy:
+      setCursor(Qt::WaitCursor);
+      break;
+    case Pointer::kCustom:
+      if (hand_) {
+        setCursor(*hand_);
+      } else {
+        unsetCursor();
+      }
+      break;
+    case Pointer::kDefault:
+      unsetCursor();
+      break;
+  }
+}
+
+void Form1::PointerOverButton() {
+  if (!IsBusy() && pointer_ != Pointer::kCustom) SetWindowPointer(Pointer::kCustom);
+}
+
+void Form1::PointerOverBackground() {
+  if (!IsBusy() && pointer_ != Pointer::kDefault) SetWindowPointer(Pointer::kDefault);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseMove || type == QEvent::Enter) {
+    if (qobject_cast<QPushButton*>(watched) != nullptr) {
+      PointerOverButton();
+    } else if (qobject_cast<QGroupBox*>(watched) != nullptr) {
+      PointerOverBackground();
+    }
+  } else if (type == QEvent::FocusIn && watched == text1_) {
+    // The whole folder text is selected on entry, after the click that gave the focus.
+    QTimer::singleShot(0, text1_, [this] { text1_->selectAll(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  // A join or a scan in progress ends at its next pending-events point; the program then ends.
+  stopRequested_ = true;
+  event->accept();
+}
+
+void Form1::PushButton8_Click() {
+  StepRunner steps(*this, "Form1.PushButton8_Click");
+  steps.Step(100, [&] {
+    std::string text =
+        "If the software does not produce results, you may need to download and install the "
+        "latest .NET Framework found at: ";
+    text += settings::kDotNetPage;
+    text += "\r\r";
+    text += "Questions? Please contact Team Tarnwell at ";
+    text += settings::kContactPage;
+    ShowMessage(text);
+  });
+}
+
+void Form1::PushButton9_Click() {
+  StepRunner steps(*this, "Form1.PushButton9_Click");
+  std::string chosen;
+  steps.Step(100, [&] { chosen = services_.ChooseFolder("Please select folder:"); });
+  if (chosen.empty()) return;  // 102
+  if (chosen.back() != '/') {
+    steps.Step(106, [&] { text1_->setText(QString::fromStdString(chosen + "/")); });
+  } else {
+    steps.Step(108, [&] { text1_->setText(QString::fromStdString(chosen)); });
+  }
+}
+
+// The state a join reads.
+
+std::int32_t Form1::ItemCount() const {
+  return listView1_->Count();
+}
+std::string Form1::ItemText(std::int32_t position) const {
+  return listView1_->Text(position);
+}
+bool Form1::ReducedSize() const {
+  return option7_->isChecked();
+}
+std::int32_t Form1::SliderValue() const {
+  return slider2_->value();
+}
+std::string Form1::OutputFolderText() const {
+  return text1_->text().toStdString();
+}
+bool Form1::HorizontalChosen() const {
+  return option1_->isChecked();
+}
+bool Form1::VerticalChosen() const {
+  return option2_->isChecked();
+}
+
+void Form1::SetProgress(double value, const std::string& text) {
+  const double clamped = value < 0 ? 0 : (value > 100 ? 100 : value);
+  progressBar1_->setValue(static_cast<int>(clamped + 0.5));
+  // The bar's format treats "%" specially; a file name shows as it is.
+  progressBar1_->setFormat(QString::fromStdString(text).replace("%", "%%"));
+}
+
+void Form1::SetBusyPointer(bool busy) {
+  joinBusy_ = busy;
+  ShowBusyState();
+}
+
+void Form1::SetScanBusy(bool busy) {
+  scanBusy_ = busy;
+  ShowBusyState();
+}
+
+// A scan started during a join ends before the join does; the hourglass stays until both have
+// ended, so the join's list stays guarded.
+void Form1::ShowBusyState() {
+  SetWindowPointer(joinBusy_ || scanBusy_ ? Pointer::kBusy : Pointer::kDefault);
+}
+
+void Form1::DoEvents() {
+  services_.ProcessPendingEvents();
+}
+
+}  // namespace jx::window

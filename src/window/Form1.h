@@ -1,0 +1,145 @@
+#pragma once
+#include <QCursor>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "join/JoinHost.h"
+#include "platform/core/ErrorReport.h"
+#include "platform/files/FileSystem.h"
+#include "platform/services/WindowServices.h"
+#include "window/FileListView.h"
+
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+namespace jx::window {
+
+// Where the options and the output folder are kept.
+inline constexpr const char* kSettingsApplication = "Tarnwell";
+inline constexpr const char* kSettingsSection = "Juxtaplex";
+
+// The program's window: the input list, the options, the output folder, the progress bar and
+// the buttons that act on them. It runs a join through the engine's host interface.
+class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private FileListEvents {
+ public:
+  // Builds the window and runs its start-up sequence.
+  Form1(services::WindowServices& services, files::FileSystem& fs, QWidget* parent = nullptr);
+  ~Form1() override;
+
+  // The button handlers, as a click runs them.
+  void PushButton1_Click();  // Add Image File(s)
+  void PushButton2_Click();  // Start Joining
+  void PushButton3_Click();  // Move Up
+  void PushButton4_Click();  // Add All Image File(s) In Folder
+  void PushButton5_Click();  // Move Down
+  void PushButton6_Click();  // Clear List
+  void PushButton7_Click();  // Load Sample/Example Files
+  void PushButton8_Click();  // Help
+  void PushButton9_Click();  // ... (output folder)
+
+  // Appends a path to the input list, after the last entry.
+  void AppendPath(const std::string& path);
+  // Adds dropped files and folders, as a drop on the list does.
+  void AddDroppedPaths(const std::vector<std::string>& paths);
+
+  FileListView& List() { return *listView1_; }
+  std::vector<std::string> ListTexts() const { return listView1_->Texts(); }
+  std::string ApplicationTitleText() const { return applicationTitle_; }
+
+  enum class Pointer { kDefault, kCustom, kBusy };
+  Pointer WindowPointer() const { return pointer_; }
+  bool HandLoaded() const { return hand_.has_value(); }
+  bool Skinned() const { return skinned_; }
+
+  // JoinRequestHost
+  std::int32_t ItemCount() const override;
+  std::string ItemText(std::int32_t position) const override;
+  bool ReducedSize() const override;
+  std::int32_t SliderValue() const override;
+  void SetProgress(double value, const std::string& text) override;
+  void SetBusyPointer(bool busy) override;
+  void DoEvents() override;
+  ReportSink& Reports() override { return *this; }
+  bool StopRequested() const override { return stopRequested_; }
+  bool IsBusy() const override { return pointer_ == Pointer::kBusy; }
+  std::string OutputFolderText() const override;
+  bool HorizontalChosen() const override;
+  bool VerticalChosen() const override;
+  void ShowMessage(const std::string& text) override;
+
+  // ReportSink: the error report as a warning box titled "Application Error".
+  void Report(const ErrorReport& report) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void FormLoad();
+  void ApplySkin();
+  void RestoreOption(QRadioButton* button, QRadioButton* partner, const char* key,
+                     bool defaultValue);
+  void WriteLayoutPair();
+  void WriteSizePair();
+  void WriteSetting(const char* key, const std::string& value);
+  void SetWindowPointer(Pointer pointer);
+  void SetScanBusy(bool busy);
+  void ShowBusyState();
+  void PointerOverButton();
+  void PointerOverBackground();
+  void RemoveSelectedEntry();
+  void AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps);
+  std::string BesideProgram(const std::string& name);
+
+  // FileListEvents
+  void ListEntryPressed() override;
+  void ListMouseDown() override;
+  void ListMouseMove(const QPoint& position) override;
+  void ListMouseUp() override;
+  void ListDoubleClick() override;
+  void ListDeleteKey() override;
+  void ListFilesDropped(const std::vector<std::string>& paths) override;
+
+  services::WindowServices& services_;
+  files::FileSystem& fs_;
+  std::string applicationTitle_;
+
+  QPushButton* pushButton1_ = nullptr;
+  QPushButton* pushButton2_ = nullptr;
+  QPushButton* pushButton3_ = nullptr;
+  QPushButton* pushButton4_ = nullptr;
+  QPushButton* pushButton5_ = nullptr;
+  QPushButton* pushButton6_ = nullptr;
+  QPushButton* pushButton7_ = nullptr;
+  QPushButton* pushButton8_ = nullptr;
+  QPushButton* pushButton9_ = nullptr;
+  FileListView* listView1_ = nullptr;
+  QGroupBox* frame1_ = nullptr;
+  QGroupBox* frame2_ = nullptr;
+  QGroupBox* frame3_ = nullptr;
+  QRadioButton* option1_ = nullptr;
+  QRadioButton* option2_ = nullptr;
+  QRadioButton* option6_ = nullptr;
+  QRadioButton* option7_ = nullptr;
+  QSlider* slider2_ = nullptr;
+  QLineEdit* text1_ = nullptr;
+  QProgressBar* progressBar1_ = nullptr;
+
+  Pointer pointer_ = Pointer::kDefault;
+  std::optional<QCursor> hand_;
+  bool joinBusy_ = false;  // the hourglass a join shows
+  bool scanBusy_ = false;  // the hourglass a folder scan shows
+  bool skinned_ = false;
+  bool restoring_ = false;
+  bool buttonDown_ = false;
+  bool stopRequested_ = false;
+};
+
+}  // namespace jx::window

@@ -1,0 +1,149 @@
+// The four ways of adding files: the open-file dialog, the folder scan, a drop on the list
+// and the sample files.
+#include "platform/core/StepRunner.h"
+#include "platform/files/AddFolder.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/files/ShortFilename.h"
+#include "window/Form1.h"
+
+namespace jx::window {
+
+namespace {
+
+constexpr int kHiddenArchive = files::attr::kHidden | files::attr::kArchive;
+
+std::string WithoutTrailingSlash(const std::string& folder) {
+  if (folder.size() > 1 && folder.back() == '/') return folder.substr(0, folder.size() - 1);
+  return folder;
+}
+
+std::string WithTrailingSlash(const std::string& folder) {
+  if (!folder.empty() && folder.back() == '/') return folder;
+  return folder + "/";
+}
+
+// The folder's path and a file's name with exactly one "/" between them ("/" + name in the
+// root folder).
+std::string JoinPath(const std::string& folderWithoutSlash, const std::string& name) {
+  if (folderWithoutSlash == "/") return "/" + name;
+  return folderWithoutSlash + "/" + name;
+}
+
+}  // namespace
+
+void Form1::PushButton1_Click() {
+  StepRunner steps(*this, "Form1.PushButton1_Click");
+  std::vector<std::string> chosen;
+  steps.Step(112, [&] {
+    chosen = services_.OpenFiles(
+        "Add File(s) - Hold Ctrl to select multiple files",
+        {{"JPEG BMP GIF", {"*.jpg", "*.jpeg", "*.bmp", "*.gif"}}, {"PNG", {"*.png"}}});
+  });
+  if (chosen.empty()) return;  // 114: cancelled
+  if (chosen.size() == 1) {
+    steps.Step(120, [&] { AppendPath(chosen.front()); });
+    return;
+  }
+  for (const std::string& path : chosen) steps.Step(140, [&] { AppendPath(path); });
+}
+
+// Scans `folder` and its tree for files matching `pattern` and appends them; a "~" name, a
+// file that does not open and a plain hidden file are left out. The scan stops when the
+// window is being closed.
+void Form1::AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps) {
+  StepRunner steps(*this, "Form1.PushButton4_Click");
+  // A dropped folder has no error report: what fails in it is left out quietly.
+  auto step = [&](int number, const std::function<void()>& body) {
+    if (reportSteps) {
+      steps.Step(number, body);
+      return;
+    }
+    try {
+      body();
+    } catch (const RuntimeError&) {
+    }
+  };
+  files::FolderList folders;
+  step(114, [&] { folders.push_back(WithTrailingSlash(folder)); });
+  step(116, [&] {
+    files::CollectSubfolders(fs_, folders, true, [this] {
+      DoEvents();
+      return !stopRequested_;
+    });
+  });
+  for (const std::string& listed : folders) {
+    if (stopRequested_) return;
+    const std::string path = WithoutTrailingSlash(listed);  // 120
+    std::vector<std::string> names;
+    step(122, [&] { names = files::ListFolderFiles(fs_, path, pattern); });
+    for (const std::string& name : names) {
+      if (name.front() == '~') continue;              // 126
+      const std::string file = JoinPath(path, name);  // 128
+      step(132, [&] {
+        if (files::IsOpenableFile(fs_, file) &&
+            files::FileAttributesOf(fs_, file) != kHiddenArchive) {
+          AppendPath(file);
+        }
+      });
+    }
+  }
+}
+
+void Form1::PushButton4_Click() {
+  StepRunner steps(*this, "Form1.PushButton4_Click");
+  std::string answer;
+  steps.Step(100, [&] {
+    answer = services_.InputBox(
+        "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all "
+        "doc files, etc.)",
+        applicationTitle_, "jpg");
+  });
+  if (answer.empty()) return;  // 102
+  std::string folder;
+  steps.Step(104, [&] { folder = services_.ChooseFolder("Please select folder:"); });
+  if (folder.empty()) return;  // 106
+  steps.Step(112, [&] { SetScanBusy(true); });
+  AddFolderTree(folder, "*." + answer, true);
+  steps.Step(136, [&] { SetScanBusy(false); });
+}
+
+void Form1::AddDroppedPaths(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (stopRequested_) return;
+    const std::optional<files::FileStatus> status = fs_.Status(path);
+    if (status && status->kind == files::FileKind::kDirectory) {
+      AddFolderTree(path, "*.*", false);
+    } else {
+      AppendPath(path);
+    }
+  }
+}
+
+void Form1::ListFilesDropped(const std::vector<std::string>& paths) {
+  AddDroppedPaths(paths);
+}
+
+void Form1::PushButton7_Click() {
+  StepRunner steps(*this, "Form1.PushButton7_Click");
+  const std::string samples = BesideProgram("Samples");
+  std::vector<std::string> names;
+  steps.Step(100, [&] {
+    // A missing sample folder gives no entries, and no report.
+    const std::optional<files::FileStatus> status = fs_.Status(samples);
+    if (!status || status->kind != files::FileKind::kDirectory) return;
+    names = files::ListFolderFiles(fs_, samples, "*.*");
+  });
+  for (const std::string& name : names) steps.Step(104, [&] { AppendPath(samples + "/" + name); });
+  services::MessageAnswer answer = services::MessageAnswer::kNo;
+  steps.Step(106, [&] {
+    answer = services_.MessageBox(
+        "Would you like this software to open the folder where these sample files are stored (so "
+        "that you can view them before working with them)?",
+        services::MessageButtons::kYesNo, services::MessageIcon::kNone, applicationTitle_);
+  });
+  if (answer == services::MessageAnswer::kYes) {
+    steps.Step(108, [&] { services_.OpenFolder(samples + "/"); });
+  }
+}
+
+}  // namespace jx::window

@@ -1,0 +1,137 @@
+#include "window/QtWindowServices.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTime>
+#include <QUrl>
+
+#include "platform/core/RuntimeError.h"
+
+namespace jx::window {
+
+namespace {
+
+// Messages break lines with carriage returns; the toolkit wants line feeds.
+QString Displayed(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  shown.replace("\r\n", "\n");
+  shown.replace('\r', '\n');
+  return shown;
+}
+
+std::string LocalPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+QtWindowServices::QtWindowServices(services::SettingsStore& store, std::string applicationTitle)
+    : store_(store), title_(std::move(applicationTitle)) {}
+
+services::MessageAnswer QtWindowServices::MessageBox(const std::string& text,
+                                                     services::MessageButtons buttons,
+                                                     services::MessageIcon icon,
+                                                     const std::string& title) {
+  const bool yesNo = buttons == services::MessageButtons::kYesNo;
+  QMessageBox box(
+      icon == services::MessageIcon::kWarning ? QMessageBox::Warning : QMessageBox::NoIcon,
+      QString::fromStdString(title.empty() ? title_ : title), Displayed(text),
+      yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner_);
+  // File names in messages are shown as they are, never read as markup.
+  box.setTextFormat(Qt::PlainText);
+  const int pressed = box.exec();
+  if (!yesNo) return services::MessageAnswer::kOk;
+  return pressed == QMessageBox::Yes ? services::MessageAnswer::kYes : services::MessageAnswer::kNo;
+}
+
+std::string QtWindowServices::InputBox(const std::string& prompt, const std::string& title,
+                                       const std::string& defaultText) {
+  bool ok = false;
+  const QString answer = QInputDialog::getText(
+      owner_, QString::fromStdString(title.empty() ? title_ : title), Displayed(prompt),
+      QLineEdit::Normal, QString::fromStdString(defaultText), &ok);
+  return ok ? answer.toStdString() : std::string();
+}
+
+std::vector<std::string> QtWindowServices::OpenFiles(
+    const std::string& title, const std::vector<services::FileFilter>& filters) {
+  QStringList choices;
+  for (const services::FileFilter& filter : filters) {
+    QStringList patterns;
+    for (const std::string& pattern : filter.patterns) patterns << QString::fromStdString(pattern);
+    choices << QString::fromStdString(filter.caption) + " (" + patterns.join(' ') + ")";
+  }
+  // The toolkit's own dialog matches the patterns ignoring case ("A.JPG" shows), which a
+  // desktop's native dialog may not.
+  const QStringList chosen =
+      QFileDialog::getOpenFileNames(owner_, QString::fromStdString(title), QString(),
+                                    choices.join(";;"), nullptr, QFileDialog::DontUseNativeDialog);
+  std::vector<std::string> paths;
+  for (const QString& path : chosen) paths.push_back(LocalPath(path));
+  return paths;
+}
+
+std::string QtWindowServices::ChooseFolder(const std::string& prompt) {
+  QString start;
+  try {
+    start = QFile::decodeName(QByteArray::fromStdString(DesktopFolder()));
+  } catch (const RuntimeError&) {
+  }
+  const QString chosen = QFileDialog::getExistingDirectory(owner_, QString::fromStdString(prompt),
+                                                           start, QFileDialog::ShowDirsOnly);
+  return chosen.isEmpty() ? std::string() : LocalPath(QDir::cleanPath(chosen));
+}
+
+void QtWindowServices::OpenFolder(const std::string& path) {
+  QDesktopServices::openUrl(
+      QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+}
+
+void QtWindowServices::OpenAddress(const std::string& address) {
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  // Only web addresses are handed to the desktop.
+  if (url.isValid() && (url.scheme() == "https" || url.scheme() == "http")) {
+    QDesktopServices::openUrl(url);
+  }
+}
+
+std::string QtWindowServices::DesktopFolder() {
+  // The desktop folder when the user has one; the home folder otherwise, so that a first join
+  // is not refused for a folder that was never made.
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  if (!desktop.isEmpty() && QDir(desktop).exists()) return LocalPath(QDir::cleanPath(desktop));
+  const QString home = QDir::homePath();
+  if (home.isEmpty() || !QDir(home).exists()) Raise(err::kPathNotFound);
+  return LocalPath(QDir::cleanPath(home));
+}
+
+std::string QtWindowServices::ProgramFolder() {
+  // Beside the executable in the build tree; share/juxtaplex under the prefix once installed.
+  const QString beside = QCoreApplication::applicationDirPath();
+  if (QDir(beside + "/Samples").exists() || QFile::exists(beside + "/HAND-M.CUR")) {
+    return LocalPath(beside);
+  }
+  const QString installed = QDir::cleanPath(beside + "/../share/juxtaplex");
+  if (QDir(installed).exists()) return LocalPath(installed);
+  return LocalPath(beside);
+}
+
+void QtWindowServices::Randomize() {
+  random_.seed(static_cast<std::mt19937::result_type>(QTime::currentTime().msecsSinceStartOfDay()));
+}
+
+double QtWindowServices::RandomFraction() {
+  return std::uniform_real_distribution<double>(0.0, 1.0)(random_);
+}
+
+void QtWindowServices::ProcessPendingEvents() {
+  QCoreApplication::processEvents();
+}
+
+}  // namespace jx::window

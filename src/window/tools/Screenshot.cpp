@@ -1,0 +1,47 @@
+// Pictures of the window for people checking its look.
+//   jx-screenshot screen <out.png>              the whole X screen (run under Xvfb beside the
+//                                              real program)
+//   jx-screenshot samples <program folder> <out.png>
+//                                              the window drawn off screen after "Load
+//                                              Sample/Example Files", with scripted dialogs
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files/FileSystem.h"
+#include "platform/services/ScriptedServices.h"
+#include "window/Form1.h"
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "screen") == 0) {
+    QGuiApplication app(argc, argv);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || !screen->grabWindow(0).save(argv[2], "PNG")) {
+      std::fprintf(stderr, "cannot grab the screen\n");
+      return 1;
+    }
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "samples") == 0) {
+    QApplication app(argc, argv);
+    jx::services::MemorySettingsStore store;
+    jx::services::ScriptedServices services(store);
+    services.SetProgramFolder(argv[2]);
+    services.SetDesktopFolder("/tmp");
+    services.AnswerMessage(jx::services::MessageAnswer::kNo);
+    jx::window::Form1 window(services, jx::files::TheRealFileSystem());
+    window.PushButton7_Click();
+    window.show();
+    QApplication::processEvents();
+    if (!window.grab().save(argv[3], "PNG")) {
+      std::fprintf(stderr, "cannot save %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
+  std::fprintf(stderr, "usage: jx-screenshot screen <out.png> | samples <folder> <out.png>\n");
+  return 2;
+}

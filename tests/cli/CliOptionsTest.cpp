@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "TempDir.h"
+#include "cli/CliOptions.h"
+
+namespace jx::cli {
+namespace {
+
+using Action = CliOptions::Action;
+
+CliOptions Parse(std::vector<std::string> args, const std::string& input = "") {
+  std::istringstream in(input);
+  return ParseCommandLine(args, in);
+}
+
+TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
+  const CliOptions o =
+      Parse({"--vertical", "--reduce", "25", "-o", "/out", "a.jpg", "-q", "b.png"});
+  EXPECT_EQ(o.action, Action::kJoin);
+  EXPECT_TRUE(o.vertical);
+  EXPECT_TRUE(o.reduce);
+  EXPECT_EQ(o.percent, 25);
+  EXPECT_EQ(o.folder, "/out");
+  EXPECT_FALSE(o.progress);
+  EXPECT_EQ(o.files, (std::vector<std::string>{"a.jpg", "b.png"}));
+
+  EXPECT_EQ(Parse({"-f", "PNG", "a.jpg"}).format, "PNG");
+
+  const CliOptions d = Parse({"x.bmp"});
+  EXPECT_FALSE(d.vertical);
+  EXPECT_FALSE(d.reduce);
+  EXPECT_EQ(d.folder, ".");
+  EXPECT_TRUE(d.progress);
+  EXPECT_EQ(d.format, "");
+
+  const CliOptions eq = Parse({"--reduce=100", "--output-folder=/o", "-v", "-H", "--", "-v", "-"});
+  EXPECT_EQ(eq.percent, 100);
+  EXPECT_EQ(eq.folder, "/o");
+  EXPECT_FALSE(eq.vertical);  // the last layout option wins
+  EXPECT_EQ(eq.files, (std::vector<std::string>{"-v", "-"}));
+}
+
+TEST(ParseCommandLine, ListsAddTheirLinesWhereTheyStand) {
+  test::TempDir dir;
+  std::ofstream(dir.file("list.txt")) << "/p/b.jpg\r\n\n/p/c d.jpg\n";
+  const CliOptions o =
+      Parse({"a.jpg", "--list", dir.file("list.txt"), "-l", "-", "z.jpg"}, "/s/1.png\n/s/2.png");
+  EXPECT_EQ(o.files, (std::vector<std::string>{"a.jpg", "/p/b.jpg", "/p/c d.jpg", "/s/1.png",
+                                               "/s/2.png", "z.jpg"}));
+  EXPECT_EQ(Parse({"--list", dir.file("missing")}).action, Action::kUsageError);
+}
+
+TEST(ParseCommandLine, RefusesBadUsage) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--reduce", "0"},
+      {"--reduce", "101"},
+      {"--reduce", "50%"},
+      {"--reduce", "abc"},
+      {"--reduce", "-5"},
+      {"--reduce"},
+      {"-o"},
+      {"--list"},
+      {"--frobnicate"},
+      {"--vertical=yes"},
+      {"--reduce", ""},
+  };
+  for (const auto& args : bad) {
+    const CliOptions o = Parse(args);
+    EXPECT_EQ(o.action, Action::kUsageError) << args[0];
+    EXPECT_FALSE(o.error.empty());
+  }
+  EXPECT_EQ(Parse({"a", "--help", "--bogus"}).action, Action::kHelp);
+  EXPECT_EQ(Parse({"-V"}).action, Action::kVersion);
+}
+
+TEST(HelpText, NamesEveryOptionAndExitStatus) {
+  const std::string help = HelpText();
+  for (const char* word : {"--horizontal", "--vertical", "--reduce", "--output-folder", "--list",
+                           "--quiet", "--help", "--version", "No files added.", "130"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
+}  // namespace jx::cli

@@ -1,0 +1,173 @@
+// juxtaplex-join run as a user runs it: arguments in, files, messages and exit status out.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "TempDir.h"
+#include "imaging/cDIBSection.h"
+
+namespace jx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs the tool in `cwd` with standard error piped to a file (so it is not a terminal).
+Result RunTool(const test::TempDir& cwd, const std::vector<std::string>& args,
+               const std::string& stdinText = "") {
+  std::string cmd = "cd " + Quote(cwd.path().string()) + " && " + Quote(JX_CLI_PATH);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  std::ofstream(cwd.file(".in")) << stdinText;
+  cmd += " <.in >.out 2>.err";
+  Result r;
+  const int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = Slurp(cwd.file(".out"));
+  r.err = Slurp(cwd.file(".err"));
+  for (const char* f : {".in", ".out", ".err"}) fs::remove(cwd.file(f));
+  return r;
+}
+
+void WriteBmp(const std::string& path, int w, int h, std::uint8_t shade) {
+  cDIBSection dib;
+  ASSERT_TRUE(dib.Create(w, h));
+  for (int y = 0; y < h; ++y) {
+    std::fill_n(dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine(),
+                3 * w, shade);
+  }
+  ASSERT_TRUE(dib.SavePicture(path));
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(JuxtaplexJoin, RefusesWithExitCode2) {
+  test::TempDir dir;
+  Result none = RunTool(dir, {});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "No files added.\n");
+  EXPECT_EQ(none.out, "");
+
+  WriteBmp(dir.file("a.bmp"), 2, 2, 10);
+  Result folder = RunTool(dir, {"-o", dir.file("nowhere"), "a.bmp"});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err, "Folder does not exist. Please select another folder.\n");
+
+  Result usage = RunTool(dir, {"--reduce", "0", "a.bmp"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_TRUE(Contains(usage.err, "1 to 100"));
+  EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "a.bmp");  // nothing written
+}
+
+TEST(JuxtaplexJoin, JoinsAndNamesWhatItWrote) {
+  test::TempDir dir;
+  WriteBmp(dir.file("a.bmp"), 5, 4, 10);
+  WriteBmp(dir.file("b.bmp"), 3, 6, 200);
+  fs::create_directory(dir.file("out"));
+  Result r = RunTool(dir, {"--vertical", "-o", "out", "a.bmp", "b.bmp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "out/joined.bmp\nDone.\n");
+  EXPECT_EQ(r.err, "");  // piped: no progress bar
+  const std::string bmp = Slurp(dir.file("out/joined.bmp"));
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 5);   // width
+  EXPECT_EQ(static_cast<unsigned char>(bmp[22]), 10);  // height
+
+  // The same list from standard input, at reduced size, into the current folder.
+  Result listed = RunTool(dir, {"--list", "-", "--reduce", "50"}, "a.bmp\nb.bmp\n");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "./joined.bmp\nDone.\n");
+
+  Result png = RunTool(dir, {"--format", "png", "a.bmp"});
+  EXPECT_EQ(png.status, 0) << png.err;
+  EXPECT_EQ(png.out, "./joined.png\nDone.\n");
+  EXPECT_EQ(Slurp(dir.file("joined.png")).substr(1, 3), "PNG");
+}
+
+TEST(JuxtaplexJoin, ReportsABadFileJoinsTheRestAndExits1) {
+  test::TempDir dir;
+  WriteBmp(dir.file("a.bmp"), 4, 4, 10);
+  std::ofstream(dir.file("notes.txt")) << "not a picture";
+  Result r = RunTool(dir, {"a.bmp", "missing.bmp", "notes.txt", "a.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "./joined.bmp\nDone.\n");
+  EXPECT_TRUE(Contains(r.err, "missing.bmp"));
+  EXPECT_TRUE(Contains(r.err, "notes.txt"));
+  EXPECT_TRUE(Contains(r.err, "in Juxtaplex2017/04/05.modJoinImages.JoinImages at line 138\n"));
+  EXPECT_TRUE(Contains(r.err, "in Juxtaplex2017/04/05.modJoinImages.JoinImages at line 220\n"));
+  const std::string bmp = Slurp(dir.file("joined.bmp"));
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 8);  // the two readable pictures only
+}
+
+TEST(JuxtaplexJoin, HelpAndVersion) {
+  test::TempDir dir;
+  Result help = RunTool(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(Contains(help.out, "Usage: juxtaplex-join"));
+  Result version = RunTool(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(Contains(version.out, "juxtaplex-join "));
+}
+
+bool HavePil() {
+  return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
+}
+
+// Pictures of all four input formats made and checked by an independent codec (Python's PIL),
+// joined into every output form.
+TEST(JuxtaplexJoin, JoinsEveryInputFormatIntoEveryOutputForm) {
+  if (!HavePil()) GTEST_SKIP() << "python3-pil is not installed";
+  test::TempDir dir;
+  const std::string script = std::string(JX_SOURCE_DIR) + "/tests/cli/pil_check.py";
+  ASSERT_EQ(
+      std::system(
+          ("/usr/bin/python3 " + Quote(script) + " make " + Quote(dir.path().string())).c_str()),
+      0);
+  struct Case {
+    std::vector<std::string> files;
+    bool vertical;
+    std::string output;
+  } cases[] = {
+      {{"a.jpg", "b.png", "c.gif", "d.bmp"}, false, "joined.jpg"},
+      {{"b.png", "c.gif", "d.bmp", "a.jpg"}, true, "joined.png"},
+      {{"d.bmp", "a.jpg", "b.png", "c.gif"}, false, "joined.bmp"},
+      {{"c.gif", "d.bmp", "a.jpg", "b.png"}, true, "joined.gif"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.files;
+    if (c.vertical) args.insert(args.begin(), "--vertical");
+    Result r = RunTool(dir, args);
+    ASSERT_EQ(r.status, 0) << c.output << ": " << r.err;
+    std::string order;
+    for (const auto& f : c.files) order += " " + f;
+    const std::string check = "/usr/bin/python3 " + Quote(script) + " check " +
+                              Quote(dir.file(c.output)) + (c.vertical ? " v" : " h") + order;
+    EXPECT_EQ(std::system(check.c_str()), 0) << c.output;
+    fs::remove(dir.file(c.output));
+  }
+}
+
+}  // namespace
+}  // namespace jx

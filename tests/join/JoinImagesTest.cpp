@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "JoinFakes.h"
+#include "TempDir.h"
+#include "join/JoinImages.h"
+
+namespace jx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BmpFile;
+using test::kBackground;
+using test::Rgb;
+
+constexpr Rgb kRed{200, 10, 10};
+constexpr Rgb kGreen{10, 200, 10};
+constexpr Rgb kBlue{10, 10, 200};
+
+// One run of the join on pictures held in memory, writing into a private folder.
+struct JoinRun {
+  test::FakeHost host;
+  test::FakeSource source;
+  test::TempDir dir;
+
+  JoinResult Join(const std::string& name, bool vertical) {
+    return JoinImages(host, source, dir.file(name), vertical);
+  }
+  void Item(const std::string& name, std::int32_t w, std::int32_t h, Rgb c, int bits = 24) {
+    source.Add(name, w, h, c, bits);
+    host.items.push_back(name);
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST(JoinImages, DrawsEachPictureAtItsPlaceOnTheBackground) {
+  struct Probe {
+    std::int32_t x, y;
+    Rgb colour;
+  };
+  struct Case {
+    bool vertical;
+    std::int32_t width, height;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {false,
+       160,
+       80,
+       {{0, 0, kRed},
+        {99, 49, kRed},
+        {100, 0, kGreen},
+        {159, 79, kGreen},
+        {0, 50, kBackground},
+        {99, 79, kBackground}}},
+      {true,
+       100,
+       130,
+       {{0, 0, kRed},
+        {99, 49, kRed},
+        {0, 50, kGreen},
+        {59, 129, kGreen},
+        {60, 50, kBackground},
+        {99, 129, kBackground}}},
+  };
+  for (const auto& c : cases) {
+    JoinRun run;
+    run.Item("a.bmp", 100, 50, kRed);
+    run.Item("b.bmp", 60, 80, kGreen);
+    const JoinResult result = run.Join("joined.bmp", c.vertical);
+    EXPECT_EQ(result.failures, 0);
+    ASSERT_EQ(result.filesWritten, std::vector<std::string>{run.dir.file("joined.bmp")});
+    const auto file = BmpFile::Read(run.dir.file("joined.bmp"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->bits, 24);
+    EXPECT_EQ(file->width, c.width);
+    EXPECT_EQ(file->height, c.height);
+    for (const auto& p : c.probes) {
+      EXPECT_EQ(file->At(p.x, p.y), p.colour) << (c.vertical ? "v " : "h ") << p.x << "," << p.y;
+    }
+    EXPECT_EQ(run.source.loads, 2);   // each picture decoded once
+    EXPECT_EQ(run.source.probes, 2);  // and its header read once
+  }
+}
+
+TEST(JoinImages, TheDeepestInputDecidesTheDepth) {
+  struct Case {
+    std::vector<int> depths;
+    int fileBits;
+  } cases[] = {
+      {{1, 4}, 4}, {{1, 1}, 1}, {{8, 8}, 8}, {{1, 16}, 24}, {{8, 24}, 24}, {{32}, 24}, {{2}, 24},
+  };
+  for (const auto& c : cases) {
+    JoinRun run;
+    for (std::size_t i = 0; i < c.depths.size(); ++i) {
+      run.Item("p" + std::to_string(i) + ".bmp", 3, 2, kRed, c.depths[i]);
+    }
+    run.Join("joined.bmp", false);
+    const auto file = BmpFile::Read(run.dir.file("joined.bmp"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->bits, c.fileBits) << c.depths.size() << " inputs, first " << c.depths[0];
+  }
+}
+
+TEST(JoinImages, AnUnreadableItemIsReportedAndSkipped) {
+  JoinRun run;
+  run.Item("a.bmp", 10, 4, kRed);
+  run.host.items.push_back("missing.bmp");
+  run.Item("b.bmp", 6, 4, kGreen);
+  const JoinResult result = run.Join("joined.bmp", false);
+  EXPECT_EQ(run.host.ReportSteps(), (std::vector<std::string>{"modJoinImages.JoinImages:138",
+                                                              "modJoinImages.JoinImages:220"}));
+  EXPECT_EQ(result.failures, 2);
+  const auto file = BmpFile::Read(run.dir.file("joined.bmp"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->width, 16);  // no second copy of the picture before it
+  EXPECT_EQ(file->At(10, 0), kGreen);
+  EXPECT_NE(run.host.reports[0].description.find("missing.bmp"), std::string::npos);
+
+  // At reduced size the placing step is 204.
+  JoinRun reduced;
+  reduced.host.reduced = true;
+  reduced.host.slider = 50;
+  reduced.host.items.push_back("missing.bmp");
+  reduced.Item("b.bmp", 6, 4, kGreen);
+  reduced.Join("joined.bmp", true);
+  EXPECT_EQ(reduced.host.ReportSteps(), (std::vector<std::string>{"modJoinImages.JoinImages:138",
+                                                                  "modJoinImages.JoinImages:204"}));
+  const auto small = BmpFile::Read(reduced.dir.file("joined.bmp"));
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->width, 3);
+  EXPECT_EQ(small->height, 2);
+}
+
+TEST(JoinImages, PixelsThatFailToDecodeLeaveTheBackground) {
+  JoinRun run;
+  run.Item("a.bmp", 4, 4, kRed);
+  run.Item("bad.bmp", 5, 4, kGreen);
+  run.source.pictures["bad.bmp"].loadFails = true;
+  run.Item("c.bmp", 2, 4, kBlue);
+  run.Join("joined.bmp", false);
+  EXPECT_EQ(run.host.ReportSteps(), std::vector<std::string>{"modJoinImages.JoinImages:220"});
+  const auto file = BmpFile::Read(run.dir.file("joined.bmp"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->width, 11);
+  EXPECT_EQ(file->At(3, 3), kRed);
+  EXPECT_EQ(file->At(4, 0), kBackground);
+  EXPECT_EQ(file->At(8, 3), kBackground);
+  EXPECT_EQ(file->At(9, 0), kBlue);
+}
+
+TEST(JoinImages, NothingReadableWritesNothing) {
+  JoinRun run;
+  run.host.items = {"gone1.bmp", "gone2.bmp"};
+  const JoinResult result = run.Join("joined.bmp", false);
+  EXPECT_TRUE(result.filesWritten.empty());
+  EXPECT_EQ(result.failures, 4);
+  EXPECT_TRUE(run.Files().empty());
+}
+
+TEST(JoinImages, WideStripsBecomeNumberedParts) {
+  JoinRun run;
+  for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) run.Item(n, 6000, 2, kRed);
+  std::ofstream(run.dir.file("joined.bmp")) << "old output";
+  const JoinResult result = run.Join("joined.bmp", false);
+  EXPECT_EQ(result.filesWritten,
+            (std::vector<std::string>{run.dir.file("joined-1.bmp"), run.dir.file("joined-2.bmp")}));
+  EXPECT_EQ(run.Files(), (std::vector<std::string>{"joined-1.bmp", "joined-2.bmp"}));
+  EXPECT_EQ(BmpFile::Read(run.dir.file("joined-1.bmp"))->width, 12000);
+  EXPECT_EQ(BmpFile::Read(run.dir.file("joined-2.bmp"))->width, 6000);
+}
+
+TEST(JoinImages, AnExistingOutputIsReplaced) {
+  JoinRun run;
+  run.Item("a.bmp", 3, 3, kRed);
+  std::ofstream(run.dir.file("joined.bmp")) << std::string(5000, 'x');
+  run.Join("joined.bmp", false);
+  EXPECT_EQ(fs::file_size(run.dir.file("joined.bmp")), 54u + 12u * 3u);
+}
+
+TEST(JoinImages, ProgressCountsPicturesAndNamesTheFile) {
+  JoinRun run;
+  for (const char* n : {"/in/a.bmp", "/in/b.bmp", "/in/c.bmp"}) run.Item(n, 2, 2, kRed);
+  run.Join("joined.bmp", false);
+  ASSERT_EQ(run.host.progress.size(), 3u);
+  EXPECT_NEAR(run.host.progress[0].first, 100.0 / 3, 1e-9);
+  EXPECT_NEAR(run.host.progress[1].first, 200.0 / 3, 1e-9);
+  EXPECT_EQ(run.host.progress[2].first, 100.0);
+  EXPECT_EQ(run.host.progress[2].second, "Processing: c.bmp");
+  EXPECT_GE(run.host.events, 3);
+  EXPECT_TRUE(run.host.busyPointer);
+}
+
+TEST(JoinImages, AStopKeepsWrittenPartsAndLeavesNothingElse) {
+  JoinRun run;
+  for (const char* n : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) run.Item(n, 6000, 2, kRed);
+  // Pending events: the start, one per probe (4), then one per picture: stop at picture 4.
+  run.host.stopAtEvent = 1 + 4 + 4;
+  const JoinResult result = run.Join("joined.bmp", false);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.filesWritten, std::vector<std::string>{run.dir.file("joined-1.bmp")});
+  EXPECT_EQ(run.Files(), std::vector<std::string>{"joined-1.bmp"});
+  EXPECT_EQ(result.failures, 0);
+
+  JoinRun early;
+  early.Item("a.bmp", 2, 2, kRed);
+  early.host.stopAtEvent = 1;
+  EXPECT_TRUE(early.Join("joined.bmp", false).stopped);
+  EXPECT_TRUE(early.Files().empty());
+
+  // Between matching the colours and encoding a JPEG: the file is never begun.
+  for (const char* out : {"joined.jpg", "joined.png"}) {
+    JoinRun encoding;
+    encoding.Item("a.bmp", 2, 2, kRed, 8);
+    encoding.host.stopAtEvent = 1 + 1 + 1 + 1;  // start, probe, picture, before encoding
+    const JoinResult r = encoding.Join(out, false);
+    EXPECT_TRUE(r.stopped) << out;
+    EXPECT_TRUE(r.filesWritten.empty()) << out;
+    EXPECT_TRUE(encoding.Files().empty()) << out;
+  }
+}
+
+TEST(JoinImages, WriteFailuresAreReportedAtTheirPlaceInTheRun) {
+  struct Case {
+    const char* name;
+    int pictures;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"joined.bmp", 1, {"modJoinImages.JoinImages:294"}},
+      {"joined.jpg", 1, {"modJoinImages.JoinImages:308"}},
+      {"joined.png", 1, {"modJoinImages.JoinImages:308"}},
+      {"joined.bmp", 3, {"modJoinImages.JoinImages:248", "modJoinImages.JoinImages:320"}},
+      {"joined.jpg", 3, {"modJoinImages.JoinImages:262", "modJoinImages.JoinImages:334"}},
+  };
+  for (const auto& c : cases) {
+    JoinRun run;
+    for (int i = 0; i < c.pictures; ++i) run.Item("p" + std::to_string(i), 6000, 2, kRed);
+    const JoinResult result =
+        JoinImages(run.host, run.source, run.dir.file("no-such-folder/") + c.name, false);
+    EXPECT_EQ(run.host.ReportSteps(), c.steps) << c.name << " x" << c.pictures;
+    EXPECT_TRUE(result.filesWritten.empty());
+    EXPECT_TRUE(run.Files().empty());
+  }
+}
+
+}  // namespace
+}  // namespace jx

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "join/JoinPlan.h"
+
+namespace jx {
+namespace {
+
+ProbedItem Probe(std::int32_t w, std::int32_t h, const char* name = "p.bmp") {
+  return ProbedItem{name, platform::PictureInfo{w, h, 24}, std::nullopt};
+}
+ProbedItem Unreadable(const char* name) {
+  return ProbedItem{name, std::nullopt, RuntimeError(53, "Juxtaplex", "File not found")};
+}
+LayoutOptions Horizontal() {
+  return LayoutOptions{false, false, 100, 0};
+}
+LayoutOptions Vertical(std::int32_t limit = 0) {
+  return LayoutOptions{true, false, 100, limit};
+}
+
+struct Placed {
+  std::int32_t canvas, x, y, w, h;
+  bool operator==(const Placed&) const = default;
+};
+std::vector<Placed> Places(const JoinPlan& plan) {
+  std::vector<Placed> out;
+  for (const auto& item : plan.items) {
+    if (item.placed) out.push_back({item.canvas, item.x, item.y, item.width, item.height});
+  }
+  return out;
+}
+std::vector<std::pair<std::int32_t, std::int32_t>> Canvases(const JoinPlan& plan) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> out;
+  for (const auto& c : plan.canvases) out.emplace_back(c.width, c.height);
+  return out;
+}
+
+TEST(ScaledSide, UsesTheSinglePrecisionFactorAndRoundsHalvesToEven) {
+  struct Case {
+    std::int32_t side, percent, expected;
+  } cases[] = {
+      {45, 10, 5},                 // 0.1f is slightly above a tenth: 4.50000007 -> 5
+      {25, 10, 3},                 // 2.50000004 -> 3
+      {5, 70, 3},                  // 0.7f is slightly below: 3.49999994 -> 3
+      {101, 50, 50},               // 50.5 -> 50 (even)
+      {103, 50, 52},               // 51.5 -> 52 (even)
+      {61, 50, 30},                // 30.5 -> 30
+      {100, 100, 100}, {3, 1, 1},  // 0.03 rounds to 0; a side never becomes empty
+      {1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScaledSide(c.side, static_cast<float>(c.percent) / 100.0f), c.expected)
+        << c.side << " at " << c.percent << "%";
+  }
+}
+
+TEST(PlanJoin, PlacesPicturesEdgeToEdge) {
+  const std::vector<ProbedItem> two{Probe(100, 50), Probe(60, 80)};
+  const JoinPlan h = PlanJoin(two, Horizontal());
+  EXPECT_EQ(Canvases(h), (std::vector<std::pair<int, int>>{{160, 80}}));
+  EXPECT_EQ(Places(h), (std::vector<Placed>{{0, 0, 0, 100, 50}, {0, 100, 0, 60, 80}}));
+
+  const JoinPlan v = PlanJoin(two, Vertical());
+  EXPECT_EQ(Canvases(v), (std::vector<std::pair<int, int>>{{100, 130}}));
+  EXPECT_EQ(Places(v), (std::vector<Placed>{{0, 0, 0, 100, 50}, {0, 0, 50, 60, 80}}));
+
+  // What no picture covers: below the shorter picture, right of the narrower one.
+  EXPECT_EQ(h.canvases[0].background, (std::vector<PlannedRect>{{0, 50, 100, 30}}));
+  EXPECT_EQ(v.canvases[0].background, (std::vector<PlannedRect>{{60, 50, 40, 80}}));
+  const JoinPlan even = PlanJoin({Probe(10, 10), Probe(20, 10)}, Horizontal());
+  EXPECT_TRUE(even.canvases[0].background.empty());
+
+  const JoinPlan one = PlanJoin({Probe(7, 9)}, Horizontal());
+  EXPECT_EQ(Canvases(one), (std::vector<std::pair<int, int>>{{7, 9}}));
+}
+
+TEST(PlanJoin, ReducedSizePlacesTheScaledSizes) {
+  LayoutOptions options = Horizontal();
+  options.reduced = true;
+  options.percent = 50;
+  const JoinPlan plan = PlanJoin({Probe(101, 61), Probe(103, 61)}, options);
+  EXPECT_EQ(Places(plan), (std::vector<Placed>{{0, 0, 0, 50, 30}, {0, 50, 0, 52, 30}}));
+  EXPECT_TRUE(plan.items[0].scaled);
+  EXPECT_EQ(Canvases(plan), (std::vector<std::pair<int, int>>{{102, 30}}));
+}
+
+TEST(PlanJoin, CutsHorizontalStripsBeforeTheyReach16384) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> widths;
+    std::vector<std::int32_t> partWidths;
+  } cases[] = {
+      {"exactly 16383 stays", {16000, 383}, {16383}},
+      {"16384 splits", {16000, 384}, {16000, 384}},
+      {"three 6000 wide", {6000, 6000, 6000}, {12000, 6000}},
+      {"a lone wide picture is its own part", {20000}, {20000}},
+      {"wide picture between others", {100, 20000, 100}, {100, 20000, 100}},
+      {"wide picture first", {16384, 1}, {16384, 1}},
+  };
+  for (const auto& c : cases) {
+    std::vector<ProbedItem> probes;
+    for (auto w : c.widths) probes.push_back(Probe(w, 2));
+    const JoinPlan plan = PlanJoin(probes, Horizontal());
+    std::vector<std::int32_t> widths;
+    for (const auto& canvas : plan.canvases) widths.push_back(canvas.width);
+    EXPECT_EQ(widths, c.partWidths) << c.name;
+    // Every part starts at x = 0.
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      if (i == 0 || plan.items[i].canvas != plan.items[i - 1].canvas) {
+        EXPECT_EQ(plan.items[i].x, 0) << c.name;
+      }
+    }
+  }
+}
+
+TEST(PlanJoin, CutsVerticalRunsOnlyAtTheFormatsLimit) {
+  // No limit (bitmap, PNG): never cut, whatever the total height.
+  const JoinPlan bmp = PlanJoin({Probe(2, 40000), Probe(2, 40000), Probe(3, 40000)}, Vertical());
+  EXPECT_EQ(Canvases(bmp), (std::vector<std::pair<int, int>>{{3, 120000}}));
+
+  const JoinPlan jpeg =
+      PlanJoin({Probe(2, 40000), Probe(2, 25500), Probe(3, 1), Probe(2, 70000), Probe(2, 5)},
+               Vertical(65500));
+  EXPECT_EQ(Canvases(jpeg),
+            (std::vector<std::pair<int, int>>{{2, 65500}, {3, 1}, {2, 70000}, {2, 5}}));
+  EXPECT_EQ(jpeg.items[1].y, 40000);
+  EXPECT_EQ(jpeg.items[2].y, 0);
+}
+
+TEST(PlanJoin, SkipsUnreadableItemsAndReportsThemWhenPlaced) {
+  const std::vector<ProbedItem> probes{Unreadable("gone.bmp"), Probe(10, 10), Unreadable("x.txt"),
+                                       Probe(5, 20)};
+  const JoinPlan plan = PlanJoin(probes, Horizontal());
+  EXPECT_EQ(Places(plan), (std::vector<Placed>{{0, 0, 0, 10, 10}, {0, 10, 0, 5, 20}}));
+  ASSERT_EQ(plan.items[0].reports.size(), 1u);
+  EXPECT_EQ(plan.items[0].reports[0].step, 220);
+  EXPECT_EQ(plan.items[0].reports[0].error.Number(), 53);
+
+  LayoutOptions reduced = Horizontal();
+  reduced.reduced = true;
+  reduced.percent = 50;
+  const JoinPlan small = PlanJoin(probes, reduced);
+  EXPECT_EQ(small.items[2].reports.at(0).step, 204);
+  EXPECT_TRUE(PlanJoin({Unreadable("a"), Unreadable("b")}, Horizontal()).canvases.empty());
+}
+
+TEST(PlanJoin, RefusesCanvasesBeyond32BitsAtTheStepThatGrowsThem) {
+  // Rows of 30000 bytes: 40000 of them fit 32 bits, 80000 do not, so the second picture is
+  // skipped and reported at 232.
+  const JoinPlan v = PlanJoin({Probe(10000, 40000), Probe(10000, 40000), Probe(1, 1)}, Vertical());
+  EXPECT_TRUE(v.items[0].placed);
+  EXPECT_FALSE(v.items[1].placed);
+  ASSERT_EQ(v.items[1].reports.size(), 1u);
+  EXPECT_EQ(v.items[1].reports[0].step, 232);
+  EXPECT_EQ(v.items[1].reports[0].error.Number(), 6);
+  EXPECT_TRUE(v.items[2].placed);
+  EXPECT_EQ(Canvases(v), (std::vector<std::pair<int, int>>{{10000, 40001}}));
+
+  // The total height itself overflowing is reported where it is summed.
+  const JoinPlan sum = PlanJoin({Probe(1, 500000000), Probe(1, 2000000000)}, Vertical());
+  EXPECT_EQ(sum.items[1].reports.at(0).step, 228);
+
+  const JoinPlan h = PlanJoin({Probe(16000, 50000), Probe(300, 50000)}, Horizontal());
+  EXPECT_FALSE(h.items[0].placed);
+  EXPECT_EQ(h.items[0].reports.at(0).step, 278);
+  EXPECT_EQ(Canvases(h), (std::vector<std::pair<int, int>>{{300, 50000}}));
+}
+
+}  // namespace
+}  // namespace jx

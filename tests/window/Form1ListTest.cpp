@@ -1,0 +1,203 @@
+// The input list: removing, moving, clearing and dragging entries, and the busy guard.
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include "WindowFixture.h"
+
+namespace {
+
+using Entries = std::vector<std::string>;
+
+class Form1List : public jx::test::WindowFixture {
+ protected:
+  void SetUp() override { Start(); }
+  Entries Texts() const { return form->ListTexts(); }
+  int Selected() const { return form->List().SelectedPosition(); }
+  void Select(int position) { form->List().Select(position); }
+  void PressDelete() {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+    QApplication::sendEvent(&form->List(), &press);
+  }
+  void DoubleClick(int position) {
+    ListMouse(QEvent::MouseButtonDblClick, EntryCentre(position), Qt::LeftButton);
+  }
+};
+
+TEST_F(Form1List, MoveUpAndDownCarryTheSelectedEntry) {
+  Fill({"A", "B", "C"});
+  Select(2);
+  Click("PushButton3");
+  EXPECT_EQ(Texts(), (Entries{"B", "A", "C"}));
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(form->focusWidget(), &form->List());
+  Select(2);
+  Click("PushButton5");
+  EXPECT_EQ(Texts(), (Entries{"B", "C", "A"}));
+  EXPECT_EQ(Selected(), 3);
+  Select(2);
+  Click("PushButton3");
+  Click("PushButton5");
+  EXPECT_EQ(Texts(), (Entries{"B", "C", "A"}));
+  EXPECT_EQ(Selected(), 2);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(Form1List, MovesAtTheEndsOnlyFocusTheList) {
+  Fill({"A", "B", "C"});
+  Control<QPushButton>("PushButton1")->setFocus();
+  Select(1);
+  Click("PushButton3");
+  EXPECT_EQ(Texts(), (Entries{"A", "B", "C"}));
+  EXPECT_EQ(form->focusWidget(), &form->List());
+  Control<QPushButton>("PushButton1")->setFocus();
+  Select(3);
+  Click("PushButton5");
+  EXPECT_EQ(Texts(), (Entries{"A", "B", "C"}));
+  EXPECT_EQ(form->focusWidget(), &form->List());
+  // Nothing selected: nothing moves.
+  form->List().clearSelection();
+  Click("PushButton3");
+  Click("PushButton5");
+  EXPECT_EQ(Texts(), (Entries{"A", "B", "C"}));
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(Form1List, OperationsOnAnEmptyListDoNothing) {
+  Click("PushButton3");
+  Click("PushButton5");
+  Click("PushButton6");
+  PressDelete();
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_TRUE(services.Messages().empty());
+}
+
+TEST_F(Form1List, DeleteKeyAndDoubleClickRemoveTheSelectedEntry) {
+  Fill({"A", "B", "C", "D"});
+  Select(2);
+  PressDelete();
+  EXPECT_EQ(Texts(), (Entries{"A", "C", "D"}));
+  // The list's own choice after a removal: the next entry, so Delete can be pressed again.
+  EXPECT_EQ(Selected(), 2);
+  form->List().clearSelection();
+  PressDelete();  // nothing selected: nothing removed
+  EXPECT_EQ(Texts(), (Entries{"A", "C", "D"}));
+  DoubleClick(3);
+  EXPECT_EQ(Texts(), (Entries{"A", "C"}));
+}
+
+TEST_F(Form1List, ClearListRemovesEverything) {
+  Fill({"A", "B", "A"});
+  Click("PushButton6");
+  EXPECT_TRUE(Texts().empty());
+  Fill({"C"});
+  EXPECT_EQ(Texts(), (Entries{"C"}));
+}
+
+TEST_F(Form1List, SlowDragCarriesTheEntryAlong) {
+  Fill({"A", "B", "C", "D"});
+  PressEntry(1);
+  DragOver(1);
+  DragOver(2);
+  DragOver(3);
+  Release(3);
+  EXPECT_EQ(Texts(), (Entries{"B", "C", "A", "D"}));
+  EXPECT_EQ(Selected(), 3);
+  EXPECT_EQ(form->List().DraggedPosition(), 3);
+}
+
+TEST_F(Form1List, JumpSwapsTwoEntries) {
+  Fill({"A", "B", "C", "D"});
+  PressEntry(1);
+  DragOver(3);
+  Release(3);
+  EXPECT_EQ(Texts(), (Entries{"C", "B", "A", "D"}));
+  // Moving without the button held changes nothing.
+  DragOver(4);
+  EXPECT_EQ(Texts(), (Entries{"C", "B", "A", "D"}));
+}
+
+TEST_F(Form1List, DragOverADuplicateDoesNothing) {
+  Fill({"A", "A", "B"});
+  PressEntry(1);
+  DragOver(2);
+  EXPECT_EQ(Texts(), (Entries{"A", "A", "B"}));
+  EXPECT_EQ(form->List().DraggedPosition(), 1);
+}
+
+TEST_F(Form1List, RemovedEntryIsForgottenAsTheDraggedOne) {
+  Fill({"A", "B", "C"});
+  PressEntry(1);
+  Release(1);
+  Select(1);
+  PressDelete();
+  EXPECT_EQ(form->List().DraggedPosition(), 0);
+  // A move without a click first swaps nothing.
+  ListMouse(QEvent::MouseButtonPress, QPoint(5, 150), Qt::LeftButton);  // below the entries
+  DragOver(2);
+  EXPECT_EQ(Texts(), (Entries{"B", "C"}));
+}
+
+TEST_F(Form1List, DragNearTheEdgesScrollsTheNeighbourIntoView) {
+  Entries many;
+  for (int k = 1; k <= 40; ++k) many.push_back("entry " + std::to_string(k));
+  Fill(many);
+  auto& list = form->List();
+  const int rowHeight = list.RowHeight(1);
+  const int height = list.viewport()->height();
+  const QPoint nearBottom(20, height - rowHeight / 2);
+  const int bottom = list.HitTest(nearBottom);
+  ASSERT_GT(bottom, 1);
+  ASSERT_LT(bottom, 40);
+  // Carry entry 1 down to the row at the bottom edge: the entry after it scrolls into view.
+  PressEntry(1);
+  for (int k = 2; k < bottom; ++k) DragOver(k);
+  ListMouse(QEvent::MouseMove, nearBottom, Qt::LeftButton);
+  EXPECT_EQ(list.Text(bottom), "entry 1");
+  const QRect below = list.visualItemRect(list.topLevelItem(bottom));
+  EXPECT_TRUE(list.viewport()->rect().contains(below)) << "the entry below came into view";
+  // In the middle of the list nothing scrolls.
+  const int scrolled = list.verticalScrollBar()->value();
+  const int middle = list.HitTest(QPoint(20, height / 2));
+  ListMouse(QEvent::MouseMove, EntryCentre(middle), Qt::LeftButton);
+  EXPECT_EQ(list.verticalScrollBar()->value(), scrolled);
+  // Back up to the top edge: the entry above comes into view.
+  const int top = list.HitTest(QPoint(20, rowHeight / 2));
+  ASSERT_GT(top, 1);
+  ListMouse(QEvent::MouseMove, QPoint(20, rowHeight / 2), Qt::LeftButton);
+  EXPECT_EQ(list.Text(top), "entry 1");
+  const QRect above = list.visualItemRect(list.topLevelItem(top - 2));
+  EXPECT_TRUE(list.viewport()->rect().contains(above)) << "the entry above came into view";
+}
+
+TEST_F(Form1List, EverythingThatReordersIsRefusedWhileBusy) {
+  Fill({"A", "B", "C", "D"});
+  PressEntry(2);
+  Release(2);
+  form->SetBusyPointer(true);
+  Select(2);
+  Click("PushButton3");
+  Click("PushButton5");
+  PressDelete();
+  DoubleClick(2);
+  PressEntry(2);
+  DragOver(4);
+  Release(4);
+  Click("PushButton6");
+  EXPECT_EQ(Texts(), (Entries{"A", "B", "C", "D"}));
+  // Appending is not refused.
+  form->AppendPath("E");
+  EXPECT_EQ(Texts().size(), 5u);
+  form->SetBusyPointer(false);
+  Click("PushButton6");
+  EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(Form1List, PathsAreKeptByteForByte) {
+  const std::string odd = std::string("/pics/caf\xe9 ") + "100%.jpg";  // not UTF-8
+  Fill({odd, "/pics/b.jpg"});
+  Select(1);
+  Click("PushButton5");
+  EXPECT_EQ(Texts(), (Entries{"/pics/b.jpg", odd}));
+}
+
+}  // namespace
