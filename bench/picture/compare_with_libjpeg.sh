@@ -21,6 +21,12 @@ per_run_ms() {
   echo "$t" | awk -v n="$runs" '{ printf "%.1f ms wall, %.1f ms CPU", $1 * 1000 / n, ($2 + $3) * 1000 / n }'
 }
 
-echo "== libjpeg-turbo's tools (average of $runs runs, process start included)"
-echo "djpeg photo.jpg:              $(per_run_ms djpeg -outfile /dev/null "$dir/photo.jpg")"
-echo "cjpeg -quality 85 photo.ppm:  $(per_run_ms cjpeg -quality 85 -outfile /dev/null "$dir/photo.ppm")"
+# The same tools on an 8 x 8 picture: what starting a process costs, to take off the above.
+{ printf 'P6\n8 8\n255\n'; head -c 192 /dev/zero; } >"$dir/tiny.ppm"
+cjpeg -outfile "$dir/tiny.jpg" "$dir/tiny.ppm"
+
+echo "== libjpeg-turbo's tools (average of $runs runs)"
+echo "djpeg photo.jpg:                      $(per_run_ms djpeg -outfile /dev/null "$dir/photo.jpg")"
+echo "djpeg tiny.jpg (process start):       $(per_run_ms djpeg -outfile /dev/null "$dir/tiny.jpg")"
+echo "cjpeg -quality 85 photo.ppm:          $(per_run_ms cjpeg -quality 85 -outfile /dev/null "$dir/photo.ppm")"
+echo "cjpeg -quality 85 tiny.ppm (start):   $(per_run_ms cjpeg -quality 85 -outfile /dev/null "$dir/tiny.ppm")"
