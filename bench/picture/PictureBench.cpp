@@ -110,9 +110,15 @@ void Load(benchmark::State& state, const char* name) {
   state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
 }
 
-void BM_LoadJpeg(benchmark::State& state) { Load(state, "photo.jpg"); }
-void BM_LoadPng(benchmark::State& state) { Load(state, "photo.png"); }
-void BM_LoadBmp(benchmark::State& state) { Load(state, "photo.bmp"); }
+void BM_LoadJpeg(benchmark::State& state) {
+  Load(state, "photo.jpg");
+}
+void BM_LoadPng(benchmark::State& state) {
+  Load(state, "photo.png");
+}
+void BM_LoadBmp(benchmark::State& state) {
+  Load(state, "photo.bmp");
+}
 
 void BM_ProbeJpeg(benchmark::State& state) {
   const std::string path = TheInputs().File("photo.jpg");

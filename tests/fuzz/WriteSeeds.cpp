@@ -14,10 +14,10 @@ int main(int argc, char** argv) {
   std::vector<jx::test::PictureCase> cases = jx::test::BmpCases();
   for (auto& c : jx::test::CodecCases()) cases.push_back(std::move(c));
   for (const auto& c : cases) {
-    const std::string format = c.name.rfind("Jpeg", 0) == 0   ? "jpeg"
-                               : c.name.rfind("Png", 0) == 0  ? "png"
-                               : c.name.rfind("Gif", 0) == 0  ? "gif"
-                                                              : "bmp";
+    const std::string format = c.name.rfind("Jpeg", 0) == 0  ? "jpeg"
+                               : c.name.rfind("Png", 0) == 0 ? "png"
+                               : c.name.rfind("Gif", 0) == 0 ? "gif"
+                                                             : "bmp";
     std::filesystem::create_directories(root / format);
     jx::test::WriteFile((root / format / c.name).string(), c.bytes);
   }

@@ -46,13 +46,18 @@ TEST(IndependentDecoder, AgreesWithPil) {
   static_assert(sizeof(Rgb) == 3);
   // Lossy pictures must match exactly: PIL decodes JPEG with the same library and settings.
   // PIL takes the high byte of 16-bit samples where we round, hence one step for those.
-  const std::map<std::string, int> wanted = {
-      {"JpegProgressive420", 0},         {"JpegExifOrientation6Progressive420", 0},
-      {"JpegExifOrientation5", 0},       {"JpegExifOrientation7", 0},
-      {"JpegExifOrientation8", 0},       {"JpegExifOrientation3", 0},
-      {"JpegGreyscale", 0},              {"PngRgb8Interlaced", 0},
-      {"PngRgb16", 1},                   {"PngPalette2Interlaced", 0},
-      {"GifInterlaced", 0},              {"GifLocalMapInterlaced", 0}};
+  const std::map<std::string, int> wanted = {{"JpegProgressive420", 0},
+                                             {"JpegExifOrientation6Progressive420", 0},
+                                             {"JpegExifOrientation5", 0},
+                                             {"JpegExifOrientation7", 0},
+                                             {"JpegExifOrientation8", 0},
+                                             {"JpegExifOrientation3", 0},
+                                             {"JpegGreyscale", 0},
+                                             {"PngRgb8Interlaced", 0},
+                                             {"PngRgb16", 1},
+                                             {"PngPalette2Interlaced", 0},
+                                             {"GifInterlaced", 0},
+                                             {"GifLocalMapInterlaced", 0}};
   TempDir dir;
   int checked = 0;
   for (const PictureCase& c : CodecCases()) {

@@ -3,7 +3,6 @@
 // error.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -58,8 +57,8 @@ TEST_P(Robustness, RandomBytesChanged) {
     const int count = 1 + trial % 4;
     for (int i = 0; i < count; ++i) {
       // Half the changes fall in the first 64 bytes, where the headers are.
-      const std::size_t limit = trial % 2 == 0 ? std::min<std::size_t>(64, changed.size())
-                                               : changed.size();
+      const std::size_t limit =
+          trial % 2 == 0 ? std::min<std::size_t>(64, changed.size()) : changed.size();
       const std::size_t at = random() % limit;
       changed[at] = std::uint8_t(random());
     }
@@ -70,9 +69,7 @@ TEST_P(Robustness, RandomBytesChanged) {
 // Files kept in fixtures/: hostile inputs we made and whatever the fuzzers found. Each loads or
 // raises 481 through the program's own entry points.
 TEST(Robustness, KeptHostileFiles) {
-  const char* source = std::getenv("JX_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const auto folder = std::filesystem::path(source) / "tests/platform/picture/fixtures";
+  const std::filesystem::path folder = JX_PICTURE_FIXTURES;
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string path = entry.path().string();
@@ -98,7 +95,9 @@ std::vector<PictureCase> AllCases() {
   return cases;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
+  return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, Robustness, ::testing::ValuesIn(AllCases()), CaseName);
 
