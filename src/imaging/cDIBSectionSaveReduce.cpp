@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "colour/OptimalReduction.h"
 #include "colour/cColourReduceDIB.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
@@ -46,16 +47,9 @@ void cDIBSectionSave::Reduce(cDIBSection& cDIB, std::unique_ptr<cPalette>& cPal,
       reducer.ApplyPalette(cDIB, *work, *cPal, true);
       return;
     }
-    case Depth8Bit: {
-      // The caller's palette is replaced only by a finished one, so a build that fails
-      // (its sums overflowing) leaves the caller what it had.
-      auto optimal = std::make_unique<cPalette>();
-      optimal->CreateOptimal(cDIB, 236, 6);
-      cPal = std::move(optimal);
-      auto work = WorkCopyOf(cDIB);
-      reducer.ApplyPalette(cDIB, *work, *cPal, false);
+    case Depth8Bit:
+      ReduceToOptimalPalette(cDIB, cPal);
       return;
-    }
     default:
       return;
   }

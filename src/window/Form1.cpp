@@ -365,14 +365,24 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::MouseMove || type == QEvent::Enter) {
     if (qobject_cast<QPushButton*>(watched) != nullptr) {
       PointerOverButton();
-    } else if (qobject_cast<QGroupBox*>(watched) != nullptr) {
-      PointerOverBackground();
+    } else if (auto* frame = qobject_cast<QGroupBox*>(watched)) {
+      // A move over a control in the frame reaches the frame too; only its bare area counts.
+      const bool bare =
+          type == QEvent::Enter ||
+          frame->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()) == nullptr;
+      if (bare) PointerOverBackground();
     }
   } else if (type == QEvent::FocusIn && watched == text1_) {
     // The whole folder text is selected on entry, after the click that gave the focus.
     QTimer::singleShot(0, text1_, [this] { text1_->selectAll(); });
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event) {
+  // Moves over controls that do not take them arrive here too; only the bare background counts.
+  if (childAt(event->position().toPoint()) == nullptr) PointerOverBackground();
+  QWidget::mouseMoveEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

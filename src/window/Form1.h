@@ -78,6 +78,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -299,6 +299,13 @@ TEST_F(PointerRules, HandOverButtonsDefaultOverFramesHourglassStays) {
   EXPECT_EQ(w.cursor().shape(), Qt::BitmapCursor);
   Move(Control<QGroupBox>("Frame1"));
   EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kDefault);
+  Move(Control<QPushButton>("PushButton9"));  // inside a frame
+  EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kCustom);
+  Move(&w);  // the window's background
+  EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kDefault);
+  Move(Control<QPushButton>("PushButton2"));
+  Move(w.List().viewport());
+  EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kDefault);
   w.SetBusyPointer(true);
   Move(Control<QPushButton>("PushButton8"));
   Move(Control<QGroupBox>("Frame3"));
