@@ -2,6 +2,8 @@
 # Starts the real program under a virtual X server, takes a picture of the screen and exits.
 #   scripts/screenshot.sh [out.png]            the window as it opens (default: build/window.png)
 #   scripts/screenshot.sh --samples [out.png]  the window with the sample files added
+#   scripts/screenshot.sh --joining [out.png]  the same in the middle of joining them
+# (the last two draw the window off screen with scripted dialogs)
 # Needs a build (./setup.sh build) and Xvfb. The settings go to a temporary folder, so your own
 # settings are not touched.
 set -euo pipefail
@@ -9,9 +11,10 @@ cd "$(dirname "$0")/.."
 build=${JUXTAPLEX_BUILD:-build}
 tool=$build/src/window/jx-screenshot
 
-if [ "${1:-}" = "--samples" ]; then
-  out=${2:-$build/window-samples.png}
-  QT_QPA_PLATFORM=offscreen "$tool" samples "$(cd "$build/bin" && pwd)" "$out"
+if [ "${1:-}" = "--samples" ] || [ "${1:-}" = "--joining" ]; then
+  mode=${1#--}
+  out=${2:-$build/window-$mode.png}
+  QT_QPA_PLATFORM=offscreen "$tool" "$mode" "$(cd "$build/bin" && pwd)" "$out"
   echo "$out"
   exit 0
 fi

@@ -41,13 +41,24 @@ class cPalette : public ProgressSource {
   void Create16Colour();
   void CreateHalfTone();
 
-  // At most PalSize colours gathered from the picture through a colour tree of nLevels levels.
+  // At most PalSize colours gathered from the picture through a colour tree of nLevels levels
+  // (1 to 8; error 5 otherwise), one entry per leaf in ascending node number, each the rounded
+  // mean of the leaf's pixels. Raises InitProgress, Progress and Complete. Raises 6 when a
+  // leaf's sums pass 32 bits; the palette then keeps its earlier content.
   void CreateOptimal(cDIBSection& cDIB, std::int32_t PalSize, int nLevels);
+  // The tree of the last optimal-palette build (nullptr before the first).
+  const ColourTree* Tree() const { return tree_.get(); }
 
   std::span<const PaletteEntry> Entries() const { return entries_; }
 
  private:
   const PaletteEntry& Entry(std::int32_t iIndex) const;
+
+  // The optimal palette's tree operations.
+  void InsertColour(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  bool ReduceNodes();
+  std::int32_t NewNode();
+  void FreeNode(std::int32_t node);
 
   std::vector<PaletteEntry> entries_;  // entry i at [i - 1]
   std::unique_ptr<ColourTree> tree_;   // the optimal palette's build state, kept after a build

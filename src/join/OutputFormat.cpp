@@ -15,6 +15,7 @@ OutputKind OutputKindOf(const std::string& extension) {
     return OutputKind::kJpeg;
   }
   if (lower == "png") return OutputKind::kPng;
+  if (lower == "gif") return OutputKind::kGif;
   return OutputKind::kBitmap;
 }
 

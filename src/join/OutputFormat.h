@@ -13,7 +13,7 @@ enum class OutputKind {
   kBitmap,  // BMP at the run's depth, through cDIBSectionSave
   kJpeg,    // JPEG at quality 85 of the picture at the run's depth
   kPng,     // PNG at the run's depth (palette PNG below 24 bits)
-  kGif,     // reserved for GIF output; "gif" gives kBitmap until it is written as GIF
+  kGif,     // GIF of the picture at the run's depth; at 24 bits reduced to an optimal palette
 };
 
 inline constexpr int kJpegQuality = 85;
@@ -24,7 +24,8 @@ inline constexpr std::int32_t kHorizontalLimit = 16383;
 inline constexpr std::int32_t kJpegHeightLimit = 65500;
 inline constexpr std::int32_t kGifHeightLimit = 65535;
 
-// "jpg", "jpeg", "jpe" and "jfif" in any case give JPEG, "png" PNG, anything else a bitmap.
+// "jpg", "jpeg", "jpe" and "jfif" in any case give JPEG, "png" PNG, "gif" GIF, anything else
+// a bitmap.
 OutputKind OutputKindOf(const std::string& extension);
 
 // The tallest canvas a kind can hold, or 0 when the kind has no limit of its own.

@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "colour/OptimalReduction.h"
 #include "colour/cPalette.h"
 #include "join/PathNames.h"
 #include "platform/picture/Encoders.h"
+#include "platform/picture/GifEncoder.h"
 
 namespace jx {
 
@@ -33,16 +35,23 @@ bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNu
                      cDIBSection& canvas, cDIBSectionSave& saver, const std::string& target,
                      OutputColourDepth depth, OutputKind kind, bool& stopped) {
   stopped = false;
-  if (kind == OutputKind::kBitmap || kind == OutputKind::kGif) {
+  if (kind == OutputKind::kBitmap) {
     return WriteBitmap(steps, stepNumbers.save, canvas, saver, target, depth);
   }
 
-  // Colours matched to the depth's table exactly as the bitmap writer matches them.
+  // Colours matched to the depth's table exactly as the bitmap writer matches them. A GIF holds
+  // at most 256 colours: at 24 bits the picture is first reduced to an optimal palette, as the
+  // bitmap writer's automatic reduction does for 8 bits, and matched to that.
   std::unique_ptr<platform::Bitmap> matched;
   const bool matchedOk = steps.Step(stepNumbers.save, [&] {
-    if (depth == Depth24Bit) return;
     std::unique_ptr<cPalette> palette;
-    matched = saver.MatchColours(canvas, palette, depth, kind == OutputKind::kJpeg);
+    OutputColourDepth tableDepth = depth;
+    if (kind == OutputKind::kGif && depth == Depth24Bit) {
+      ReduceToOptimalPalette(canvas, palette);
+      tableDepth = Depth8Bit;
+    }
+    if (tableDepth == Depth24Bit) return;
+    matched = saver.MatchColours(canvas, palette, tableDepth, kind == OutputKind::kJpeg);
     if (!matched) Raise(err::kOutOfMemory);
   });
   if (!matchedOk) return false;
@@ -58,6 +67,8 @@ bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNu
       if (picture == nullptr) Raise(err::kOutOfMemory);
       if (kind == OutputKind::kJpeg) {
         SaveAsJPG(*picture, target, kJpegQuality);
+      } else if (kind == OutputKind::kGif) {
+        platform::WriteGif(*matched, target);
       } else {
         platform::WritePng(matched ? *matched : *picture, target);
       }

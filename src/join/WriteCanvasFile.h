@@ -13,15 +13,16 @@ namespace jx {
 // The step numbers of the three places that write a canvas.
 struct WriteSteps {
   int save;    // the bitmap written, or the colours matched for an encoded format
-  int encode;  // the JPEG or PNG encoded
+  int encode;  // the JPEG, PNG or GIF encoded
 };
 inline constexpr WriteSteps kSplitPartSteps{248, 262};
 inline constexpr WriteSteps kSingleOutputSteps{294, 308};
 inline constexpr WriteSteps kLastPartSteps{320, 334};
 
 // Writes a finished canvas under `target` at the run's depth, in the kind of file the output's
-// extension asks for: a bitmap through cDIBSectionSave, or for JPEG and PNG the canvas with its
-// colours matched to the depth (as the bitmap would hold them) encoded straight from memory.
+// extension asks for: a bitmap through cDIBSectionSave, or for JPEG, PNG and GIF the canvas with
+// its colours matched to the depth (as the bitmap would hold them) encoded straight from memory;
+// a 24-bit GIF is first reduced to an optimal palette of 236 colours.
 // The canvas may change (it takes the matched colours). Failures are reported at the steps
 // given and leave no file under `target`. Returns true when the file was written in full;
 // `stopped` is set when the host asked to stop before the file was begun.

@@ -150,9 +150,6 @@ void Form1::BuildControls() {
   pushButton9_ = button("PushButton9", "...", frame3_, TwipsRect(6840, 300, 720, 345));
 
   pushButton2_ = button("PushButton2", "Start Joining", this, TwipsRect(120, 8040, 7800, 405));
-#ifdef JX_JOIN_PENDING
-  pushButton2_->setEnabled(false);
-#endif
   progressBar1_ = Named(Child<QProgressBar>(this), "ProgressBar1");
   progressBar1_->setGeometry(TwipsRect(120, 8560, 7800, 405));
   progressBar1_->setRange(0, 100);
@@ -325,11 +322,13 @@ void Form1::WriteSizePair() {
 }
 
 void Form1::Report(const ErrorReport& report) {
+  if (stopRequested_) return;  // the program is ending: no more boxes
   services_.MessageBox(report.Text(), services::MessageButtons::kOk,
                        services::MessageIcon::kWarning, "Application Error");
 }
 
 void Form1::ShowMessage(const std::string& text) {
+  if (stopRequested_) return;
   services_.MessageBox(text, services::MessageButtons::kOk, services::MessageIcon::kNone,
                        applicationTitle_);
 }
@@ -366,14 +365,24 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::MouseMove || type == QEvent::Enter) {
     if (qobject_cast<QPushButton*>(watched) != nullptr) {
       PointerOverButton();
-    } else if (qobject_cast<QGroupBox*>(watched) != nullptr) {
-      PointerOverBackground();
+    } else if (auto* frame = qobject_cast<QGroupBox*>(watched)) {
+      // A move over a control in the frame reaches the frame too; only its bare area counts.
+      const bool bare =
+          type == QEvent::Enter ||
+          frame->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()) == nullptr;
+      if (bare) PointerOverBackground();
     }
   } else if (type == QEvent::FocusIn && watched == text1_) {
     // The whole folder text is selected on entry, after the click that gave the focus.
     QTimer::singleShot(0, text1_, [this] { text1_->selectAll(); });
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event) {
+  // Moves over controls that do not take them arrive here too; only the bare background counts.
+  if (childAt(event->position().toPoint()) == nullptr) PointerOverBackground();
+  QWidget::mouseMoveEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -440,7 +449,19 @@ void Form1::SetProgress(double value, const std::string& text) {
 }
 
 void Form1::SetBusyPointer(bool busy) {
-  SetWindowPointer(busy ? Pointer::kBusy : Pointer::kDefault);
+  joinBusy_ = busy;
+  ShowBusyState();
+}
+
+void Form1::SetScanBusy(bool busy) {
+  scanBusy_ = busy;
+  ShowBusyState();
+}
+
+// A scan started during a join ends before the join does; the hourglass stays until both have
+// ended, so the join's list stays guarded.
+void Form1::ShowBusyState() {
+  SetWindowPointer(joinBusy_ || scanBusy_ ? Pointer::kBusy : Pointer::kDefault);
 }
 
 void Form1::DoEvents() {

@@ -78,6 +78,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -90,6 +91,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void WriteSizePair();
   void WriteSetting(const char* key, const std::string& value);
   void SetWindowPointer(Pointer pointer);
+  void SetScanBusy(bool busy);
+  void ShowBusyState();
   void PointerOverButton();
   void PointerOverBackground();
   void RemoveSelectedEntry();
@@ -132,6 +135,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
   Pointer pointer_ = Pointer::kDefault;
   std::optional<QCursor> hand_;
+  bool joinBusy_ = false;  // the hourglass a join shows
+  bool scanBusy_ = false;  // the hourglass a folder scan shows
   bool skinned_ = false;
   bool restoring_ = false;
   bool buttonDown_ = false;

@@ -102,9 +102,9 @@ void Form1::PushButton4_Click() {
   std::string folder;
   steps.Step(104, [&] { folder = services_.ChooseFolder("Please select folder:"); });
   if (folder.empty()) return;  // 106
-  steps.Step(112, [&] { SetWindowPointer(Pointer::kBusy); });
+  steps.Step(112, [&] { SetScanBusy(true); });
   AddFolderTree(folder, "*." + answer, true);
-  steps.Step(136, [&] { SetWindowPointer(Pointer::kDefault); });
+  steps.Step(136, [&] { SetScanBusy(false); });
 }
 
 void Form1::AddDroppedPaths(const std::vector<std::string>& paths) {

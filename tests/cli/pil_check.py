@@ -30,7 +30,7 @@ def close(a, b, tolerance):
 
 def check(output, layout, names):
     image = Image.open(output)
-    expected_format = {"jpg": "JPEG", "png": "PNG"}.get(output.rsplit(".", 1)[1], "BMP")
+    expected_format = {"jpg": "JPEG", "png": "PNG", "gif": "GIF"}.get(output.rsplit(".", 1)[1], "BMP")
     if image.format != expected_format:
         print(f"{output}: {image.format}, expected {expected_format}")
         return 1

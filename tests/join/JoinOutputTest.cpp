@@ -29,10 +29,10 @@ TEST(OutputKindOf, FollowsTheExtensionInAnyCase) {
     const char* extension;
     OutputKind kind;
   } cases[] = {
-      {"jpg", OutputKind::kJpeg},    {"JPG", OutputKind::kJpeg},   {"jpeg", OutputKind::kJpeg},
-      {"JpE", OutputKind::kJpeg},    {"jfif", OutputKind::kJpeg},  {"png", OutputKind::kPng},
-      {"PNG", OutputKind::kPng},     {"gif", OutputKind::kBitmap}, {"bmp", OutputKind::kBitmap},
-      {"tiff", OutputKind::kBitmap}, {"", OutputKind::kBitmap},    {"jpg2", OutputKind::kBitmap},
+      {"jpg", OutputKind::kJpeg},    {"JPG", OutputKind::kJpeg},  {"jpeg", OutputKind::kJpeg},
+      {"JpE", OutputKind::kJpeg},    {"jfif", OutputKind::kJpeg}, {"png", OutputKind::kPng},
+      {"PNG", OutputKind::kPng},     {"gif", OutputKind::kGif},   {"bmp", OutputKind::kBitmap},
+      {"tiff", OutputKind::kBitmap}, {"", OutputKind::kBitmap},   {"jpg2", OutputKind::kBitmap},
   };
   for (const auto& c : cases) EXPECT_EQ(OutputKindOf(c.extension), c.kind) << c.extension;
   EXPECT_EQ(VerticalLimitOf(OutputKind::kJpeg), 65500);
@@ -71,6 +71,7 @@ std::string Signature(const std::string& path) {
   if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P') return "png";
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return "jpeg";
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return "bmp";
+  if (bytes.size() >= 6 && std::string(bytes.begin(), bytes.begin() + 4) == "GIF8") return "gif";
   return "other";
 }
 
@@ -81,7 +82,7 @@ TEST(JoinOutput, TheContentMatchesTheExtension) {
   } cases[] = {
       {"joined.jpg", "jpeg"}, {"joined.JPG", "jpeg"},  {"joined.jpeg", "jpeg"},
       {"joined.jpe", "jpeg"}, {"joined.JFIF", "jpeg"}, {"joined.png", "png"},
-      {"joined.gif", "bmp"},  {"joined.bmp", "bmp"},   {"joined.dib", "bmp"},
+      {"joined.gif", "gif"},  {"joined.bmp", "bmp"},   {"joined.dib", "bmp"},
   };
   for (const auto& c : cases) {
     JoinRun run;

@@ -148,6 +148,20 @@ TEST_F(AddFiles, ScanIsBusyAndRefusesReordering) {
   EXPECT_EQ(form->WindowPointer(), jx::window::Form1::Pointer::kDefault);
 }
 
+TEST_F(AddFiles, ScanDuringAJoinLeavesTheJoinGuarded) {
+  MakeTree();
+  Fill({"X", "Y"});
+  form->SetBusyPointer(true);  // as a running join does
+  ScanFolder("jpg", Path("R"));
+  EXPECT_EQ(Texts().size(), 8u);
+  EXPECT_TRUE(form->IsBusy());
+  Click("PushButton6");
+  EXPECT_EQ(Texts().size(), 8u);
+  form->SetBusyPointer(false);  // the join ends
+  EXPECT_FALSE(form->IsBusy());
+  EXPECT_EQ(form->WindowPointer(), jx::window::Form1::Pointer::kDefault);
+}
+
 TEST_F(AddFiles, ScanStopsWhenTheWindowCloses) {
   MakeTree();
   services.OnPendingEvents([&] { form->close(); });

@@ -1,6 +1,7 @@
 // The window's start-up, settings, folder choice, help message, pointer rules and skin.
 #include <QEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <fstream>
 #include <map>
 
@@ -249,6 +250,25 @@ TEST_F(Form1Start, HelpMessageWordForWord) {
   EXPECT_EQ(box.buttons, MessageButtons::kOk);
 }
 
+TEST_F(Form1Start, FolderFieldSelectsItsTextOnFocus) {
+  Start();
+  auto* text1 = Control<QLineEdit>("Text1");
+  text1->deselect();
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+  QApplication::sendEvent(text1, &focusIn);
+  jx::test::App().processEvents();
+  EXPECT_EQ(text1->selectionStart(), 0);
+  EXPECT_EQ(text1->selectedText(), text1->text());
+}
+
+TEST_F(Form1Start, WindowCarriesTheApplicationIcon) {
+  std::filesystem::copy_file(std::string(JX_BUILD_BIN) + "/juxtaplex.ico",
+                             ProgramFolder() + "/juxtaplex.ico");
+  Form1& w = Start();
+  EXPECT_FALSE(w.windowIcon().isNull());
+  EXPECT_GE(w.windowIcon().availableSizes().size(), 4);
+}
+
 TEST_F(Form1Start, HomePageVisitOnceInAHundred) {
   services.SetRandomFraction(0.065);  // draws 7
   Start();
@@ -278,6 +298,13 @@ TEST_F(PointerRules, HandOverButtonsDefaultOverFramesHourglassStays) {
   EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kCustom);
   EXPECT_EQ(w.cursor().shape(), Qt::BitmapCursor);
   Move(Control<QGroupBox>("Frame1"));
+  EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kDefault);
+  Move(Control<QPushButton>("PushButton9"));  // inside a frame
+  EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kCustom);
+  Move(&w);  // the window's background
+  EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kDefault);
+  Move(Control<QPushButton>("PushButton2"));
+  Move(w.List().viewport());
   EXPECT_EQ(w.WindowPointer(), Form1::Pointer::kDefault);
   w.SetBusyPointer(true);
   Move(Control<QPushButton>("PushButton8"));

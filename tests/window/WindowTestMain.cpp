@@ -11,7 +11,9 @@ namespace {
 QApplication* theApp = nullptr;
 }  // namespace
 
-QApplication& App() { return *theApp; }
+QApplication& App() {
+  return *theApp;
+}
 
 }  // namespace jx::test
 

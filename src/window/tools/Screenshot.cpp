@@ -4,10 +4,15 @@
 //   jx-screenshot samples <program folder> <out.png>
 //                                              the window drawn off screen after "Load
 //                                              Sample/Example Files", with scripted dialogs
+//   jx-screenshot joining <program folder> <out.png>
+//                                              the same, in the middle of joining the samples
+//                                              (into a temporary folder)
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 
@@ -25,18 +30,36 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc == 4 && std::strcmp(argv[1], "samples") == 0) {
+  const bool joining = argc == 4 && std::strcmp(argv[1], "joining") == 0;
+  if (argc == 4 && (std::strcmp(argv[1], "samples") == 0 || joining)) {
     QApplication app(argc, argv);
+    QTemporaryDir out;
     jx::services::MemorySettingsStore store;
     jx::services::ScriptedServices services(store);
     services.SetProgramFolder(argv[2]);
-    services.SetDesktopFolder("/tmp");
+    services.SetDesktopFolder(out.path().toStdString());
     services.AnswerMessage(jx::services::MessageAnswer::kNo);
     jx::window::Form1 window(services, jx::files::TheRealFileSystem());
     window.PushButton7_Click();
     window.show();
     QApplication::processEvents();
-    if (!window.grab().save(argv[3], "PNG")) {
+    bool saved = false;
+    if (joining) {
+      // The third picture on its way.
+      const auto* bar = window.findChild<QProgressBar*>("ProgressBar1");
+      int pictures = 0;
+      QString last;
+      services.OnPendingEvents([&] {
+        if (bar->text() != last && bar->text().startsWith("Processing")) {
+          last = bar->text();
+          if (++pictures == 3) saved = window.grab().save(argv[3], "PNG");
+        }
+      });
+      window.PushButton2_Click();
+    } else {
+      saved = window.grab().save(argv[3], "PNG");
+    }
+    if (!saved) {
       std::fprintf(stderr, "cannot save %s\n", argv[3]);
       return 1;
     }

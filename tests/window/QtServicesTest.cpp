@@ -1,0 +1,124 @@
+// The window services on Qt: the modal boxes answer as the program expects (each box here is
+// answered by a timer, so nothing waits for a person), the desktop folder falls back to home,
+// and the settings store keeps text values in an INI file.
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <fstream>
+#include <functional>
+
+#include "WindowFixture.h"
+#include "window/QtWindowServices.h"
+
+namespace {
+
+using jx::services::MessageAnswer;
+using jx::services::MessageButtons;
+using jx::services::MessageIcon;
+
+class QtServices : public ::testing::Test {
+ protected:
+  QtServices() : store(QString::fromStdString(dir.path().string())), services(store, "Juxtaplex") {}
+
+  // Runs `act` on the modal box once it shows.
+  void WhenModal(std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+      QWidget* modal = QApplication::activeModalWidget();
+      ASSERT_NE(modal, nullptr);
+      act(modal);
+    });
+  }
+
+  jx::test::TempDir dir;
+  jx::window::QtSettingsStore store;
+  jx::window::QtWindowServices services;
+};
+
+TEST_F(QtServices, MessageBoxShowsPlainTextAndReturnsTheButton) {
+  std::string seenTitle;
+  std::string seenText;
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    seenTitle = box->windowTitle().toStdString();
+    seenText = box->text().toStdString();
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_EQ(services.MessageBox("<b>a</b>\r\rb", MessageButtons::kYesNo, MessageIcon::kNone, ""),
+            MessageAnswer::kYes);
+  EXPECT_EQ(seenTitle, "Juxtaplex");
+  EXPECT_EQ(seenText, "<b>a</b>\n\nb");
+
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), "Application Error");
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(
+      services.MessageBox("x", MessageButtons::kOk, MessageIcon::kWarning, "Application Error"),
+      MessageAnswer::kOk);
+}
+
+TEST_F(QtServices, InputBoxGivesTheTextOrNothing) {
+  WhenModal([](QWidget* modal) {
+    auto* input = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->textValue(), "jpg");
+    input->setTextValue("png");
+    input->accept();
+  });
+  EXPECT_EQ(services.InputBox("Enter:\r\r(more)", "", "jpg"), "png");
+  WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_EQ(services.InputBox("Enter:", "", "jpg"), "");
+}
+
+TEST_F(QtServices, DesktopFolderFallsBackToHome) {
+  const QByteArray oldHome = qgetenv("HOME");
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  const std::string home = dir.path().string() + "/home";
+  std::filesystem::create_directories(home);
+  qputenv("HOME", QByteArray::fromStdString(home));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home + "/.config"));
+  EXPECT_EQ(services.DesktopFolder(), home);
+  std::filesystem::create_directories(home + "/Desktop");
+  EXPECT_EQ(services.DesktopFolder(), home + "/Desktop");
+  qputenv("HOME", oldHome);
+  qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+TEST_F(QtServices, ProgramFolderHoldsTheFilesBesideTheProgram) {
+  // The test binary sits in the build's program folder, with the samples.
+  EXPECT_EQ(std::filesystem::canonical(services.ProgramFolder()),
+            std::filesystem::canonical(JX_BUILD_BIN));
+}
+
+TEST_F(QtServices, SettingsAreTextInAnIniFile) {
+  store.Set("Tarnwell", "Juxtaplex", "Text1", "/a, b/c=d;e\"f");
+  store.Set("Tarnwell", "Juxtaplex", "Option1", "True");
+  EXPECT_EQ(store.Get("Tarnwell", "Juxtaplex", "Text1").value_or("?"), "/a, b/c=d;e\"f");
+  EXPECT_EQ(store.Get("Tarnwell", "Juxtaplex", "Option1").value_or("?"), "True");
+  EXPECT_FALSE(store.Get("Tarnwell", "Juxtaplex", "Option2").has_value());
+  EXPECT_FALSE(store.Get("Tarnwell", "Other", "Option1").has_value());
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Tarnwell.ini"));
+  // A value typed into the file by hand with a comma still reads as text.
+  std::ofstream(dir.path() / "Tarnwell.ini", std::ios::app) << "\n[Juxtaplex]\nText1=/x,y\n";
+  EXPECT_EQ(store.Get("Tarnwell", "Juxtaplex", "Text1").value_or("?"), "/x,y");
+}
+
+TEST_F(QtServices, RandomFractionsStayBelowOne) {
+  services.Randomize();
+  for (int k = 0; k < 1000; ++k) {
+    const double f = services.RandomFraction();
+    ASSERT_GE(f, 0.0);
+    ASSERT_LT(f, 1.0);
+  }
+}
+
+}  // namespace
