@@ -176,17 +176,20 @@ void Form1::BuildControls() {
         QSignalBlocker block(partner);
         partner->setChecked(false);
       }
-      (this->*write)();
+      InEvent(("Form1." + chosen->objectName().toStdString() + "_Click").c_str(),
+              [&] { (this->*write)(); });
     });
   };
   pair(option1_, option2_, &Form1::WriteLayoutPair);
   pair(option2_, option1_, &Form1::WriteLayoutPair);
   pair(option6_, option7_, &Form1::WriteSizePair);
   pair(option7_, option6_, &Form1::WriteSizePair);
-  connect(slider2_, &QSlider::valueChanged, this,
-          [this](int value) { WriteSetting("Slider2", std::to_string(value)); });
-  connect(text1_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { WriteSetting("Text1", text.toStdString()); });
+  connect(slider2_, &QSlider::valueChanged, this, [this](int value) {
+    InEvent("Form1.Slider2_Change", [&] { WriteSetting("Slider2", std::to_string(value)); });
+  });
+  connect(text1_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    InEvent("Form1.Text1_Change", [&] { WriteSetting("Text1", text.toStdString()); });
+  });
 
   connect(pushButton1_, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
   connect(pushButton2_, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
@@ -304,6 +307,19 @@ void Form1::RestoreOption(QRadioButton* button, QRadioButton* partner, const cha
     } else {
       WriteSizePair();
     }
+  }
+}
+
+void Form1::InEvent(const char* location, const std::function<void()>& body) {
+  // An event handler has no numbered steps; a failure (a settings file that cannot be
+  // written) is reported once, not at every keystroke, and never escapes into the toolkit.
+  try {
+    body();
+  } catch (const RuntimeError& e) {
+    if (eventFailureShown_) return;
+    eventFailureShown_ = true;
+    Report(ErrorReport{e.Number(), e.Source(), e.Description(), location, 100});
+  } catch (const std::exception&) {
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QCursor>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +91,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void WriteLayoutPair();
   void WriteSizePair();
   void WriteSetting(const char* key, const std::string& value);
+  void InEvent(const char* location, const std::function<void()>& body);
   void SetWindowPointer(Pointer pointer);
   void SetScanBusy(bool busy);
   void ShowBusyState();
@@ -141,6 +143,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   bool restoring_ = false;
   bool buttonDown_ = false;
   bool stopRequested_ = false;
+  bool eventFailureShown_ = false;
 };
 
 }  // namespace jx::window

@@ -60,7 +60,7 @@ void Form1::AddFolderTree(const std::string& folder, const std::string& pattern,
     }
     try {
       body();
-    } catch (const RuntimeError&) {
+    } catch (const std::exception&) {
     }
   };
   files::FolderList folders;

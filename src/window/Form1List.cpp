@@ -71,7 +71,7 @@ void Form1::ListEntryPressed() {
   // The drag pointer is read afresh at each click; without it the list keeps its own.
   try {
     listView1_->viewport()->setCursor(LoadCursorFile(BesideProgram("drag.ico")));
-  } catch (const RuntimeError&) {
+  } catch (const std::exception&) {
   }
 }
 

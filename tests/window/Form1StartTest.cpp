@@ -344,3 +344,32 @@ TEST_F(Form1Start, SkinTakesTheButtonFaceColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// A settings store whose writes fail, as a full disk or a read-only folder makes them.
+class FailingStore : public jx::services::MemorySettingsStore {
+ public:
+  void Set(const std::string&, const std::string&, const std::string&,
+           const std::string&) override {
+    jx::Raise(75, "Path/File access error");
+  }
+};
+
+TEST(Form1Settings, FailingWritesAreReportedOnceAndNeverCrash) {
+  FailingStore store;
+  jx::services::ScriptedServices services(store);
+  services.SetDesktopFolder("/tmp");
+  jx::window::Form1 w(services, jx::files::TheRealFileSystem());
+  const auto reports = services.Messages().size();
+  EXPECT_GE(reports, 1u);  // start-up wrote the defaults
+  auto* text1 = w.findChild<QLineEdit*>("Text1");
+  text1->setText("/a");
+  text1->setText("/ab");
+  w.findChild<QRadioButton*>("Option2")->click();
+  w.findChild<QSlider*>("Slider2")->setValue(12);
+  EXPECT_TRUE(w.findChild<QRadioButton*>("Option2")->isChecked());
+  EXPECT_LE(services.Messages().size(), reports + 1);
+}
+
+}  // namespace

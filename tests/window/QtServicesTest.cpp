@@ -2,9 +2,11 @@
 // answered by a timer, so nothing waits for a person), the desktop folder falls back to home,
 // and the settings store keeps text values in an INI file.
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QTimer>
 #include <fstream>
@@ -77,6 +79,42 @@ TEST_F(QtServices, InputBoxGivesTheTextOrNothing) {
   EXPECT_EQ(services.InputBox("Enter:\r\r(more)", "", "jpg"), "png");
   WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
   EXPECT_EQ(services.InputBox("Enter:", "", "jpg"), "");
+}
+
+TEST_F(QtServices, OpenFileDialogMatchesExtensionsIgnoringCase) {
+  for (const char* name : {"A.JPG", "b.jpeg", "c.Gif", "d.png", "e.txt"}) {
+    std::ofstream(dir.path() / name) << "x";
+  }
+  QStringList shown;
+  QString filterShown;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    filterShown = dialog->selectedNameFilter();
+    dialog->setDirectory(QString::fromStdString(dir.path().string()));
+    // The dialog lists the folder in the background; look until the pictures show.
+    auto* poll = std::make_unique<QTimer>(dialog).release();  // the dialog owns it
+    int tries = 0;
+    QObject::connect(poll, &QTimer::timeout, dialog, [&, dialog] {
+      auto* view = dialog->findChild<QListView*>("listView");
+      shown.clear();
+      if (view != nullptr) {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+          shown << view->model()->index(row, 0, root).data().toString();
+        }
+      }
+      if (shown.size() >= 3 || ++tries > 100) dialog->reject();
+    });
+    poll->start(50);
+  });
+  const auto chosen = services.OpenFiles(
+      "Add File(s) - Hold Ctrl to select multiple files",
+      {{"JPEG BMP GIF", {"*.jpg", "*.jpeg", "*.bmp", "*.gif"}}, {"PNG", {"*.png"}}});
+  EXPECT_TRUE(chosen.empty());  // cancelled
+  EXPECT_EQ(filterShown, "JPEG BMP GIF (*.jpg *.jpeg *.bmp *.gif)");
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"A.JPG", "b.jpeg", "c.Gif"}));
 }
 
 TEST_F(QtServices, DesktopFolderFallsBackToHome) {
