@@ -227,7 +227,10 @@ void Form1::FormLoad() {
     setWindowTitle(settings::kProductName);
     const QString icon =
         QFile::decodeName(QByteArray::fromStdString(BesideProgram("juxtaplex.ico")));
-    if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
+    if (QFile::exists(icon)) {
+      setWindowIcon(QIcon(icon));
+      QApplication::setWindowIcon(windowIcon());  // the dialogs carry it too
+    }
     applicationTitle_ = services::ApplicationTitle(settings::kProductName);
   });
 
@@ -470,14 +473,19 @@ void Form1::SetBusyPointer(bool busy) {
 }
 
 void Form1::SetScanBusy(bool busy) {
-  scanBusy_ = busy;
+  // Scans may nest (a second one started from the first one's pending events): count them.
+  if (busy) {
+    ++scansRunning_;
+  } else if (scansRunning_ > 0) {
+    --scansRunning_;
+  }
   ShowBusyState();
 }
 
 // A scan started during a join ends before the join does; the hourglass stays until both have
 // ended, so the join's list stays guarded.
 void Form1::ShowBusyState() {
-  SetWindowPointer(joinBusy_ || scanBusy_ ? Pointer::kBusy : Pointer::kDefault);
+  SetWindowPointer(joinBusy_ || scansRunning_ > 0 ? Pointer::kBusy : Pointer::kDefault);
 }
 
 void Form1::DoEvents() {

@@ -138,7 +138,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   Pointer pointer_ = Pointer::kDefault;
   std::optional<QCursor> hand_;
   bool joinBusy_ = false;  // the hourglass a join shows
-  bool scanBusy_ = false;  // the hourglass a folder scan shows
+  int scansRunning_ = 0;   // folder scans in progress, each showing the hourglass
   bool skinned_ = false;
   bool restoring_ = false;
   bool buttonDown_ = false;

@@ -162,6 +162,28 @@ TEST_F(AddFiles, ScanDuringAJoinLeavesTheJoinGuarded) {
   EXPECT_EQ(form->WindowPointer(), jx::window::Form1::Pointer::kDefault);
 }
 
+TEST_F(AddFiles, ScanStartedDuringAScanKeepsTheFirstGuarded) {
+  MakeTree();
+  Touch("Other/o.jpg");
+  bool nested = false;
+  bool nestedDone = false;
+  int checks = 0;
+  services.OnPendingEvents([&] {
+    if (nestedDone) {
+      ++checks;
+      EXPECT_TRUE(form->IsBusy());
+    }
+    if (nested) return;
+    nested = true;
+    ScanFolder("jpg", Path("Other"));  // the second scan ends inside the first
+    nestedDone = true;
+  });
+  ScanFolder("jpg", Path("R"));
+  EXPECT_GT(checks, 0);
+  EXPECT_FALSE(form->IsBusy());
+  EXPECT_EQ(Texts().size(), 7u);
+}
+
 TEST_F(AddFiles, ScanStopsWhenTheWindowCloses) {
   MakeTree();
   services.OnPendingEvents([&] { form->close(); });
