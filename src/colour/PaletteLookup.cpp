@@ -52,9 +52,12 @@ void PaletteLookup::MakeCell(std::size_t cell) {
   }
   // Filled up to a multiple of four with repeats of the first, which change no minimum, so
   // that searches run in whole groups of four.
+  // A single candidate is every colour's answer, unless some colour of the cell is 765 from it.
+  const std::int32_t only =
+      candidates_.size() - first == 1 && bound < 765 ? candidates_[first].index : 0;
   while ((candidates_.size() - first) % 4 != 0) candidates_.push_back(candidates_[first]);
-  cells_[cell] =
-      Cell{static_cast<std::int32_t>(first), static_cast<std::int32_t>(candidates_.size() - first)};
+  cells_[cell] = Cell{static_cast<std::int32_t>(first),
+                      static_cast<std::int32_t>(candidates_.size() - first), only};
 }
 
 }  // namespace jx

@@ -19,12 +19,14 @@ class PaletteLookup {
   // The palette's entries are copied: later changes to the palette are not seen.
   explicit PaletteLookup(const cPalette& palette);
 
-  std::int32_t ClosestIndex(int red, int green, int blue) {
+  [[gnu::always_inline]] std::int32_t ClosestIndex(int red, int green, int blue) {
     const auto cell = static_cast<std::size_t>(
         ((red >> kCellShift) * kCellsPerAxis + (green >> kCellShift)) * kCellsPerAxis +
         (blue >> kCellShift));
-    if (cells_[cell].first < 0) MakeCell(cell);
+    if (cells_[cell].first < 0) [[unlikely]]
+      MakeCell(cell);
     const Cell& c = cells_[cell];
+    if (c.only != 0) return c.only;
     // The smallest (distance, index) pair: the nearest entry with the lowest index, as the
     // plain scan finds it; without branches on the data, which a picture's noise makes
     // unpredictable.
@@ -43,7 +45,7 @@ class PaletteLookup {
   }
 
  private:
-  static constexpr int kCellShift = 3;
+  static constexpr int kCellShift = 2;
   static constexpr int kCellsPerAxis = 256 >> kCellShift;
 
   struct Entry {
@@ -55,6 +57,7 @@ class PaletteLookup {
   struct Cell {
     std::int32_t first = -1;  // -1: not made yet
     std::int32_t count = 0;
+    std::int32_t only = 0;  // the index every colour of the cell gets, when there is one
   };
 
   void MakeCell(std::size_t cell);

@@ -67,8 +67,8 @@ TEST(PaletteLookup, NoEntryWithinReachGivesZero) {
   EXPECT_EQ(lookup.ClosestIndex(0, 0, 1), 1);
 }
 
-TEST(PaletteLookup, PalettesTooLongToRememberPerColourStillMatch) {
-  // 70,000 entries: indices do not fit the per-colour memory, so only the cells serve.
+TEST(PaletteLookup, LongPalettesMatch) {
+  // 70,000 entries, many of them in every cell.
   std::mt19937 random(29);
   std::uniform_int_distribution<int> component(0, 255);
   cPalette palette;

@@ -105,6 +105,22 @@ TEST_F(Form1List, SlowDragCarriesTheEntryAlong) {
   EXPECT_EQ(form->List().DraggedPosition(), 3);
 }
 
+TEST_F(Form1List, DragPointerIsReadAtEachClick) {
+  Fill({"A", "B"});
+  QWidget* viewport = form->List().viewport();
+  PressEntry(1);  // no drag.ico yet: the list keeps its pointer, the drag still works
+  EXPECT_NE(viewport->cursor().shape(), Qt::BitmapCursor);
+  DragOver(2);
+  Release(2);
+  EXPECT_EQ(Texts(), (Entries{"B", "A"}));
+  std::filesystem::copy_file(std::string(JX_BUILD_BIN) + "/drag.ico",
+                             ProgramFolder() + "/drag.ico");
+  PressEntry(1);
+  EXPECT_EQ(viewport->cursor().shape(), Qt::BitmapCursor);
+  Release(1);
+  EXPECT_FALSE(viewport->testAttribute(Qt::WA_SetCursor));
+}
+
 TEST_F(Form1List, JumpSwapsTwoEntries) {
   Fill({"A", "B", "C", "D"});
   PressEntry(1);
