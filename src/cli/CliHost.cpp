@@ -91,8 +91,20 @@ void CliHost::FileWritten(const std::string& path) {
 }
 
 std::string CliHost::ReportLines(const ErrorReport& report) {
-  return "Application Error: " + Printable(report.description) + "\n  in Juxtaplex2017/04/05." +
-         report.location + " at line " + std::to_string(report.step) + "\n";
+  // The report's exact text, its carriage returns shown as line breaks.
+  ErrorReport shown = report;
+  shown.description = Printable(report.description);
+  std::string text;
+  const std::string full = shown.Text();
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    if (full[i] == '\r') {
+      if (i + 1 < full.size() && full[i + 1] == '\n') ++i;
+      text += '\n';
+    } else {
+      text += full[i];
+    }
+  }
+  return "Application Error: " + text + "\n";
 }
 
 void CliHost::Report(const ErrorReport& report) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/CliHost.h"
+#include "platform/core/BuildSettings.h"
 
 namespace jx::cli {
 namespace {
@@ -69,7 +70,9 @@ TEST(CliHost, ReportsNameTheRoutineAndTheStep) {
       ErrorReport{53, "Juxtaplex", "File not found (x.jpg)", "modJoinImages.JoinImages", 138});
   EXPECT_EQ(Contents(t.err.get()),
             "Application Error: File not found (x.jpg)\n"
-            "  in Juxtaplex2017/04/05.modJoinImages.JoinImages at line 138\n");
+            "in Juxtaplex2017/04/05.modJoinImages.JoinImages at line 138\n\n"
+            "Please email screenshot of this message to " +
+                std::string(settings::kSupportEmail) + "\n");
   EXPECT_EQ(host.ReportCount(), 1);
 }
 

@@ -13,7 +13,9 @@ namespace {
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t U16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::uint32_t U32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
          std::uint32_t{p[3]} << 24;
@@ -121,8 +123,17 @@ BmpLayout BmpReader::ReadLayout() {
   l.headerSize = U32(h + 14);
   const std::uint8_t* info = h + kFileHeaderSize;
   switch (l.headerSize) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: break;
-    default: FailInvalidPicture();
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124:
+      break;
+    default:
+      FailInvalidPicture();
   }
   if (got < kFileHeaderSize + l.headerSize) FailInvalidPicture();
   std::uint32_t coloursUsed = 0;
@@ -156,13 +167,18 @@ BmpLayout BmpReader::ReadLayout() {
         FailInvalidPicture();
       }
       break;
-    case kRle8: if (b != 8) FailInvalidPicture(); break;
-    case kRle4: if (b != 4) FailInvalidPicture(); break;
+    case kRle8:
+      if (b != 8) FailInvalidPicture();
+      break;
+    case kRle4:
+      if (b != 4) FailInvalidPicture();
+      break;
     case kBitFields:
     case kAlphaBitFields:
       if ((b != 16 && b != 32) || l.headerSize == 64) FailInvalidPicture();
       break;
-    default: FailInvalidPicture();
+    default:
+      FailInvalidPicture();
   }
 
   std::uint32_t paletteOffset = kFileHeaderSize + l.headerSize;
@@ -198,8 +214,8 @@ BmpLayout BmpReader::ReadLayout() {
   if (l.compression != kRle8 && l.compression != kRle4) {
     // Every stored row must be in the file (the last one may lack its padding), so a header
     // that claims more than the file holds fails before anything is allocated.
-    const std::int64_t need = std::int64_t{l.dataOffset} +
-                              StoredRowBytes(l) * (l.height - 1) + PackedRowBytes(l);
+    const std::int64_t need =
+        std::int64_t{l.dataOffset} + StoredRowBytes(l) * (l.height - 1) + PackedRowBytes(l);
     if (need < 0 || static_cast<std::uint64_t>(need) > fileSize) FailInvalidPicture();
   }
   return l;
@@ -337,13 +353,18 @@ void BmpReader::ReadRle(const BmpLayout& l, Bitmap& picture) {
     }
     if (!in.Next(value)) FailInvalidPicture();
     if (count > 0) {
-      for (unsigned i = 0; i < count; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 15u) : value);
+      for (unsigned i = 0; i < count; ++i)
+        put(four ? (i % 2 == 0 ? value >> 4 : value & 15u) : value);
       continue;
     }
     switch (value) {
-      case 0: skipTo(0, std::int64_t{row} + 1); break;  // end of line
-      case 1: skipTo(0, h); return;                      // end of bitmap
-      case 2: {                                          // delta
+      case 0:
+        skipTo(0, std::int64_t{row} + 1);
+        break;  // end of line
+      case 1:
+        skipTo(0, h);
+        return;  // end of bitmap
+      case 2: {  // delta
         std::uint8_t dx = 0, dy = 0;
         if (!in.Next(dx) || !in.Next(dy)) FailInvalidPicture();
         if (dy == 0) {

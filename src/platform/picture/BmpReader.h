@@ -15,7 +15,7 @@ struct BmpLayout {
   std::int32_t height = 0;  // always positive; topDown tells the row order
   bool topDown = false;
   int bitCount = 0;
-  std::uint32_t compression = 0;  // 0 plain, 1 RLE8, 2 RLE4, 3 bit fields (6 with alpha)
+  std::uint32_t compression = 0;         // 0 plain, 1 RLE8, 2 RLE4, 3 bit fields (6 with alpha)
   std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
   bool alpha = false;
   std::uint32_t paletteOffset = 0;

@@ -27,7 +27,9 @@ constexpr std::size_t kFileBufferSize = 64 * 1024;
 
 FileSource::FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
-FileSource::~FileSource() { ::close(fd_); }
+FileSource::~FileSource() {
+  ::close(fd_);
+}
 
 std::size_t FileSource::ReadFromFile(void* buffer, std::size_t count) noexcept {
   auto* out = static_cast<std::uint8_t*>(buffer);

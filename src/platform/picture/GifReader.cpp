@@ -129,8 +129,7 @@ std::unique_ptr<Bitmap> GifReader::ReadPicture() {
       continue;
     }
     FillBackground(row, std::size_t(visibleLeft));
-    FillBackground(row + 3 * std::size_t(visibleRight),
-                   std::size_t(screenWidth - visibleRight));
+    FillBackground(row + 3 * std::size_t(visibleRight), std::size_t(screenWidth - visibleRight));
   }
   return picture;
 }

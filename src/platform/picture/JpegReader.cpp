@@ -148,8 +148,7 @@ bool ReadRowsSafe(JpegDecoder* d, const RowTarget* t) {
   JSAMPROW rowPointers[kMaxRowsPerCall];
   while (cinfo->output_scanline < cinfo->output_height) {
     const JDIMENSION first = cinfo->output_scanline;
-    const JDIMENSION count =
-        std::min<JDIMENSION>(kMaxRowsPerCall, cinfo->output_height - first);
+    const JDIMENSION count = std::min<JDIMENSION>(kMaxRowsPerCall, cinfo->output_height - first);
     for (JDIMENSION i = 0; i < count; ++i) {
       rowPointers[i] = t->direct ? t->rows->DirectRow(static_cast<std::int32_t>(first + i))
                                  : t->scratch + i * rowBytes;
@@ -185,8 +184,8 @@ JpegReader::JpegReader(ByteSource& source, const ReadLimits& limits)
   d->source.pub.term_source = TermSource;
   // The decoder's own buffers (whole-picture coefficients of progressive files) stay within a
   // few times the picture's pixels.
-  const std::int64_t maxMemory = std::min<std::int64_t>(
-      limits_.maxPixelBytes * 3 + (16 << 20), std::numeric_limits<long>::max());
+  const std::int64_t maxMemory = std::min<std::int64_t>(limits_.maxPixelBytes * 3 + (16 << 20),
+                                                        std::numeric_limits<long>::max());
   if (!CreateSafe(d, static_cast<long>(maxMemory))) FailInvalidPicture();
 }
 

@@ -38,7 +38,8 @@ bool CompressSafe(JpegEncoder* e, std::FILE* file, const Bitmap* picture, int qu
   jpeg_start_compress(cinfo, TRUE);
   while (cinfo->next_scanline < cinfo->image_height) {
     // libjpeg takes non-const rows but only reads them.
-    JSAMPROW row = const_cast<JSAMPROW>(picture->TopRow(static_cast<std::int32_t>(cinfo->next_scanline)));
+    JSAMPROW row =
+        const_cast<JSAMPROW>(picture->TopRow(static_cast<std::int32_t>(cinfo->next_scanline)));
     jpeg_write_scanlines(cinfo, &row, 1);
   }
   jpeg_finish_compress(cinfo);
@@ -47,11 +48,15 @@ bool CompressSafe(JpegEncoder* e, std::FILE* file, const Bitmap* picture, int qu
 
 int StatusOf(int libjpegCode) {
   switch (libjpegCode) {
-    case JERR_OUT_OF_MEMORY: return encoder_status::kOutOfMemory;
-    case JERR_FILE_WRITE: return encoder_status::kWin32Error;
+    case JERR_OUT_OF_MEMORY:
+      return encoder_status::kOutOfMemory;
+    case JERR_FILE_WRITE:
+      return encoder_status::kWin32Error;
     case JERR_IMAGE_TOO_BIG:
-    case JERR_EMPTY_IMAGE: return encoder_status::kInvalidParameter;
-    default: return encoder_status::kGenericError;
+    case JERR_EMPTY_IMAGE:
+      return encoder_status::kInvalidParameter;
+    default:
+      return encoder_status::kGenericError;
   }
 }
 

@@ -77,8 +77,7 @@ std::unique_ptr<Bitmap> LoadPicture(const std::string& path) {
   return Load(*file, name);
 }
 
-PictureInfo ProbePictureData(const std::uint8_t* data, std::size_t size,
-                             const std::string& name) {
+PictureInfo ProbePictureData(const std::uint8_t* data, std::size_t size, const std::string& name) {
   MemorySource source(data, size);
   return Probe(source, name);
 }

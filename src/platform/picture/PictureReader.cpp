@@ -10,7 +10,9 @@
 
 namespace jx::platform {
 
-void FailInvalidPicture() { throw InvalidPictureData(); }
+void FailInvalidPicture() {
+  throw InvalidPictureData();
+}
 
 std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadLimits& limits) {
   std::uint8_t magic[8] = {};
@@ -46,8 +48,8 @@ void CheckPictureSize(std::int64_t width, std::int64_t height, const ReadLimits&
 std::unique_ptr<Bitmap> NewPicture(std::int64_t width, std::int64_t height,
                                    const ReadLimits& limits) {
   CheckPictureSize(width, height, limits);
-  auto bitmap = Bitmap::CreateDib(static_cast<std::int32_t>(width),
-                                  static_cast<std::int32_t>(height), 24);
+  auto bitmap =
+      Bitmap::CreateDib(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 24);
   if (!bitmap) Raise(err::kOutOfMemory);
   return bitmap;
 }

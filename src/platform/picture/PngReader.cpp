@@ -16,7 +16,9 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 // libpng reports fatal errors through a callback that must not return; it jumps back to the
 // setjmp of the C-style functions below, in whose frames no C++ object with a destructor
 // lives. Warnings (unknown profiles and the like) cost no pixel and are dropped.
-[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void PngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 void PngRead(png_structp png, png_bytep data, size_t length) {
@@ -44,8 +46,14 @@ struct PngRowTarget {
 
 bool ReadHeaderSafe(PngDecoder* d, png_uint_32* width, png_uint_32* height) {
   if (setjmp(png_jmpbuf(d->png))) return false;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // Fuzzed inputs would rarely get past the checksums; let them reach the decoder.
+  png_set_crc_action(d->png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  png_set_option(d->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#else
   // A damaged chunk is damaged data, ancillary or not.
   png_set_crc_action(d->png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
+#endif
   png_set_user_limits(d->png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_read_info(d->png, d->info);
   *width = png_get_image_width(d->png, d->info);
@@ -134,8 +142,7 @@ PictureInfo PngReader::ReadInfo() {
   const std::uint32_t width = BigEndian32(head + 16);
   const std::uint32_t height = BigEndian32(head + 20);
   const std::uint8_t colourType = head[25];
-  if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 &&
-      colourType != 6) {
+  if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6) {
     FailInvalidPicture();
   }
   CheckPictureSize(width, height, limits_);

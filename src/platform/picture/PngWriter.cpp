@@ -9,7 +9,9 @@ namespace jx::platform {
 
 namespace {
 
-[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void PngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 struct PngEncoder {
@@ -23,6 +25,9 @@ bool WriteSafe(PngEncoder* e, std::FILE* file, const Bitmap* picture, const png_
                int paletteSize) {
   if (setjmp(png_jmpbuf(e->png))) return false;
   png_init_io(e->png, file);
+  // zlib level 3: on photographs less than half the time of the default level 6 for about 2 %
+  // more bytes.
+  png_set_compression_level(e->png, 3);
   const int depth = picture->BitCount() == 24 ? 8 : picture->BitCount();
   const int type = picture->BitCount() == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE;
   png_set_IHDR(e->png, e->info, static_cast<png_uint_32>(picture->Width()),

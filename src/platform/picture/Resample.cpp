@@ -36,8 +36,7 @@ Footprint MakeFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
     std::uint32_t sum = 0, largest = 0;
     std::size_t largestAt = f.weights.size();
     for (std::int64_t i = i0; i <= i1; ++i) {
-      const std::int64_t cover =
-          std::min(hi, (i + 1) * outputSize) - std::max(lo, i * outputSize);
+      const std::int64_t cover = std::min(hi, (i + 1) * outputSize) - std::max(lo, i * outputSize);
       const auto w = static_cast<std::uint32_t>((cover * kOne + sourceSize / 2) / sourceSize);
       if (w > largest) {
         largest = w;

@@ -22,8 +22,8 @@ std::uint8_t Scale(std::uint32_t v, int bits) {
 }
 
 // An indexed picture: index (x + 2y) mod `used`; indices the palette lacks show black.
-PictureCase Indexed(std::string name, std::uint32_t header, int bits, int paletteSize,
-                    int used, bool topDown = false, std::uint32_t coloursUsed = 0) {
+PictureCase Indexed(std::string name, std::uint32_t header, int bits, int paletteSize, int used,
+                    bool topDown = false, std::uint32_t coloursUsed = 0) {
   BmpSpec s;
   s.headerSize = header;
   s.width = kW;
@@ -47,7 +47,9 @@ struct Masks {
 // A bit-field picture: raw channel values from a pattern, scaled to 8 bits, alpha composited.
 PictureCase Fields(std::string name, std::uint32_t header, int bits, std::uint32_t compression,
                    Masks m, bool writeMasks, bool topDown = false, bool zeroAlpha = false) {
-  auto width = [](std::uint32_t mask) { return mask == 0 ? 0 : 32 - __builtin_clz(mask >> __builtin_ctz(mask)); };
+  auto width = [](std::uint32_t mask) {
+    return mask == 0 ? 0 : 32 - __builtin_clz(mask >> __builtin_ctz(mask));
+  };
   auto shift = [](std::uint32_t mask) { return mask == 0 ? 0 : __builtin_ctz(mask); };
   auto value = [&](std::uint32_t mask, int x, int y, int salt) -> std::uint32_t {
     if (mask == 0) return 0;
@@ -108,10 +110,11 @@ PictureCase Rle(std::string name, std::uint32_t header, bool four, bool topDown)
     rows[3] = {-1, -1, -1, -1, -1, 7, 7};
     rows[4] = {8, -1, -1, -1, -1, -1, -1};
   } else {
-    s.pixelData = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0,  // alternating run, literal past the edge, EOL
-                   0, 2, 2, 0, 3, 0x66, 0, 0,     // delta 2 right, run, end of line
-                   0, 5, 0x78, 0x9A, 0xB0, 0, 0, 0,  // literal of 5 with pad, end of line
-                   0, 1};                            // end of bitmap
+    s.pixelData = {
+        5, 0x12, 0,    3,    0x34, 0x50, 0, 0,  // alternating run, literal past the edge, EOL
+        0, 2,    2,    0,    3,    0x66, 0, 0,  // delta 2 right, run, end of line
+        0, 5,    0x78, 0x9A, 0xB0, 0,    0, 0,  // literal of 5 with pad, end of line
+        0, 1};                                  // end of bitmap
     rows[0] = {1, 2, 1, 2, 1, 3, 4};
     rows[1] = {-1, -1, 6, 6, 6, -1, -1};
     rows[2] = {7, 8, 9, 10, 11, -1, -1};
@@ -148,13 +151,16 @@ std::vector<PictureCase> BmpCases() {
   cases.push_back(Fields("Info40_16bitTopDown", 40, 16, 0, m555, false, true));
   cases.push_back(Fields("Info40_16bitFields565", 40, 16, 3, m565, true));
   cases.push_back(Fields("V2_52_16bitFields444", 52, 16, 3, {0xF00, 0xF0, 0xF, 0}, true));
-  cases.push_back(Fields("V3_56_16bitFields1555Alpha", 56, 16, 3, {0x7C00, 0x3E0, 0x1F, 0x8000}, true));
+  cases.push_back(
+      Fields("V3_56_16bitFields1555Alpha", 56, 16, 3, {0x7C00, 0x3E0, 0x1F, 0x8000}, true));
   cases.push_back(Fields("Info40_32bitPlain", 40, 32, 0, m888, false));
   cases.push_back(Fields("Info40_32bitPlainTopDown", 40, 32, 0, m888, false, true));
-  cases.push_back(Fields("Info40_32bitFieldsBgrx", 40, 32, 3, {0xFF00, 0xFF0000, 0xFF000000, 0}, true));
+  cases.push_back(
+      Fields("Info40_32bitFieldsBgrx", 40, 32, 3, {0xFF00, 0xFF0000, 0xFF000000, 0}, true));
   cases.push_back(Fields("Info40_32bitAlphaFields", 40, 32, 6, argb, true));
   cases.push_back(Fields("V3_56_32bitAlpha", 56, 32, 3, argb, true));
-  cases.push_back(Fields("V4_108_32bitFields101010", 108, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0}, true));
+  cases.push_back(
+      Fields("V4_108_32bitFields101010", 108, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0}, true));
   cases.push_back(Fields("V5_124_32bitAlpha", 124, 32, 3, argb, true));
   cases.push_back(Fields("V5_124_32bitAlphaAllZeroIsOpaque", 124, 32, 3, argb, true, false, true));
   cases.push_back(Fields("V5_124_32bitPlain", 124, 32, 0, m888, false));
@@ -162,7 +168,9 @@ std::vector<PictureCase> BmpCases() {
   BmpSpec s24;
   s24.width = kW;
   s24.height = kH;
-  auto colour = [](int x, int y) { return Rgb{std::uint8_t(x * 30), std::uint8_t(y * 50), std::uint8_t(x * y * 7)}; };
+  auto colour = [](int x, int y) {
+    return Rgb{std::uint8_t(x * 30), std::uint8_t(y * 50), std::uint8_t(x * y * 7)};
+  };
   auto raw24 = [&](int x, int y) {
     const Rgb c = colour(x, y);
     return std::uint32_t(c.b | c.g << 8 | c.r << 16);

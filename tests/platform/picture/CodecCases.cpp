@@ -28,14 +28,34 @@ Image Upright(const Image& stored, int orientation) {
     for (int x = 0; x < w; ++x) {
       int ux = x, uy = y;
       switch (orientation) {
-        case 2: ux = w - 1 - x; break;
-        case 3: ux = w - 1 - x; uy = h - 1 - y; break;
-        case 4: uy = h - 1 - y; break;
-        case 5: ux = y; uy = x; break;
-        case 6: ux = h - 1 - y; uy = x; break;
-        case 7: ux = h - 1 - y; uy = w - 1 - x; break;
-        case 8: ux = y; uy = w - 1 - x; break;
-        default: break;
+        case 2:
+          ux = w - 1 - x;
+          break;
+        case 3:
+          ux = w - 1 - x;
+          uy = h - 1 - y;
+          break;
+        case 4:
+          uy = h - 1 - y;
+          break;
+        case 5:
+          ux = y;
+          uy = x;
+          break;
+        case 6:
+          ux = h - 1 - y;
+          uy = x;
+          break;
+        case 7:
+          ux = h - 1 - y;
+          uy = w - 1 - x;
+          break;
+        case 8:
+          ux = y;
+          uy = w - 1 - x;
+          break;
+        default:
+          break;
       }
       out.at(ux, uy) = stored.at(x, y);
     }
@@ -57,7 +77,9 @@ PictureCase Png(std::string name, int type, int depth, bool interlaced, int w = 
   s.bitDepth = depth;
   s.interlaced = interlaced;
   const std::uint32_t max = (1u << depth) - 1;
-  auto raw = [max](int x, int y, int c) { return std::uint32_t(x * 7919 + y * 104729 + c * 31337) % (max + 1); };
+  auto raw = [max](int x, int y, int c) {
+    return std::uint32_t(x * 7919 + y * 104729 + c * 31337) % (max + 1);
+  };
   const int paletteSize = type == 3 ? int(max + 1) : 0;
   for (int i = 0; i < paletteSize; ++i) {
     s.palette.push_back({std::uint8_t(i * 53 + 7), std::uint8_t(i * 19), std::uint8_t(250 - i)});
@@ -66,7 +88,8 @@ PictureCase Png(std::string name, int type, int depth, bool interlaced, int w = 
     for (int i = 0; i < paletteSize; ++i) s.paletteAlpha.push_back(std::uint8_t(i * 97 % 256));
   }
   if (withTrns && type == 0) s.transparentGrey = int(raw(1, 1, 0));
-  if (withTrns && type == 2) s.transparentRgb = {int(raw(2, 1, 0)), int(raw(2, 1, 1)), int(raw(2, 1, 2))};
+  if (withTrns && type == 2)
+    s.transparentRgb = {int(raw(2, 1, 0)), int(raw(2, 1, 1)), int(raw(2, 1, 2))};
   s.sample = raw;
   Image e = MakeImage(w, h, [&](int x, int y) {
     auto scaled = [&](int c) { return Scale(raw(x, y, c), depth); };
@@ -112,7 +135,8 @@ PictureCase Png(std::string name, int type, int depth, bool interlaced, int w = 
 
 PictureCase Gif(std::string name, GifSpec s) {
   for (int i = 0; i < 16; ++i) {
-    s.colours.push_back({std::uint8_t(i * 16), std::uint8_t(255 - i * 9), std::uint8_t(i * 71 % 256)});
+    s.colours.push_back(
+        {std::uint8_t(i * 16), std::uint8_t(255 - i * 9), std::uint8_t(i * 71 % 256)});
   }
   s.index = [](int x, int y) { return std::uint8_t((x * 3 + y * 5) % 16); };
   Image e = MakeImage(s.screenWidth, s.screenHeight, [&](int x, int y) {
@@ -176,19 +200,29 @@ std::vector<PictureCase> CodecCases() {
   cases.push_back(Png("PngRgb8Interlaced1x1", 2, 8, true, 1, 1));
   cases.push_back(Png("PngRgb8Interlaced3x2", 2, 8, true, 3, 2));
 
-  cases.push_back(Gif("GifWhole", {.screenWidth = 10, .screenHeight = 7, .width = 10, .height = 7}));
-  cases.push_back(Gif("GifInterlaced", {.screenWidth = 9, .screenHeight = 11, .width = 9,
-                                        .height = 11, .interlaced = true}));
-  cases.push_back(Gif("GifFrameInsideScreen", {.screenWidth = 10, .screenHeight = 9, .left = 2,
-                                               .top = 3, .width = 5, .height = 4}));
-  cases.push_back(Gif("GifFramePastScreen", {.screenWidth = 6, .screenHeight = 6, .left = 3,
-                                             .top = 3, .width = 5, .height = 5}));
-  cases.push_back(Gif("GifTransparent", {.screenWidth = 8, .screenHeight = 8, .width = 8,
-                                         .height = 8, .transparentIndex = 4}));
-  cases.push_back(Gif("GifLocalMapInterlaced", {.screenWidth = 8, .screenHeight = 13, .width = 8,
-                                                .height = 13, .interlaced = true, .localMap = true}));
-  cases.push_back(Gif("GifTwoFramesShowsFirst", {.screenWidth = 5, .screenHeight = 4, .width = 5,
-                                                 .height = 4, .secondFrame = true}));
+  cases.push_back(
+      Gif("GifWhole", {.screenWidth = 10, .screenHeight = 7, .width = 10, .height = 7}));
+  cases.push_back(
+      Gif("GifInterlaced",
+          {.screenWidth = 9, .screenHeight = 11, .width = 9, .height = 11, .interlaced = true}));
+  cases.push_back(
+      Gif("GifFrameInsideScreen",
+          {.screenWidth = 10, .screenHeight = 9, .left = 2, .top = 3, .width = 5, .height = 4}));
+  cases.push_back(
+      Gif("GifFramePastScreen",
+          {.screenWidth = 6, .screenHeight = 6, .left = 3, .top = 3, .width = 5, .height = 5}));
+  cases.push_back(
+      Gif("GifTransparent",
+          {.screenWidth = 8, .screenHeight = 8, .width = 8, .height = 8, .transparentIndex = 4}));
+  cases.push_back(Gif("GifLocalMapInterlaced", {.screenWidth = 8,
+                                                .screenHeight = 13,
+                                                .width = 8,
+                                                .height = 13,
+                                                .interlaced = true,
+                                                .localMap = true}));
+  cases.push_back(
+      Gif("GifTwoFramesShowsFirst",
+          {.screenWidth = 5, .screenHeight = 4, .width = 5, .height = 4, .secondFrame = true}));
   return cases;
 }
 

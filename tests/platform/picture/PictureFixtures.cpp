@@ -22,14 +22,13 @@ Image MakeImage(std::int32_t w, std::int32_t h, const std::function<Rgb(int, int
   return image;
 }
 
-std::string ComparePixels(const platform::Bitmap& picture, const Image& expected,
-                          int tolerance) {
+std::string ComparePixels(const platform::Bitmap& picture, const Image& expected, int tolerance) {
   std::ostringstream out;
   if (picture.BitCount() != 24 || picture.Width() != expected.width ||
       picture.Height() != expected.height) {
     out << "picture is " << picture.Width() << " x " << picture.Height() << " at "
-        << picture.BitCount() << " bits, expected " << expected.width << " x "
-        << expected.height << " at 24";
+        << picture.BitCount() << " bits, expected " << expected.width << " x " << expected.height
+        << " at 24";
     return out.str();
   }
   for (int y = 0; y < expected.height; ++y) {
@@ -39,8 +38,8 @@ std::string ComparePixels(const platform::Bitmap& picture, const Image& expected
       const int b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
       if (std::abs(r - e.r) > tolerance || std::abs(g - e.g) > tolerance ||
           std::abs(b - e.b) > tolerance) {
-        out << "pixel (" << x << ", " << y << ") is " << r << "," << g << "," << b
-            << ", expected " << int(e.r) << "," << int(e.g) << "," << int(e.b);
+        out << "pixel (" << x << ", " << y << ") is " << r << "," << g << "," << b << ", expected "
+            << int(e.r) << "," << int(e.g) << "," << int(e.b);
         return out.str();
       }
     }
@@ -102,8 +101,7 @@ std::vector<std::uint8_t> EncodeBmp(const BmpSpec& s) {
     if (s.headerSize != 12) extra.push_back(0);
   }
   const std::uint32_t offset =
-      s.dataOffsetOverride ? s.dataOffsetOverride
-                           : std::uint32_t(14 + info.size() + extra.size());
+      s.dataOffsetOverride ? s.dataOffsetOverride : std::uint32_t(14 + info.size() + extra.size());
   std::vector<std::uint8_t> file{'B', 'M'};
   Put32(file, std::uint32_t(offset + s.pixelData.size()));
   Put32(file, 0);
@@ -163,11 +161,22 @@ std::vector<std::uint8_t> EncodeJpeg(const Image& image, const JpegSpec& spec) {
   if (spec.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   if (spec.exifOrientation != 0) {
-    const std::uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
-                                 0, 1,                    // one entry
-                                 0x01, 0x12, 0, 3, 0, 0, 0, 1,  // orientation, SHORT, 1
-                                 0, std::uint8_t(spec.exifOrientation), 0, 0,
-                                 0, 0, 0, 0};  // no next IFD
+    const std::uint8_t exif[] = {'E',  'x',
+                                 'i',  'f',
+                                 0,    0,
+                                 'M',  'M',
+                                 0,    42,
+                                 0,    0,
+                                 0,    8,
+                                 0,    1,  // one entry
+                                 0x01, 0x12,
+                                 0,    3,
+                                 0,    0,
+                                 0,    1,  // orientation, SHORT, 1
+                                 0,    std::uint8_t(spec.exifOrientation),
+                                 0,    0,
+                                 0,    0,
+                                 0,    0};  // no next IFD
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
   }
   std::vector<JSAMPLE> row(std::size_t(image.width) * cinfo.input_components);
@@ -180,7 +189,9 @@ std::vector<std::uint8_t> EncodeJpeg(const Image& image, const JpegSpec& spec) {
       } else if (cmyk) {
         // Ink for the colour: black takes the common part, the inks the rest.
         const int k = 255 - std::max({p.r, p.g, p.b});
-        auto ink = [k](int c) { return k == 255 ? 0 : 255 - (c * 255 + (255 - k) / 2) / (255 - k); };
+        auto ink = [k](int c) {
+          return k == 255 ? 0 : 255 - (c * 255 + (255 - k) / 2) / (255 - k);
+        };
         int values[4] = {ink(p.r), ink(p.g), ink(p.b), k};
         for (int i = 0; i < 4; ++i) {
           // Adobe's writers store 255 - ink.

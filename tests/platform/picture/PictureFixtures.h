@@ -72,8 +72,8 @@ struct PngSpec {
   int bitDepth = 8;
   bool interlaced = false;
   std::vector<Rgb> palette;
-  std::vector<std::uint8_t> paletteAlpha;  // tRNS for palette pictures
-  int transparentGrey = -1;                // tRNS for grey pictures
+  std::vector<std::uint8_t> paletteAlpha;         // tRNS for palette pictures
+  int transparentGrey = -1;                       // tRNS for grey pictures
   std::array<int, 3> transparentRgb{-1, -1, -1};  // tRNS for RGB pictures
   std::function<std::uint32_t(int, int, int)> sample;
 };

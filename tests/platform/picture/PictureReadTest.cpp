@@ -34,7 +34,9 @@ TEST_P(PictureRead, LoadsItsPixelsAndProbesItsHeader) {
   EXPECT_EQ(std::memcmp(fromMemory->Bits(), picture->Bits(), std::size_t(picture->SizeImage())), 0);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
+  return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Bmp, PictureRead, ::testing::ValuesIn(BmpCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Codecs, PictureRead, ::testing::ValuesIn(CodecCases()), CaseName);

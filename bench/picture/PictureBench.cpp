@@ -1,0 +1,159 @@
+// Reading 3000 x 2000 pictures of each format, probing, resampling and writing a JPEG at 85.
+// The inputs are made at start in a temporary folder, or in $JX_PICTURE_BENCH_DIR when set
+// (bench/picture/compare_with_libjpeg.sh times djpeg and cjpeg on the same files).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/picture/Encoders.h"
+#include "platform/picture/Picture.h"
+#include "platform/picture/Resample.h"
+
+namespace {
+
+using jx::platform::Bitmap;
+
+constexpr int kWidth = 3000, kHeight = 2000;
+
+// Something like a photograph for the codecs: smooth light, edges, texture and sensor noise.
+std::unique_ptr<Bitmap> PhotoLike() {
+  auto b = Bitmap::CreateDib(kWidth, kHeight, 24);
+  std::mt19937 random(7);
+  for (int y = 0; y < kHeight; ++y) {
+    std::uint8_t* p = b->TopRow(y);
+    for (int x = 0; x < kWidth; ++x, p += 3) {
+      const double light = 0.5 + 0.5 * std::sin(x * 0.004) * std::cos(y * 0.003);
+      const bool stripe = ((x / 97 + y / 61) % 3) == 0;
+      const int noise = int(random() % 13) - 6;
+      const double texture = 20 * std::sin(x * 0.21 + y * 0.13);
+      auto clamp = [](double v) { return std::uint8_t(std::min(255.0, std::max(0.0, v))); };
+      p[0] = clamp(60 + 120 * light + texture + noise);
+      p[1] = clamp((stripe ? 180 : 90) * light + 40 + noise);
+      p[2] = clamp(200 * (1 - light) + 30 + texture / 2 + noise);
+    }
+  }
+  return b;
+}
+
+void WriteBmp24(const Bitmap& b, const std::string& path) {
+  std::vector<std::uint8_t> h(54, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) h[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  h[0] = 'B', h[1] = 'M';
+  put32(2, 54 + std::uint32_t(b.SizeImage()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, std::uint32_t(b.Width()));
+  put32(22, std::uint32_t(b.Height()));
+  h[26] = 1, h[28] = 24;
+  put32(34, std::uint32_t(b.SizeImage()));
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(h.data()), 54);
+  out.write(reinterpret_cast<const char*>(b.Bits()), b.SizeImage());
+}
+
+void WritePpm(const Bitmap& b, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << b.Width() << " " << b.Height() << "\n255\n";
+  std::vector<std::uint8_t> row(std::size_t(b.Width()) * 3);
+  for (int y = 0; y < b.Height(); ++y) {
+    const std::uint8_t* p = b.TopRow(y);
+    for (int x = 0; x < b.Width(); ++x) {
+      row[3 * x] = p[3 * x + 2], row[3 * x + 1] = p[3 * x + 1], row[3 * x + 2] = p[3 * x];
+    }
+    out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+  }
+}
+
+struct Inputs {
+  std::filesystem::path dir;
+  bool temporary = false;
+  std::unique_ptr<Bitmap> picture;
+  std::string File(const char* name) const { return (dir / name).string(); }
+
+  Inputs() {
+    if (const char* given = std::getenv("JX_PICTURE_BENCH_DIR")) {
+      dir = given;
+      std::filesystem::create_directories(dir);
+    } else {
+      std::string pattern = (std::filesystem::temp_directory_path() / "jx-bench-XXXXXX").string();
+      dir = mkdtemp(pattern.data());
+      temporary = true;
+    }
+    picture = PhotoLike();
+    jx::platform::WriteJpeg(*picture, File("photo.jpg"), 85);
+    jx::platform::WritePng(*picture, File("photo.png"));
+    WriteBmp24(*picture, File("photo.bmp"));
+    WritePpm(*picture, File("photo.ppm"));
+  }
+  ~Inputs() {
+    if (temporary) std::filesystem::remove_all(dir);
+  }
+};
+
+Inputs& TheInputs() {
+  static Inputs inputs;
+  return inputs;
+}
+
+void Load(benchmark::State& state, const char* name) {
+  const std::string path = TheInputs().File(name);
+  for (auto _ : state) benchmark::DoNotOptimize(jx::platform::LoadPicture(path));
+  state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
+}
+
+void BM_LoadJpeg(benchmark::State& state) {
+  Load(state, "photo.jpg");
+}
+void BM_LoadPng(benchmark::State& state) {
+  Load(state, "photo.png");
+}
+void BM_LoadBmp(benchmark::State& state) {
+  Load(state, "photo.bmp");
+}
+
+void BM_ProbeJpeg(benchmark::State& state) {
+  const std::string path = TheInputs().File("photo.jpg");
+  for (auto _ : state) benchmark::DoNotOptimize(jx::platform::ProbePicture(path));
+}
+
+void BM_WriteJpeg85(benchmark::State& state) {
+  const std::string path = TheInputs().File("written.jpg");
+  for (auto _ : state) jx::platform::WriteJpeg(*TheInputs().picture, path, 85);
+  state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
+}
+
+void BM_WritePng(benchmark::State& state) {
+  const std::string path = TheInputs().File("written.png");
+  for (auto _ : state) jx::platform::WritePng(*TheInputs().picture, path);
+  state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
+}
+
+void BM_Resample(benchmark::State& state) {
+  const auto percent = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(jx::platform::ResamplePicture(
+        *TheInputs().picture, kWidth * percent / 100, kHeight * percent / 100));
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
+}
+
+BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProbeJpeg)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteJpeg85)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resample)->Arg(25)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
