@@ -6,6 +6,7 @@
 #include "window/Form1.h"
 #include "window/QtSettingsStore.h"
 #include "window/QtWindowServices.h"
+#include "window/ReduceFailureQuestion.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
                                         jx::services::ApplicationTitle(jx::settings::kProductName));
   jx::window::Form1 window(services, jx::files::TheRealFileSystem());
   services.SetOwner(&window);
+  jx::window::AskUserOnReduceFailure(services);
   window.show();
   return QApplication::exec();
 }
