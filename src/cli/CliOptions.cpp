@@ -147,20 +147,25 @@ Output by extension of the first FILE:
   jpg, jpeg, jpe, jfif      JPEG at quality 85
   png                       PNG (a palette PNG when every input has 8 bits per
                             pixel or fewer)
-  anything else             an uncompressed BMP file (gif included)
+  gif                       GIF (at 24 bits the colours are first reduced to an
+                            optimal 8-bit palette)
+  anything else             an uncompressed BMP file
 The colour depth of the output is that of the deepest input: 1, 4 or 8 bits
 per pixel when no input has more, otherwise 24.
 
 Parts: a left-to-right strip is never 16384 pixels wide or wider; a picture
 that would make it so starts a new part, and the parts are written as
 joined-1, joined-2, ... with the same extension (no file named joined.<ext> is
-then written). A top-to-bottom JPEG is cut the same way before it passes 65500
-pixels in height. An existing output file of the same name is replaced.
+then written). A top-to-bottom JPEG or GIF is cut the same way before it passes
+65500 (GIF: 65535) pixels in height. An existing output file of the same name
+is replaced.
 
 A file that cannot be read is reported and left out; the other pictures are
 still joined. Reports go to standard error as:
   Application Error: <description>
-    in Juxtaplex2017/04/05.<routine> at line <step>
+  in Juxtaplex2017/04/05.<routine> at line <step>
+
+  Please email screenshot of this message to <support address>
 
 On a terminal a progress bar with the file being processed is shown on
 standard error; when standard error is not a terminal there is none. The
