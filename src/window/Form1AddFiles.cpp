@@ -3,6 +3,7 @@
 #include "platform/core/StepRunner.h"
 #include "platform/files/AddFolder.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/FolderPath.h"
 #include "platform/files/ShortFilename.h"
 #include "window/Form1.h"
 
@@ -11,16 +12,6 @@ namespace jx::window {
 namespace {
 
 constexpr int kHiddenArchive = files::attr::kHidden | files::attr::kArchive;
-
-std::string WithoutTrailingSlash(const std::string& folder) {
-  if (folder.size() > 1 && folder.back() == '/') return folder.substr(0, folder.size() - 1);
-  return folder;
-}
-
-std::string WithTrailingSlash(const std::string& folder) {
-  if (!folder.empty() && folder.back() == '/') return folder;
-  return folder + "/";
-}
 
 // The folder's path and a file's name with exactly one "/" between them ("/" + name in the
 // root folder).
@@ -64,7 +55,7 @@ void Form1::AddFolderTree(const std::string& folder, const std::string& pattern,
     }
   };
   files::FolderList folders;
-  step(114, [&] { folders.push_back(WithTrailingSlash(folder)); });
+  step(114, [&] { folders.push_back(files::WithTrailingSlash(folder)); });
   step(116, [&] {
     files::CollectSubfolders(fs_, folders, true, [this] {
       DoEvents();
@@ -73,7 +64,7 @@ void Form1::AddFolderTree(const std::string& folder, const std::string& pattern,
   });
   for (const std::string& listed : folders) {
     if (stopRequested_) return;
-    const std::string path = WithoutTrailingSlash(listed);  // 120
+    const std::string path = files::WithoutTrailingSlash(listed);  // 120
     std::vector<std::string> names;
     step(122, [&] { names = files::ListFolderFiles(fs_, path, pattern); });
     for (const std::string& name : names) {

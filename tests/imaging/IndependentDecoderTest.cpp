@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "DibFixtures.h"
+#include "Python.h"
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
@@ -15,28 +16,17 @@
 namespace jx {
 namespace {
 
-bool HavePil() {
-  return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
-}
-
 // "r,g,b r,g,b ..." of every pixel, top row first, as PIL reads the file.
 std::string PilPixels(const std::string& path) {
-  const std::string cmd =
-      "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
+  return test::RunPython(
+      "import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
       " print(im.size[0], im.size[1], im.mode);"
-      " print(' '.join('%d,%d,%d' % p for p in im.convert('RGB').getdata()))\" '" +
-      path + "'";
-  std::string out;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-  pclose(pipe);
-  return out;
+      " print(' '.join('%d,%d,%d' % p for p in im.convert('RGB').getdata()))",
+      path);
 }
 
 TEST(IndependentDecoder, ReadsEveryDepthWithTheColoursWeMatched) {
-  if (!HavePil()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!test::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
   const std::pair<std::int32_t, const char*> depths[] = {
       {Depth1Bit, "1"}, {Depth4Bit, "P"}, {Depth8Bit, "P"}, {Depth24Bit, "RGB"}};
   for (const auto& [depth, mode] : depths) {

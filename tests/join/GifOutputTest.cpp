@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "JoinFakes.h"
+#include "Python.h"
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
@@ -16,30 +17,21 @@
 #include "join/OutputFormat.h"
 #include "platform/picture/Picture.h"
 
+using jx::test::HavePil;
+
 namespace jx {
 namespace {
 
 namespace fs = std::filesystem;
 using test::Rgb;
 
-bool HavePil() {
-  return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
-}
-
 // "width height mode format" and then every pixel as r,g,b, top row first, as PIL reads them.
 std::string PilView(const std::string& path) {
-  const std::string cmd =
-      "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
+  return test::RunPython(
+      "import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
       " print(im.size[0], im.size[1], im.mode, im.format);"
-      " print(' '.join('%d,%d,%d' % p for p in im.convert('RGB').getdata()))\" '" +
-      path + "' 2>&1";
-  std::string out;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-  pclose(pipe);
-  return out;
+      " print(' '.join('%d,%d,%d' % p for p in im.convert('RGB').getdata()))",
+      path);
 }
 
 std::string FirstLine(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include "platform/core/RuntimeError.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/FolderPath.h"
 #include "platform/files/Utf8.h"
 
 namespace jx::files {
@@ -16,16 +17,6 @@ using Identity = std::pair<std::uint64_t, std::uint64_t>;
 
 bool GoOn(const PendingEvents& pendingEvents) {
   return !pendingEvents || pendingEvents();
-}
-
-std::string WithoutTrailingSlash(const std::string& folder) {
-  if (folder.size() > 1 && folder.back() == '/') return folder.substr(0, folder.size() - 1);
-  return folder;
-}
-
-std::string WithTrailingSlash(const std::string& folder) {
-  if (!folder.empty() && folder.back() == '/') return folder;
-  return folder + "/";
 }
 
 // Returns false when the scan is to stop.

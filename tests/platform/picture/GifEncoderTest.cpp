@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "Python.h"
 #include "TempDir.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/GifEncoder.h"
@@ -16,27 +17,17 @@ namespace {
 using platform::Bitmap;
 using platform::RgbQuad;
 
-bool HavePil() {
-  return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;
-}
-
 // "width height mode", the palette indices top row first, then the first `entries` colours
 // of the palette as r,g,b.
 std::string PilIndices(const std::string& path, int entries) {
-  const std::string cmd =
-      "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
+  return test::RunPython(
+      "import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
       " print(im.format, im.size[0], im.size[1]);"
       " print(' '.join(str(p) for p in im.getdata()));"
       " pal=im.getpalette(); print(' '.join('%d,%d,%d' % tuple(pal[3*i:3*i+3]) for i in "
       "range(" +
-      std::to_string(entries) + ")))\" '" + path + "' 2>&1";
-  std::string out;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-  pclose(pipe);
-  return out;
+          std::to_string(entries) + ")))",
+      path);
 }
 
 std::vector<RgbQuad> TableOf(int entries) {
@@ -66,7 +57,7 @@ void SetIndex(Bitmap& b, int x, int y, int index) {
 }
 
 TEST(GifEncoder, WritesTheIndicesAndTheTableOfEveryDepth) {
-  if (!HavePil()) GTEST_SKIP() << "python3-pil is not installed";
+  if (!test::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
   for (int bits : {1, 4, 8}) {
     const int entries = 1 << bits;
     auto b = Bitmap::CreateDib(13, 3, static_cast<std::uint16_t>(bits), TableOf(entries));
