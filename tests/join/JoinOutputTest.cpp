@@ -9,6 +9,7 @@
 // clang-format on
 
 #include "JoinFakes.h"
+#include "JpegTables.h"
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
@@ -93,30 +94,7 @@ TEST(JoinOutput, TheContentMatchesTheExtension) {
   }
 }
 
-struct JpegQuant {
-  std::vector<unsigned> tables[2];
-};
-
-// libjpeg's own luminance and chrominance tables for a quality.
-JpegQuant StandardTables(int quality) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  c.in_color_space = JCS_RGB;
-  c.input_components = 3;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  JpegQuant q;
-  for (int t = 0; t < 2; ++t) {
-    for (int k = 0; k < DCTSIZE2; ++k) q.tables[t].push_back(c.quant_tbl_ptrs[t]->quantval[k]);
-  }
-  jpeg_destroy_compress(&c);
-  return q;
-}
-
 struct DecodedJpeg {
-  JpegQuant quant;
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
 };
@@ -131,11 +109,6 @@ DecodedJpeg DecodeJpeg(const std::string& path) {
   jpeg_create_decompress(&d);
   jpeg_stdio_src(&d, f);
   jpeg_read_header(&d, TRUE);
-  for (int t = 0; t < 2; ++t) {
-    if (d.quant_tbl_ptrs[t] == nullptr) continue;
-    for (int k = 0; k < DCTSIZE2; ++k)
-      out.quant.tables[t].push_back(d.quant_tbl_ptrs[t]->quantval[k]);
-  }
   d.out_color_space = JCS_RGB;
   jpeg_start_decompress(&d);
   out.width = static_cast<int>(d.output_width);
@@ -156,11 +129,9 @@ TEST(JoinOutput, JpegIsWrittenAtQuality85) {
   run.Item("a", 40, 30, Rgb{90, 160, 30});
   run.Join("joined.jpg");
   const DecodedJpeg jpeg = DecodeJpeg(run.dir.file("joined.jpg"));
-  const JpegQuant expected = StandardTables(85);
-  EXPECT_EQ(jpeg.quant.tables[0], expected.tables[0]);
-  EXPECT_EQ(jpeg.quant.tables[1], expected.tables[1]);
-  EXPECT_NE(StandardTables(75).tables[0],
-            expected.tables[0]);  // the check can tell qualities apart
+  const std::vector<int> expected = test::StandardJpegTables(85);
+  EXPECT_EQ(test::JpegFileTables(run.dir.file("joined.jpg")), expected);
+  EXPECT_NE(test::StandardJpegTables(75), expected);  // the check can tell qualities apart
   EXPECT_EQ(jpeg.width, 40);
   EXPECT_EQ(jpeg.height, 30);
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <filesystem>
 
+#include "JpegTables.h"
 #include "PictureFixtures.h"
 #include "TempDir.h"
 #include "platform/core/RuntimeError.h"
@@ -43,48 +43,13 @@ void ExpectEncoderFailure(const std::function<void()>& write, int status) {
   }
 }
 
-// The quantisation tables libjpeg makes for a quality.
-std::vector<int> StandardTables(int quality) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  c.in_color_space = JCS_RGB;
-  c.input_components = 3;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  std::vector<int> values;
-  for (int t = 0; t < 2; ++t) {
-    for (int i = 0; i < DCTSIZE2; ++i) values.push_back(c.quant_tbl_ptrs[t]->quantval[i]);
-  }
-  jpeg_destroy_compress(&c);
-  return values;
-}
-
-std::vector<int> FileTables(const std::string& path) {
-  jpeg_decompress_struct d{};
-  jpeg_error_mgr err{};
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  FILE* f = std::fopen(path.c_str(), "rb");
-  jpeg_stdio_src(&d, f);
-  jpeg_read_header(&d, TRUE);
-  std::vector<int> values;
-  for (int t = 0; t < 2; ++t) {
-    for (int i = 0; i < DCTSIZE2; ++i) values.push_back(d.quant_tbl_ptrs[t]->quantval[i]);
-  }
-  jpeg_destroy_decompress(&d);
-  std::fclose(f);
-  return values;
-}
-
 TEST(WriteJpeg, WritesThePictureAtTheQualityAsked) {
   TempDir dir;
   const auto picture = GradientBitmap(64, 48);
   for (int quality : {0, 50, 85, 100}) {
     const std::string path = dir.file("q" + std::to_string(quality) + ".jpg");
     platform::WriteJpeg(*picture, path, quality);
-    EXPECT_EQ(FileTables(path), StandardTables(quality)) << quality;
+    EXPECT_EQ(test::JpegFileTables(path), test::StandardJpegTables(quality)) << quality;
     if (quality >= 85) {
       EXPECT_EQ(ComparePixels(*platform::LoadPicture(path), ImageOf(*picture), 8), "") << quality;
     }
