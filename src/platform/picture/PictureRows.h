@@ -1,0 +1,37 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/picture/Picture.h"
+#include "platform/surface/Bitmap.h"
+
+namespace jx::platform {
+
+// A picture decoded a few rows at a time, upright (Exif orientation applied), top row first,
+// as 24-bit blue-green-red with transparency composited over the background colour. Only
+// pictures whose result needs every pixel first (a turned photograph, an interlaced PNG or GIF)
+// are held whole while their rows are handed out.
+class PictureRows {
+ public:
+  virtual ~PictureRows() = default;
+  // The upright size; bitsPerPixel as the probe gives it.
+  virtual const PictureInfo& Info() const = 0;
+  // Decodes the next `count` rows, each Info().width * 3 bytes, into rows[0..count). Raises
+  // 481 naming the file for damaged data, 7 when memory runs out. Asking past the last row
+  // raises 5.
+  virtual void Read(std::uint8_t* const* rows, std::int32_t count) = 0;
+  // Rows handed out so far.
+  virtual std::int32_t RowsRead() const = 0;
+};
+
+// Opens a picture file for reading by rows. Raises like LoadPicture (53 for a missing file,
+// 70 when it may not be read, 481 for anything that is not a readable picture).
+std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path);
+
+// The same for a picture held in memory (kept alive by the caller); `name` is what errors show.
+std::unique_ptr<PictureRows> OpenPictureRowsData(const std::uint8_t* data, std::size_t size,
+                                                 const std::string& name);
+
+}  // namespace jx::platform
