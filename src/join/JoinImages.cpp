@@ -1,23 +1,19 @@
 #include "join/JoinImages.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <thread>
+#include <optional>
 
-#include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
+#include "join/BandPipeline.h"
 #include "join/JoinPlan.h"
 #include "join/OutputFormat.h"
+#include "join/PartDrawing.h"
+#include "join/PartWriter.h"
 #include "join/PathNames.h"
-#include "join/PictureFeed.h"
 #include "join/PictureSource.h"
 #include "join/WriteCanvasFile.h"
 #include "platform/core/StepRunner.h"
-#include "platform/surface/BlockCopy.h"
 
 namespace jx {
 
@@ -29,7 +25,7 @@ struct OutputName {
   std::string extension;
   bool hasDot = false;
 
-  std::string Part(int n) const {
+  std::string Part(std::size_t n) const {
     return base + "-" + std::to_string(n) + (hasDot ? "." + extension : std::string());
   }
 };
@@ -48,56 +44,17 @@ OutputName SplitOutputName(const std::string& sOutputFile) {
   return name;
 }
 
-// Paints a block of the canvas (top-left origin) in the background colour.
-void FillBackground(cDIBSection& canvas, const PlannedRect& block) {
-  const std::int32_t x0 = std::clamp(block.x, 0, canvas.Width());
-  const std::int32_t x1 = std::clamp(block.x + block.width, x0, canvas.Width());
-  const std::int32_t y0 = std::clamp(block.y, 0, canvas.Height());
-  const std::int32_t y1 = std::clamp(block.y + block.height, y0, canvas.Height());
-  if (x1 == x0 || y1 == y0) return;
-  const std::size_t used = static_cast<std::size_t>(x1 - x0) * 3;
-  const std::size_t stride = static_cast<std::size_t>(canvas.BytesPerScanLine());
-  std::uint8_t* bottom = canvas.DIBSectionBitsPtr();
-  const auto& c = platform::kBackgroundColour;
-  std::uint8_t* first = bottom + static_cast<std::size_t>(canvas.Height() - 1 - y0) * stride +
-                        static_cast<std::size_t>(x0) * 3;
-  for (std::size_t x = 0; x < used; x += 3) {
-    first[x] = c.blue, first[x + 1] = c.green, first[x + 2] = c.red;
-  }
-  for (std::int32_t y = y0 + 1; y < y1; ++y) {
-    std::memcpy(bottom + static_cast<std::size_t>(canvas.Height() - 1 - y) * stride +
-                    static_cast<std::size_t>(x0) * 3,
-                first, used);
-  }
-}
+// Bands in flight per part: one being drawn, one being written, one waiting between them.
+constexpr int kBandsInFlight = 3;
 
-// Asks for huge pages behind a large buffer that has not been touched yet: a canvas of a
-// hundred megabytes then costs a few dozen page faults instead of tens of thousands.
-void AdviseHugePages(std::uint8_t* bits, std::size_t size) {
-  constexpr std::uintptr_t kHuge = 2u << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(bits) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(bits) + size) & ~(kHuge - 1);
-  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// A canvas of the planned size in one allocation. Only the blocks that no picture covers are
-// painted now; each picture's own place is painted when it is drawn.
-std::unique_ptr<cDIBSection> NewCanvas(const PlannedCanvas& plan) {
-  auto canvas = std::make_unique<cDIBSection>();
-  if (!canvas->Create(plan.width, plan.height) || canvas->DIBSectionBitsPtr() == nullptr) {
-    Raise(err::kOutOfMemory);
-  }
-  AdviseHugePages(
-      canvas->DIBSectionBitsPtr(),
-      static_cast<std::size_t>(canvas->BytesPerScanLine()) * static_cast<std::size_t>(plan.height));
-  for (const PlannedRect& block : plan.background) FillBackground(*canvas, block);
-  return canvas;
-}
-
-int DecodeWorkers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores >= 2 ? 2 : 1;
-}
+// Takes the bands of a part whose file could not be begun, so the drawing (and the reports of
+// its pictures) still runs to the end of the part.
+class DiscardingWriter final : public PartWriter {
+ public:
+  void Write(const Band&) override {}
+  void Finish() override {}
+  void Commit() override {}
+};
 
 }  // namespace
 
@@ -120,9 +77,11 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
     return result.stopped;
   };
 
-  // Preparation: the old output goes, the name is cut into base and extension.
+  // Preparation: the name is cut into base and extension. The old output stays until the run
+  // ends: it is replaced only by a complete successor, so a stop or a failure never loses it; a
+  // run that ends in parts (or writes nothing) removes it then, unless the list holds it.
   if (stopHere()) return finish();
-  steps.Step(102, [&] { DeleteQuietly(sOutputFile); });
+  bool removeOldOutput = true;
   OutputName name;
   steps.Step(104, [&] { name = SplitOutputName(sOutputFile); });
   const OutputKind kind = OutputKindOf(name.extension);
@@ -144,6 +103,7 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
     ProbedItem& probe = probes[static_cast<std::size_t>(i)];
     try {
       probe.path = host.ItemText(i + 1);
+      if (SameFile(probe.path, sOutputFile)) removeOldOutput = false;
       const platform::PictureInfo info = source.Probe(probe.path);
       if (info.width <= 0 || info.height <= 0) {
         RaiseForFile(err::kInvalidPicture, FileNameOf(probe.path));
@@ -155,86 +115,101 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
       steps.ReportAt(138, *probe.error);
     }
   }
-  const OutputColourDepth depth = ChooseOutputDepth(depths);
+
+  PartFormat format;
+  format.kind = kind;
+  format.depth = ChooseOutputDepth(depths);
+  options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   const JoinPlan plan = PlanJoin(probes, options);
 
-  std::vector<PictureFeed::Job> jobs;
-  for (const PlannedItem& item : plan.items) {
-    if (item.placed) jobs.push_back({item.path, item.scaled, item.width, item.height});
-  }
-  const int workers = DecodeWorkers();
-  PictureFeed feed(source, std::move(jobs), workers, workers);
-
-  cDIBSectionSave saver;
-  std::unique_ptr<cDIBSection> canvas;
-  std::int32_t canvasIndex = -1;
-  int partNumber = 0;
-  const int drawStep = bVertical ? 234 : 280;
-  const int resizeStep = bVertical ? 232 : 278;
-
-  auto write = [&](const WriteSteps& numbers, const std::string& target) {
-    bool stopped = false;
-    if (canvas &&
-        WriteCanvasFile(host, steps, numbers, *canvas, saver, target, depth, kind, stopped)) {
-      result.filesWritten.push_back(target);
-      host.FileWritten(target);
+  // Each part's items in list order; an item left out of every part goes with the part of the
+  // next placed item (or the last part), so its reports keep their place in the run.
+  const std::size_t parts = plan.canvases.size();
+  std::vector<std::vector<std::size_t>> partItems(std::max<std::size_t>(parts, 1));
+  {
+    std::vector<std::size_t> waiting;
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      waiting.push_back(i);
+      if (plan.items[i].placed) {
+        auto& list = partItems[static_cast<std::size_t>(plan.items[i].canvas)];
+        list.insert(list.end(), waiting.begin(), waiting.end());
+        waiting.clear();
+      }
     }
-    if (stopped) result.stopped = true;
-  };
+    auto& last = partItems.back();
+    last.insert(last.end(), waiting.begin(), waiting.end());
+  }
 
-  std::size_t job = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const PlannedItem& item = plan.items[static_cast<std::size_t>(i)];
+  PartEvents events;
+  events.starting = [&](std::size_t index) {
+    const PlannedItem& item = plan.items[index];
     steps.Step(188, [&] {
       const std::int32_t now = std::max<std::int32_t>(host.ItemCount(), 1);
-      host.SetProgress(static_cast<double>(i + 1) / now * 100.0,
+      host.SetProgress(static_cast<double>(index + 1) / now * 100.0,
                        "Processing: " + FileNameOf(item.path));
       host.SetBusyPointer(true);
     });
-    if (stopHere()) break;
+    if (stopHere()) return false;
     for (const DeferredReport& report : item.reports) steps.ReportAt(report.step, report.error);
-    if (!item.placed) continue;
+    return true;
+  };
+  events.betweenBands = [&] { return !stopHere(); };
+  events.failed = [&](int step, const RuntimeError& error) { steps.ReportAt(step, error); };
 
-    PictureFeed::Picture picture = feed.Take(job++);
-    if (picture.loadError) steps.ReportAt(item.scaled ? 204 : 220, *picture.loadError);
-    if (picture.scaleError) steps.ReportAt(214, *picture.scaleError);
+  if (parts == 0) {
+    for (const std::size_t index : partItems.front()) {
+      if (!events.starting(index)) break;
+    }
+  }
 
-    if (item.canvas != canvasIndex) {
-      if (canvasIndex >= 0) {
-        ++partNumber;
-        write(kSplitPartSteps, name.Part(partNumber));
-        canvas.reset();
-        if (result.stopped) break;
+  for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
+    const PlannedCanvas& canvas = plan.canvases[p];
+    const bool single = parts == 1;
+    const std::string target = single ? sOutputFile : name.Part(p + 1);
+    const WriteSteps& numbers =
+        single ? kSingleOutputSteps : (p + 1 < parts ? kSplitPartSteps : kLastPartSteps);
+    auto report = [&](const PartWriteFailure& f) {
+      steps.ReportAt(f.stage == WriteStage::kSave ? numbers.save : numbers.encode, f.error);
+    };
+
+    std::optional<PartWriteFailure> failure;
+    std::unique_ptr<PartWriter> writer;
+    try {
+      writer = MakePartWriter(format, canvas.width, canvas.height, target);
+    } catch (const PartWriteFailure& f) {
+      failure = f;
+      writer = std::make_unique<DiscardingWriter>();
+    }
+    const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
+    {
+      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight);
+      const bool drawn = DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source,
+                                  platform::kBackgroundColour, pipeline, bandRows, events);
+      // The last chance to stop before the file is put in place.
+      if (!drawn || stopHere()) {
+        result.stopped = true;
+        break;  // the pipeline and writer go, and the staged file with them
       }
-      canvasIndex = item.canvas;
-      const PlannedCanvas& size = plan.canvases[static_cast<std::size_t>(canvasIndex)];
-      steps.Step(resizeStep, [&] { canvas = NewCanvas(size); });
+      if (auto f = pipeline.Finish(); f && !failure) failure = f;
     }
-    if (!canvas) continue;
-    const PlannedRect place{item.x, item.y, item.width, item.height};
-    const bool fits = picture.bitmap && picture.bitmap->BitCount() == 24 &&
-                      picture.bitmap->Width() == item.width &&
-                      picture.bitmap->Height() == item.height;
-    // A picture that failed leaves the background in its place; one whose decoded size differs
-    // from its header is clipped to its place, the rest showing the background.
-    if (!fits) FillBackground(*canvas, place);
-    if (picture.bitmap) {
-      steps.Step(drawStep, [&] {
-        platform::CopyPixels(*canvas->Dib(), item.x, item.y, item.width, item.height,
-                             *picture.bitmap, 0, 0);
-      });
+    if (!failure) {
+      try {
+        writer->Commit();
+      } catch (const PartWriteFailure& f) {
+        failure = f;
+      }
     }
+    if (failure) {
+      report(*failure);
+      continue;
+    }
+    result.filesWritten.push_back(target);
+    host.FileWritten(target);
   }
-
-  if (!result.stopped && canvasIndex >= 0) {
-    if (partNumber == 0) {
-      write(kSingleOutputSteps, sOutputFile);
-    } else {
-      ++partNumber;
-      write(kLastPartSteps, name.Part(partNumber));
-    }
+  const bool replaced = parts == 1 && result.filesWritten.size() == 1;
+  if (removeOldOutput && !replaced && !result.stopped) {
+    steps.Step(102, [&] { DeleteQuietly(sOutputFile); });
   }
-  canvas.reset();
   return finish();
 }
 

@@ -83,7 +83,7 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     const std::int32_t startAcross = (open && !cut) ? across : 0;
     if (!Try(item, steps.sum, [&] { newAlong = CheckedAdd(startAlong, along1); })) continue;
     newAcross = std::max(startAcross, across1);
-    if (!Try(item, steps.resize, [&] {
+    if (options.limitCanvasBytes && !Try(item, steps.resize, [&] {
           options.vertical ? CheckCanvasSize(newAcross, newAlong)
                            : CheckCanvasSize(newAlong, newAcross);
         })) {
@@ -98,6 +98,7 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     item.canvas = static_cast<std::int32_t>(plan.canvases.size() - 1);
     item.width = w;
     item.height = h;
+    item.source = {0, 0, probe.info->width, probe.info->height};
     item.x = options.vertical ? 0 : startAlong;
     item.y = options.vertical ? startAlong : 0;
     PlannedCanvas& canvas = plan.canvases.back();

@@ -23,6 +23,11 @@ struct DeferredReport {
 };
 
 // Where one list item goes. Items that cannot be placed are skipped and leave nothing.
+struct PlannedRect {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PlannedRect&) const = default;
+};
+
 struct PlannedItem {
   std::string path;
   std::vector<DeferredReport> reports;
@@ -33,11 +38,9 @@ struct PlannedItem {
   std::int32_t y = 0;
   std::int32_t width = 0;  // size on the canvas
   std::int32_t height = 0;
-};
-
-struct PlannedRect {
-  std::int32_t x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const PlannedRect&) const = default;
+  // The part of the upright picture that is drawn, in its own pixels: the whole picture unless
+  // the layout crops it.
+  PlannedRect source;
 };
 
 struct PlannedCanvas {
@@ -55,6 +58,9 @@ struct LayoutOptions {
   // Vertical layout: the tallest canvas the output format holds, 0 for no limit. The
   // horizontal layout always keeps a canvas below 16384 pixels wide.
   std::int32_t verticalLimit = 0;
+  // The output holds a whole canvas in 32-bit sizes (a bitmap file, or a part kept whole before
+  // it is written): a canvas whose 24-bit pixels pass 2^31 bytes is refused.
+  bool limitCanvasBytes = true;
 };
 
 struct JoinPlan {

@@ -24,6 +24,15 @@ std::string FileNameOf(const std::string& path) {
   return path.substr(slash + 1);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) {
+    return false;
+  }
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 void DeleteQuietly(const std::string& path) {
   if (path.empty()) return;
   // unlink never removes a folder, and a symbolic link is removed itself, not what it names.

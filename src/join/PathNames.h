@@ -14,6 +14,10 @@ std::string ExtensionOf(const std::string& text);
 // The characters after the last "/" of `path`; a path without "/" comes back whole.
 std::string FileNameOf(const std::string& path);
 
+// True when both paths name the same existing file (the same device and file number, so links
+// and different spellings of one path count as one); never raises.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Deletes the file `path`, ignoring every error (missing file, no right, a folder).
 void DeleteQuietly(const std::string& path);
 

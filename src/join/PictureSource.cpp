@@ -1,8 +1,56 @@
 #include "join/PictureSource.h"
 
+#include <algorithm>
+
+#include "platform/core/RuntimeError.h"
 #include "platform/picture/Resample.h"
 
 namespace jx {
+
+namespace {
+
+// Reads the whole of `rows` into a picture (used where a stretch or crop needs it whole).
+std::unique_ptr<platform::Bitmap> ReadWhole(platform::PictureRows& rows) {
+  const auto& info = rows.Info();
+  auto picture = platform::Bitmap::CreateDib(info.width, info.height, 24);
+  if (!picture) Raise(err::kOutOfMemory);
+  for (std::int32_t y = rows.RowsRead(); y < info.height; ++y) {
+    std::uint8_t* row = picture->TopRow(y);
+    rows.Read(&row, 1);
+  }
+  return picture;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::PictureRows> PictureSource::OpenRows(const std::string& path, bool) {
+  auto picture = Load(path);
+  if (!picture) Raise(err::kInvalidPicture);
+  return platform::HoldPictureRows(std::move(picture));
+}
+
+std::unique_ptr<platform::PictureRows> PictureSource::ResampleRows(
+    std::unique_ptr<platform::PictureRows> rows, std::int32_t width, std::int32_t height) {
+  auto whole = ReadWhole(*rows);
+  rows.reset();
+  auto scaled = Resample(*whole, width, height);
+  if (!scaled) Raise(err::kOutOfMemory);
+  return platform::HoldPictureRows(std::move(scaled));
+}
+
+std::unique_ptr<platform::PictureRows> PictureSource::CropRows(
+    std::unique_ptr<platform::PictureRows> rows, std::int32_t x, std::int32_t y, std::int32_t width,
+    std::int32_t height) {
+  auto whole = ReadWhole(*rows);
+  rows.reset();
+  auto crop = platform::Bitmap::CreateDib(width, height, 24);
+  if (!crop) Raise(err::kOutOfMemory);
+  for (std::int32_t r = 0; r < height; ++r) {
+    std::copy_n(whole->TopRow(y + r) + 3 * static_cast<std::size_t>(x),
+                3 * static_cast<std::size_t>(width), crop->TopRow(r));
+  }
+  return platform::HoldPictureRows(std::move(crop));
+}
 
 platform::PictureInfo FilePictureSource::Probe(const std::string& path) {
   return platform::ProbePicture(path);
@@ -16,6 +64,12 @@ std::unique_ptr<platform::Bitmap> FilePictureSource::Resample(const platform::Bi
                                                               std::int32_t width,
                                                               std::int32_t height) {
   return platform::ResamplePicture(picture, width, height);
+}
+
+std::unique_ptr<platform::PictureRows> FilePictureSource::OpenRows(const std::string& path,
+                                                                   bool hold) {
+  if (hold) return platform::HoldPictureRows(platform::LoadPicture(path));
+  return platform::OpenPictureRows(path);
 }
 
 }  // namespace jx

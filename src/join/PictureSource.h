@@ -4,12 +4,12 @@
 #include <string>
 
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureRows.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {
 
-// Where a join gets its pictures: the header probe, the decode and the stretch. Load and
-// Resample may run on a worker thread, beside the thread that draws.
+// Where a join gets its pictures: the header probe, the rows, and the stretch.
 class PictureSource {
  public:
   virtual ~PictureSource() = default;
@@ -17,6 +17,17 @@ class PictureSource {
   virtual std::unique_ptr<platform::Bitmap> Load(const std::string& path) = 0;
   virtual std::unique_ptr<platform::Bitmap> Resample(const platform::Bitmap& picture,
                                                      std::int32_t width, std::int32_t height) = 0;
+
+  // The picture's rows. With `hold` the picture is decoded whole at once and its file closed,
+  // so that any number can be open together. Raises like Load.
+  virtual std::unique_ptr<platform::PictureRows> OpenRows(const std::string& path, bool hold);
+  // The rows of `rows` stretched to width x height. Raises like Resample.
+  virtual std::unique_ptr<platform::PictureRows> ResampleRows(
+      std::unique_ptr<platform::PictureRows> rows, std::int32_t width, std::int32_t height);
+  // Only the rectangle (x, y, width, height) of the rows.
+  virtual std::unique_ptr<platform::PictureRows> CropRows(
+      std::unique_ptr<platform::PictureRows> rows, std::int32_t x, std::int32_t y,
+      std::int32_t width, std::int32_t height);
 };
 
 // The picture files themselves, through the platform's picture services.
@@ -26,6 +37,7 @@ class FilePictureSource final : public PictureSource {
   std::unique_ptr<platform::Bitmap> Load(const std::string& path) override;
   std::unique_ptr<platform::Bitmap> Resample(const platform::Bitmap& picture, std::int32_t width,
                                              std::int32_t height) override;
+  std::unique_ptr<platform::PictureRows> OpenRows(const std::string& path, bool hold) override;
 };
 
 }  // namespace jx

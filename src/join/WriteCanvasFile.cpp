@@ -32,6 +32,43 @@ bool WriteBitmap(StepRunner& steps, int step, cDIBSection& canvas, cDIBSectionSa
 
 }  // namespace
 
+std::unique_ptr<platform::Bitmap> MatchCanvasColours(cDIBSection& canvas, cDIBSectionSave& saver,
+                                                     OutputColourDepth depth, OutputKind kind) {
+  // A GIF holds at most 256 colours: at 24 bits the picture is first reduced to an optimal
+  // palette, as the bitmap writer's automatic reduction does for 8 bits, and matched to that.
+  std::unique_ptr<cPalette> palette;
+  OutputColourDepth tableDepth = depth;
+  if (kind == OutputKind::kGif && depth == Depth24Bit) {
+    try {
+      ReduceToOptimalPalette(canvas, palette);
+    } catch (const RuntimeError& e) {
+      // The palette's 32-bit sums overflow once a colour box gathers some 8.4 million bright
+      // pixels, which large joins reach. The picture and palette are then as they were, and
+      // the picture is matched to the halftone table instead: a GIF rather than no file.
+      if (e.Number() != err::kOverflow) throw;
+      palette.reset();
+    }
+    tableDepth = Depth8Bit;
+  }
+  if (tableDepth == Depth24Bit) return nullptr;
+  auto matched = saver.MatchColours(canvas, palette, tableDepth, kind == OutputKind::kJpeg);
+  if (!matched) Raise(err::kOutOfMemory);
+  return matched;
+}
+
+void EncodeCanvas(cDIBSection& canvas, const platform::Bitmap* matched, const std::string& target,
+                  OutputKind kind, int quality) {
+  const platform::Bitmap* picture = canvas.Dib();
+  if (picture == nullptr) Raise(err::kOutOfMemory);
+  if (kind == OutputKind::kJpeg) {
+    SaveAsJPG(*picture, target, static_cast<std::uint8_t>(quality));
+  } else if (kind == OutputKind::kGif) {
+    platform::WriteGif(*matched, target);
+  } else {
+    platform::WritePng(matched ? *matched : *picture, target);
+  }
+}
+
 bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNumbers,
                      cDIBSection& canvas, cDIBSectionSave& saver, const std::string& target,
                      OutputColourDepth depth, OutputKind kind, bool& stopped) {
@@ -39,53 +76,18 @@ bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNu
   if (kind == OutputKind::kBitmap) {
     return WriteBitmap(steps, stepNumbers.save, canvas, saver, target, depth);
   }
-
-  // Colours matched to the depth's table exactly as the bitmap writer matches them. A GIF holds
-  // at most 256 colours: at 24 bits the picture is first reduced to an optimal palette, as the
-  // bitmap writer's automatic reduction does for 8 bits, and matched to that.
   std::unique_ptr<platform::Bitmap> matched;
-  const bool matchedOk = steps.Step(stepNumbers.save, [&] {
-    std::unique_ptr<cPalette> palette;
-    OutputColourDepth tableDepth = depth;
-    if (kind == OutputKind::kGif && depth == Depth24Bit) {
-      try {
-        ReduceToOptimalPalette(canvas, palette);
-      } catch (const RuntimeError& e) {
-        // The palette's 32-bit sums overflow once a colour box gathers some 8.4 million bright
-        // pixels, which large joins reach. The picture and palette are then as they were, and
-        // the picture is matched to the halftone table instead: a GIF rather than no file.
-        if (e.Number() != err::kOverflow) throw;
-        palette.reset();
-      }
-      tableDepth = Depth8Bit;
-    }
-    if (tableDepth == Depth24Bit) return;
-    matched = saver.MatchColours(canvas, palette, tableDepth, kind == OutputKind::kJpeg);
-    if (!matched) Raise(err::kOutOfMemory);
-  });
-  if (!matchedOk) return false;
-
+  if (!steps.Step(stepNumbers.save,
+                  [&] { matched = MatchCanvasColours(canvas, saver, depth, kind); })) {
+    return false;
+  }
   host.DoEvents();
   if (host.StopRequested()) {
     stopped = true;
     return false;
   }
-  return steps.Step(stepNumbers.encode, [&] {
-    try {
-      const platform::Bitmap* picture = canvas.Dib();
-      if (picture == nullptr) Raise(err::kOutOfMemory);
-      if (kind == OutputKind::kJpeg) {
-        SaveAsJPG(*picture, target, kJpegQuality);
-      } else if (kind == OutputKind::kGif) {
-        platform::WriteGif(*matched, target);
-      } else {
-        platform::WritePng(matched ? *matched : *picture, target);
-      }
-    } catch (...) {
-      DeleteQuietly(target);  // never leave a half-encoded file behind
-      throw;
-    }
-  });
+  return steps.Step(stepNumbers.encode,
+                    [&] { EncodeCanvas(canvas, matched.get(), target, kind, kJpegQuality); });
 }
 
 }  // namespace jx

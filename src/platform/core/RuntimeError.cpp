@@ -2,8 +2,23 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace jx {
+
+RuntimeError AsRuntimeError(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const RuntimeError& e) {
+    return e;
+  } catch (const std::bad_alloc&) {
+    return RuntimeError(err::kOutOfMemory, "Juxtaplex", StandardDescription(err::kOutOfMemory));
+  } catch (const std::exception& e) {
+    return RuntimeError(err::kInvalidCall, "Juxtaplex", e.what());
+  } catch (...) {
+    return RuntimeError(err::kInvalidCall, "Juxtaplex", StandardDescription(err::kInvalidCall));
+  }
+}
 
 std::string StandardDescription(int number) {
   switch (number) {

@@ -47,6 +47,10 @@ class RuntimeError : public std::exception {
 // names the file it is about: "Invalid picture (holiday.gif)".
 [[noreturn]] void RaiseForFile(int number, const std::string& fileName);
 
+// The error a failure raised as a run-time error, whatever its kind: memory exhaustion gives 7,
+// any other exception 5 with its text.
+RuntimeError AsRuntimeError(std::exception_ptr failure);
+
 // 32-bit signed arithmetic that raises error 6 instead of wrapping.
 std::int32_t CheckedAdd(std::int32_t a, std::int32_t b);
 std::int32_t CheckedMul(std::int32_t a, std::int32_t b);

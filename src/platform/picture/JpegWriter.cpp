@@ -1,16 +1,14 @@
 #include <jerror.h>
-#include <unistd.h>
 
 #include <cstdio>
 
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
+#include "platform/picture/JpegBandWriter.h"
 #include "platform/picture/JpegSupport.h"
 #include "platform/picture/OutputFile.h"
 
 namespace jx::platform {
-
-namespace {
 
 struct JpegEncoder {
   jpeg_compress_struct cinfo;
@@ -21,28 +19,45 @@ struct JpegEncoder {
   }
 };
 
-// Calls into libjpeg; the jump target's frame holds no C++ object with a destructor.
-bool CompressSafe(JpegEncoder* e, std::FILE* file, const Bitmap* picture, int quality) {
+namespace {
+
+// The functions that call into libjpeg; each jump target's frame holds no C++ object with a
+// destructor.
+bool StartSafe(JpegEncoder* e, std::FILE* file, std::int32_t width, std::int32_t height,
+               int quality) {
   InstallJpegErrorManager(reinterpret_cast<j_common_ptr>(&e->cinfo), &e->error, false);
   if (setjmp(e->error.jump)) return false;
   jpeg_create_compress(&e->cinfo);
   e->created = true;
   j_compress_ptr cinfo = &e->cinfo;
   jpeg_stdio_dest(cinfo, file);
-  cinfo->image_width = static_cast<JDIMENSION>(picture->Width());
-  cinfo->image_height = static_cast<JDIMENSION>(picture->Height());
+  cinfo->image_width = static_cast<JDIMENSION>(width);
+  cinfo->image_height = static_cast<JDIMENSION>(height);
   cinfo->input_components = 3;
   cinfo->in_color_space = JCS_EXT_BGR;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, quality, TRUE);
   jpeg_start_compress(cinfo, TRUE);
-  while (cinfo->next_scanline < cinfo->image_height) {
-    // libjpeg takes non-const rows but only reads them.
-    JSAMPROW row =
-        const_cast<JSAMPROW>(picture->TopRow(static_cast<std::int32_t>(cinfo->next_scanline)));
-    jpeg_write_scanlines(cinfo, &row, 1);
+  return true;
+}
+
+bool WriteSafe(JpegEncoder* e, const std::uint8_t* const* rows, std::int32_t count) {
+  if (setjmp(e->error.jump)) return false;
+  // libjpeg takes non-const rows but only reads them.
+  auto* pointers = const_cast<JSAMPARRAY>(rows);
+  JDIMENSION done = 0;
+  while (done < static_cast<JDIMENSION>(count)) {
+    const JDIMENSION n =
+        jpeg_write_scanlines(&e->cinfo, pointers + done, static_cast<JDIMENSION>(count) - done);
+    if (n == 0) return false;
+    done += n;
   }
-  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+bool FinishSafe(JpegEncoder* e) {
+  if (setjmp(e->error.jump)) return false;
+  jpeg_finish_compress(&e->cinfo);
   return true;
 }
 
@@ -62,15 +77,40 @@ int StatusOf(int libjpegCode) {
 
 }  // namespace
 
+JpegBandWriter::JpegBandWriter(std::FILE* file, std::int32_t width, std::int32_t height,
+                               int quality)
+    : encoder_(std::make_unique<JpegEncoder>()) {
+  if (quality < 0 || quality > 100 || width <= 0 || height <= 0) {
+    RaiseEncoderFailure(encoder_status::kInvalidParameter);
+  }
+  if (!StartSafe(encoder_.get(), file, width, height, quality)) {
+    RaiseEncoderFailure(StatusOf(encoder_->error.pub.msg_code));
+  }
+}
+
+JpegBandWriter::~JpegBandWriter() = default;
+
+void JpegBandWriter::Write(const std::uint8_t* const* rows, std::int32_t count) {
+  if (!WriteSafe(encoder_.get(), rows, count)) {
+    RaiseEncoderFailure(StatusOf(encoder_->error.pub.msg_code));
+  }
+}
+
+void JpegBandWriter::Finish() {
+  if (!FinishSafe(encoder_.get())) RaiseEncoderFailure(StatusOf(encoder_->error.pub.msg_code));
+}
+
 void WriteJpeg(const Bitmap& picture, const std::string& path, int quality) {
   if (picture.BitCount() != 24 || quality < 0 || quality > 100) {
     RaiseEncoderFailure(encoder_status::kInvalidParameter);
   }
   OutputFile file(path);
-  JpegEncoder encoder{};
-  if (!CompressSafe(&encoder, file.Stream(), &picture, quality)) {
-    RaiseEncoderFailure(StatusOf(encoder.error.pub.msg_code));
+  JpegBandWriter writer(file.Stream(), picture.Width(), picture.Height(), quality);
+  for (std::int32_t y = 0; y < picture.Height(); ++y) {
+    const std::uint8_t* row = picture.TopRow(y);
+    writer.Write(&row, 1);
   }
+  writer.Finish();
   file.Commit();
 }
 

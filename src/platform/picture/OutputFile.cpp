@@ -4,25 +4,21 @@
 
 namespace jx::platform {
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "wbe");
-  if (file_ == nullptr) RaiseEncoderFailure(encoder_status::kWin32Error);
-  std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
-}
-
-OutputFile::~OutputFile() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    std::remove(path_.c_str());
+OutputFile::OutputFile(const std::string& path) {
+  try {
+    file_ = std::make_unique<StagedFile>(path);
+    stream_ = file_->Stream();
+  } catch (const std::system_error&) {
+    RaiseEncoderFailure(encoder_status::kWin32Error);
   }
 }
 
+OutputFile::~OutputFile() = default;
+
 void OutputFile::Commit() {
-  std::FILE* file = file_;
-  file_ = nullptr;
-  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(path_.c_str());
+  try {
+    file_->Commit();
+  } catch (const std::system_error&) {
     RaiseEncoderFailure(encoder_status::kWin32Error);
   }
 }

@@ -1,12 +1,16 @@
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "platform/files/StagedFile.h"
 
 namespace jx::platform {
 
-// A file being written by an encoder. Creating it raises the encoder failure 7 when the file
-// cannot be made; Commit flushes and closes it (raising 7 when that fails); a file never
-// committed is closed and removed, so a failed write leaves no half-written picture.
+// A file being written by an encoder, staged beside its target (see StagedFile). Creating it
+// raises the encoder failure 7 when the file cannot be made; Commit flushes it and puts it in
+// place (raising 7 when that fails); a file never committed is removed, so a failed write
+// leaves no half-written picture and the old target untouched.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path);
@@ -14,12 +18,12 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  std::FILE* Stream() const { return file_; }
+  std::FILE* Stream() const { return stream_; }
   void Commit();
 
  private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<StagedFile> file_;
+  std::FILE* stream_ = nullptr;
 };
 
 }  // namespace jx::platform

@@ -30,6 +30,11 @@ class HeldPictureRows final : public PictureRows {
 
 }  // namespace
 
+std::unique_ptr<PictureRows> HoldPictureRows(std::unique_ptr<Bitmap> picture) {
+  if (!picture || picture->BitCount() != 24) Raise(err::kInvalidCall);
+  return std::make_unique<HeldPictureRows>(std::move(picture));
+}
+
 std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path) {
   return std::make_unique<HeldPictureRows>(LoadPicture(path));
 }

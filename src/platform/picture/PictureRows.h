@@ -34,4 +34,7 @@ std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path);
 std::unique_ptr<PictureRows> OpenPictureRowsData(const std::uint8_t* data, std::size_t size,
                                                  const std::string& name);
 
+// Rows handed out from a picture already decoded whole (bottom-up 24-bit).
+std::unique_ptr<PictureRows> HoldPictureRows(std::unique_ptr<Bitmap> picture);
+
 }  // namespace jx::platform

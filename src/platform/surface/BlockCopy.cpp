@@ -138,4 +138,8 @@ void BitBlt(MemorySurface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w
   CopyPixels(*dst.Selected(), dx, dy, w, h, *src.Selected(), sx, sy);
 }
 
+void PackIndices(std::uint8_t* row, int bitCount, const std::uint8_t* indices, std::int32_t count) {
+  WriteIndices(row, bitCount, 0, count, indices);
+}
+
 }  // namespace jx::platform

@@ -22,4 +22,8 @@ void CopyPixels(Bitmap& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, s
 void BitBlt(MemorySurface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
             const MemorySurface& src, std::int32_t sx, std::int32_t sy, std::uint32_t rop);
 
+// Packs one index per pixel into a row of a 1-, 4- or 8-bit bitmap (leftmost pixel in the high
+// bits); bytes past the last pixel keep what they hold.
+void PackIndices(std::uint8_t* row, int bitCount, const std::uint8_t* indices, std::int32_t count);
+
 }  // namespace jx::platform

@@ -1,0 +1,53 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "join/Band.h"
+#include "join/PartWriter.h"
+
+namespace jx {
+
+// Hands the bands of one part from the thread that draws them to a thread that writes them,
+// through a small pool of bands: drawing and encoding run side by side, and the pool is the
+// whole memory the part costs. After the writer's first failure the remaining bands are passed
+// over unwritten.
+class BandPipeline {
+ public:
+  BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t bandRows, int bands);
+  ~BandPipeline();  // waits for the writing thread; an unfinished part is abandoned
+  BandPipeline(const BandPipeline&) = delete;
+  BandPipeline& operator=(const BandPipeline&) = delete;
+
+  // A band to draw into; waits while every band is queued for writing.
+  Band& Acquire();
+  // Queues the band taken by the last Acquire for writing.
+  void Submit();
+  // Waits for every queued band and the writer's Finish; the failure, if any.
+  std::optional<PartWriteFailure> Finish();
+  // True once the writer has failed (the caller may stop drawing).
+  bool Failed() const;
+
+ private:
+  void Work();
+
+  PartWriter& writer_;
+  std::vector<std::unique_ptr<Band>> pool_;
+  std::vector<Band*> free_;
+  std::deque<Band*> queued_;
+  Band* drawing_ = nullptr;
+  bool finishing_ = false;
+  bool done_ = false;
+  bool abandoned_ = false;
+  std::optional<PartWriteFailure> failure_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::jthread worker_;
+};
+
+}  // namespace jx

@@ -1,0 +1,213 @@
+#include "join/PartDrawing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace jx {
+
+namespace {
+
+constexpr std::int64_t kBandBytes = 4 << 20;
+
+void Fill(std::uint8_t* row, std::int32_t x, std::int32_t width, platform::RgbQuad c) {
+  std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+  for (std::int32_t i = 0; i < width; ++i, p += 3) p[0] = c.blue, p[1] = c.green, p[2] = c.red;
+}
+
+// One picture of the part while the bands pass over it.
+struct ActiveItem {
+  const PlannedItem* item = nullptr;
+  std::unique_ptr<platform::PictureRows> rows;
+  bool streaming = false;  // holds an open file
+  bool failed = false;
+  std::int32_t decodedWidth = 0;
+  std::int32_t decodedHeight = 0;
+  std::vector<std::uint8_t> scratch;  // one decoded row, when it differs in width from its place
+};
+
+class PartPainter {
+ public:
+  PartPainter(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
+              PictureSource& source, platform::RgbQuad background, const PartEvents& events)
+      : plan_(plan),
+        part_(part),
+        items_(items),
+        source_(source),
+        background_(background),
+        events_(events) {}
+
+  bool Paint(Band& band) {
+    const std::int32_t top = band.Top(), end = top + band.Count();
+    const PlannedCanvas& canvas = plan_.canvases[static_cast<std::size_t>(part_)];
+    for (const PlannedRect& block : canvas.background) {
+      const std::int32_t y0 = std::max(block.y, top), y1 = std::min(block.y + block.height, end);
+      for (std::int32_t y = y0; y < y1; ++y)
+        Fill(band.Row(y - top), block.x, block.width, background_);
+    }
+    // Items start in list order once the band reaches the first of them still waiting.
+    while (next_ < items_.size()) {
+      const PlannedItem& item = plan_.items[items_[next_]];
+      if (item.placed && item.canvas == part_ && item.y >= end) break;
+      if (!events_.starting(items_[next_])) return false;
+      if (item.placed && item.canvas == part_) Open(item);
+      ++next_;
+    }
+    for (auto& active : active_) {
+      if (active) Draw(*active, band);
+    }
+    std::erase_if(active_, [&](const std::unique_ptr<ActiveItem>& a) {
+      if (a->item->y + a->item->height > end) return false;
+      if (a->streaming) --streaming_;
+      return true;
+    });
+    return true;
+  }
+
+  // Items after the last placed one (their reports still come).
+  bool StartRest() {
+    for (; next_ < items_.size(); ++next_) {
+      if (!events_.starting(items_[next_])) return false;
+      const PlannedItem& item = plan_.items[items_[next_]];
+      if (item.placed && item.canvas == part_) Open(item);  // only when the part is empty of rows
+    }
+    active_.clear();
+    return true;
+  }
+
+ private:
+  void Open(const PlannedItem& item) {
+    auto active = std::make_unique<ActiveItem>();
+    active->item = &item;
+    const int loadStep = item.scaled ? 204 : 220;
+    try {
+      const bool hold = streaming_ >= kMaxOpenDecoders;
+      active->rows = source_.OpenRows(item.path, hold);
+      active->streaming = !hold;
+      const auto& info = active->rows->Info();
+      const PlannedRect& crop = item.source;
+      const bool whole =
+          crop.x == 0 && crop.y == 0 && crop.width == info.width && crop.height == info.height;
+      if (!whole && crop.width > 0 && crop.height > 0 && crop.x + crop.width <= info.width &&
+          crop.y + crop.height <= info.height) {
+        active->rows =
+            source_.CropRows(std::move(active->rows), crop.x, crop.y, crop.width, crop.height);
+      }
+    } catch (...) {
+      events_.failed(loadStep, AsRuntimeError(std::current_exception()));
+      active->rows.reset();
+      active->streaming = false;
+      active->failed = true;
+    }
+    if (active->rows && item.scaled) {
+      try {
+        active->rows = source_.ResampleRows(std::move(active->rows), item.width, item.height);
+      } catch (...) {
+        events_.failed(214, AsRuntimeError(std::current_exception()));
+        active->rows.reset();
+        active->failed = true;
+      }
+    }
+    if (active->rows) {
+      active->decodedWidth = active->rows->Info().width;
+      active->decodedHeight = active->rows->Info().height;
+      if (active->decodedWidth != item.width) {
+        active->scratch.resize(3 * static_cast<std::size_t>(active->decodedWidth));
+      }
+    } else {
+      active->streaming = false;
+    }
+    if (active->streaming) ++streaming_;
+    active_.push_back(std::move(active));
+  }
+
+  void Draw(ActiveItem& a, Band& band) {
+    const PlannedItem& item = *a.item;
+    const std::int32_t top = band.Top();
+    const std::int32_t y0 = std::max(item.y, top);
+    const std::int32_t y1 = std::min(item.y + item.height, top + band.Count());
+    if (y0 >= y1) return;
+    // Rows the picture has (it may hold fewer or narrower rows than its header promised).
+    const std::int32_t decodedEnd =
+        a.rows && !a.failed ? item.y + std::min(a.decodedHeight, item.height) : item.y;
+    const std::int32_t r1 = std::min(y1, decodedEnd);
+    if (y0 < r1) {
+      const std::int32_t count = r1 - y0;
+      try {
+        if (a.scratch.empty()) {
+          pointers_.resize(static_cast<std::size_t>(count));
+          for (std::int32_t i = 0; i < count; ++i) {
+            pointers_[static_cast<std::size_t>(i)] =
+                band.Row(y0 - top + i) + 3 * static_cast<std::size_t>(item.x);
+          }
+          a.rows->Read(pointers_.data(), count);
+        } else {
+          const std::int32_t used = std::min(a.decodedWidth, item.width);
+          for (std::int32_t i = 0; i < count; ++i) {
+            std::uint8_t* row = a.scratch.data();
+            a.rows->Read(&row, 1);
+            std::uint8_t* out = band.Row(y0 - top + i);
+            std::memcpy(out + 3 * static_cast<std::size_t>(item.x), row,
+                        3 * static_cast<std::size_t>(used));
+            Fill(out, item.x + used, item.width - used, background_);
+          }
+        }
+      } catch (...) {
+        events_.failed(item.scaled ? 204 : 220, AsRuntimeError(std::current_exception()));
+        a.failed = true;
+        a.rows.reset();
+        for (std::int32_t y = y0; y < y1; ++y)
+          Fill(band.Row(y - top), item.x, item.width, background_);
+        return;
+      }
+    }
+    for (std::int32_t y = std::max(y0, r1); y < y1; ++y) {
+      Fill(band.Row(y - top), item.x, item.width, background_);
+    }
+    if (y1 >= decodedEnd && a.rows) {
+      a.rows.reset();  // every row it has is drawn: its file and buffers go now
+      if (a.streaming) {
+        a.streaming = false;
+        --streaming_;
+      }
+    }
+  }
+
+  const JoinPlan& plan_;
+  std::int32_t part_;
+  const std::vector<std::size_t>& items_;
+  PictureSource& source_;
+  platform::RgbQuad background_;
+  const PartEvents& events_;
+  std::size_t next_ = 0;
+  int streaming_ = 0;
+  std::vector<std::unique_ptr<ActiveItem>> active_;
+  std::vector<std::uint8_t*> pointers_;
+};
+
+}  // namespace
+
+std::int32_t BandRowsFor(std::int32_t width, std::int32_t height) {
+  const std::int64_t stride = (static_cast<std::int64_t>(width) * 3 + 3) & ~std::int64_t{3};
+  const std::int64_t rows =
+      std::max<std::int64_t>(1, kBandBytes / std::max<std::int64_t>(stride, 1));
+  return static_cast<std::int32_t>(std::min<std::int64_t>(rows, std::max(height, 1)));
+}
+
+bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
+              PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
+              std::int32_t bandRows, const PartEvents& events) {
+  const PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(part)];
+  PartPainter painter(plan, part, items, source, background, events);
+  for (std::int32_t top = 0; top < canvas.height; top += bandRows) {
+    if (top > 0 && !events.betweenBands()) return false;
+    Band& band = pipeline.Acquire();
+    band.Reset(top, std::min(bandRows, canvas.height - top));
+    const bool going = painter.Paint(band);
+    pipeline.Submit();
+    if (!going) return false;
+  }
+  return painter.StartRest();
+}
+
+}  // namespace jx

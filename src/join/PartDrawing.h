@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "join/BandPipeline.h"
+#include "join/JoinPlan.h"
+#include "join/PictureSource.h"
+#include "platform/core/RuntimeError.h"
+#include "platform/surface/Bitmap.h"
+
+namespace jx {
+
+// How many pictures of a part may stream from open files at once; the others of the same band
+// are decoded whole ahead of drawing and let go once drawn, so a long horizontal list never
+// runs out of file handles.
+inline constexpr int kMaxOpenDecoders = 64;
+
+// What drawing a part tells the run around it.
+struct PartEvents {
+  // Item `index` of the plan is about to be drawn (items start in list order); false ends the
+  // drawing (a stop was asked for).
+  std::function<bool(std::size_t index)> starting;
+  // Between bands; false ends the drawing.
+  std::function<bool()> betweenBands;
+  // A picture failed at a step of the run.
+  std::function<void(int step, const RuntimeError& error)> failed;
+};
+
+// Draws part `part` of `plan` band by band into `pipeline`: the background blocks in the
+// background colour, each picture's rows decoded (and stretched or cropped as planned) straight
+// into the band at its place. A picture that cannot be read leaves the background in its place
+// from the row where it failed. Items listed in `items` (indices into plan.items, in list
+// order, unplaced ones included so their reports come in order) are started as the bands reach
+// them. Returns false when the drawing was ended early.
+bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
+              PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
+              std::int32_t bandRows, const PartEvents& events);
+
+// The rows of a band for a part of `width` pixels: about 4 MiB of pixels, at least one row.
+std::int32_t BandRowsFor(std::int32_t width, std::int32_t height);
+
+}  // namespace jx

@@ -1,0 +1,342 @@
+#include "join/PartWriter.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "colour/cPalette.h"
+#include "imaging/BitmapFileWriter.h"
+#include "imaging/BitmapInfoHeader.h"
+#include "imaging/cDIBSection.h"
+#include "join/PathNames.h"
+#include "join/WriteCanvasFile.h"
+#include "platform/files/StagedFile.h"
+#include "platform/picture/Encoders.h"
+#include "platform/picture/GifBandWriter.h"
+#include "platform/picture/JpegBandWriter.h"
+#include "platform/picture/PngBandWriter.h"
+#include "platform/surface/BlockCopy.h"
+#include "platform/surface/NearestColour.h"
+
+namespace jx {
+
+namespace {
+
+int BitsOf(OutputColourDepth depth) {
+  switch (depth) {
+    case Depth1Bit:
+      return 1;
+    case Depth4Bit:
+      return 4;
+    case Depth8Bit:
+      return 8;
+    default:
+      return 24;
+  }
+}
+
+// The colour table of a depth below 24 bits, as the bitmap writer gives it (the halftone
+// palette at 8 bits).
+std::vector<platform::RgbQuad> TableOf(OutputColourDepth depth) {
+  std::unique_ptr<cPalette> none;
+  return ColourTableFor(depth, none);
+}
+
+// Matches rows to a table of 2, 16 or 256 colours, one row at a time: every pixel's match
+// depends on that pixel alone, so a band gives what the whole picture would.
+class RowMatcher {
+ public:
+  RowMatcher(std::int32_t width, OutputColourDepth depth)
+      : width_(width),
+        bits_(BitsOf(depth)),
+        table_(TableOf(depth)),
+        matcher_(table_),
+        indices_(static_cast<std::size_t>(width)) {}
+
+  int Bits() const { return bits_; }
+  const std::vector<platform::RgbQuad>& Table() const { return table_; }
+
+  // The row packed at the table's depth into `out` (whose padding stays as it is).
+  void Pack(const std::uint8_t* bgr, std::uint8_t* out) {
+    matcher_.MatchRow(bgr, width_, indices_.data());
+    platform::PackIndices(out, bits_, indices_.data(), width_);
+  }
+  // The row with each pixel replaced by its table colour, blue-green-red.
+  void Recolour(const std::uint8_t* bgr, std::uint8_t* out) {
+    matcher_.MatchRow(bgr, width_, indices_.data());
+    for (std::int32_t x = 0; x < width_; ++x, out += 3) {
+      const platform::RgbQuad& q = table_[indices_[static_cast<std::size_t>(x)]];
+      out[0] = q.blue, out[1] = q.green, out[2] = q.red;
+    }
+  }
+
+ private:
+  std::int32_t width_;
+  int bits_;
+  std::vector<platform::RgbQuad> table_;
+  platform::NearestColourMatcher matcher_;
+  std::vector<std::uint8_t> indices_;
+};
+
+std::unique_ptr<platform::StagedFile> Stage(const std::string& target, WriteStage stage,
+                                            bool bitmapError) {
+  try {
+    return std::make_unique<platform::StagedFile>(target);
+  } catch (const std::system_error& e) {
+    if (bitmapError) {
+      throw PartWriteFailure{stage, RuntimeError(err::kCustom, BitmapErrorSource(),
+                                                 cDIBSection::ApiError(e.code().value()))};
+    }
+    throw PartWriteFailure{stage,
+                           RuntimeError(err::kInvalidCall, "Juxtaplex",
+                                        "Cannot save the image. GDI+ Error:" +
+                                            std::to_string(platform::encoder_status::kWin32Error))};
+  }
+}
+
+void CommitStaged(platform::StagedFile& file, WriteStage stage, bool bitmapError) {
+  try {
+    file.Commit();
+  } catch (const std::system_error&) {
+    if (bitmapError) {
+      throw PartWriteFailure{stage, RuntimeError(err::kCustom, "Juxtaplex",
+                                                 "The file could not be written in full (" +
+                                                     FileNameOf(file.Target()) + ")")};
+    }
+    AtStage(stage, [] { platform::RaiseEncoderFailure(platform::encoder_status::kWin32Error); });
+  }
+}
+
+// A bitmap file whose rows go straight to their places: bottom-up, so each band is written
+// where it belongs with one positioned write, and the file's size is known from the start.
+class BitmapPartWriter final : public PartWriter {
+ public:
+  BitmapPartWriter(OutputColourDepth depth, std::int32_t width, std::int32_t height,
+                   const std::string& target)
+      : height_(height) {
+    AtStage(WriteStage::kSave, [&] {
+      bits_ = BitsOf(depth);
+      if (bits_ != 24) matcher_ = std::make_unique<RowMatcher>(width, depth);
+      const std::int64_t row = platform::Bitmap::RowBytes(width, bits_);
+      if (row < 0) Raise(err::kOverflow);
+      stride_ = row;
+      BitmapInfoHeader header;
+      header.biSize = 40;
+      header.biWidth = width;
+      header.biHeight = height;
+      header.biPlanes = 1;
+      header.biBitCount = static_cast<std::uint16_t>(bits_);
+      header.biSizeImage =
+          static_cast<std::uint32_t>(CheckedMul(static_cast<std::int32_t>(row), height));
+      const auto info = header.Bytes();
+      std::vector<std::uint8_t> head(14);
+      head.insert(head.end(), info.begin(), info.end());
+      if (matcher_) {
+        for (const auto& q : matcher_->Table())
+          head.insert(head.end(), {q.blue, q.green, q.red, 0});
+      }
+      dataStart_ = static_cast<std::int32_t>(head.size());
+      const std::int32_t fileSize =
+          CheckedAdd(dataStart_, static_cast<std::int32_t>(header.biSizeImage));
+      const auto fileHeader = BitmapFileHeader(static_cast<std::uint32_t>(fileSize),
+                                               static_cast<std::uint32_t>(dataStart_));
+      std::copy(fileHeader.begin(), fileHeader.end(), head.begin());
+      file_ = Stage(target, WriteStage::kSave, true);
+      Put(head.data(), head.size(), 0);
+      if (matcher_) packed_.resize(static_cast<std::size_t>(stride_));
+    });
+  }
+
+  void Write(const Band& band) override {
+    const std::int64_t bottom = height_ - (band.Top() + band.Count());  // file row of its last row
+    const std::int64_t offset = dataStart_ + bottom * stride_;
+    if (!matcher_) {
+      Put(band.FileBytes(), static_cast<std::size_t>(band.Stride() * band.Count()), offset);
+      return;
+    }
+    packed_.assign(static_cast<std::size_t>(stride_ * band.Count()), 0);
+    for (std::int32_t i = 0; i < band.Count(); ++i) {
+      const std::int32_t fileRow = band.Count() - 1 - i;
+      matcher_->Pack(band.Rows()[i], packed_.data() + static_cast<std::size_t>(fileRow * stride_));
+    }
+    Put(packed_.data(), packed_.size(), offset);
+  }
+
+  void Finish() override {}
+
+  void Commit() override { CommitStaged(*file_, WriteStage::kSave, true); }
+
+ private:
+  void Put(const std::uint8_t* data, std::size_t size, std::int64_t offset) {
+    while (size > 0) {
+      const ssize_t n = ::pwrite(file_->Descriptor(), data, size, offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        throw PartWriteFailure{WriteStage::kSave,
+                               RuntimeError(err::kCustom, "Juxtaplex",
+                                            "The file could not be written in full (" +
+                                                FileNameOf(file_->Target()) + ")")};
+      }
+      data += n, size -= static_cast<std::size_t>(n), offset += n;
+    }
+  }
+
+  std::int32_t height_;
+  int bits_ = 24;
+  std::int64_t stride_ = 0;
+  std::int32_t dataStart_ = 0;
+  std::unique_ptr<RowMatcher> matcher_;
+  std::unique_ptr<platform::StagedFile> file_;
+  std::vector<std::uint8_t> packed_;
+};
+
+// JPEG, PNG and GIF encoded as the bands arrive, with the colours matched to the depth's table
+// first below 24 bits: a JPEG takes the matched colours, PNG and GIF the indices.
+template <typename Encoder>
+class EncodedPartWriter final : public PartWriter {
+ public:
+  EncodedPartWriter(const PartFormat& format, std::int32_t width, std::int32_t height,
+                    const std::string& target)
+      : jpeg_(format.kind == OutputKind::kJpeg) {
+    AtStage(WriteStage::kSave, [&] {
+      if (format.depth != Depth24Bit) {
+        matcher_ = std::make_unique<RowMatcher>(width, format.depth);
+        const std::int64_t row =
+            jpeg_ ? std::int64_t{width} * 3 : platform::Bitmap::RowBytes(width, matcher_->Bits());
+        if (row < 0) Raise(err::kOverflow);
+        scratch_.resize(static_cast<std::size_t>(row));
+      }
+    });
+    file_ = Stage(target, WriteStage::kEncode, false);
+    AtStage(WriteStage::kEncode, [&] { encoder_ = MakeEncoder(format, width, height); });
+  }
+
+  void Write(const Band& band) override {
+    AtStage(WriteStage::kEncode, [&] {
+      if (!matcher_) {
+        encoder_->Write(band.Rows(), band.Count());
+        return;
+      }
+      for (std::int32_t i = 0; i < band.Count(); ++i) {
+        std::fill(scratch_.begin(), scratch_.end(), 0);
+        if (jpeg_) {
+          matcher_->Recolour(band.Rows()[i], scratch_.data());
+        } else {
+          matcher_->Pack(band.Rows()[i], scratch_.data());
+        }
+        const std::uint8_t* row = scratch_.data();
+        encoder_->Write(&row, 1);
+      }
+    });
+  }
+
+  void Finish() override {
+    AtStage(WriteStage::kEncode, [&] { encoder_->Finish(); });
+  }
+
+  void Commit() override { CommitStaged(*file_, WriteStage::kEncode, false); }
+
+ private:
+  std::unique_ptr<Encoder> MakeEncoder(const PartFormat& format, std::int32_t width,
+                                       std::int32_t height);
+
+  bool jpeg_;
+  std::unique_ptr<RowMatcher> matcher_;
+  std::vector<std::uint8_t> scratch_;
+  std::unique_ptr<platform::StagedFile> file_;
+  std::unique_ptr<Encoder> encoder_;
+};
+
+template <>
+std::unique_ptr<platform::JpegBandWriter> EncodedPartWriter<platform::JpegBandWriter>::MakeEncoder(
+    const PartFormat& format, std::int32_t width, std::int32_t height) {
+  return std::make_unique<platform::JpegBandWriter>(file_->Stream(), width, height, format.quality);
+}
+
+constexpr int kPngThreads = 2;
+
+template <>
+std::unique_ptr<platform::PngBandWriter> EncodedPartWriter<platform::PngBandWriter>::MakeEncoder(
+    const PartFormat&, std::int32_t width, std::int32_t height) {
+  const int bits = matcher_ ? matcher_->Bits() : 24;
+  return std::make_unique<platform::PngBandWriter>(
+      file_->Stream(), width, height, bits,
+      matcher_ ? matcher_->Table() : std::vector<platform::RgbQuad>{}, kPngThreads);
+}
+
+template <>
+std::unique_ptr<platform::GifBandWriter> EncodedPartWriter<platform::GifBandWriter>::MakeEncoder(
+    const PartFormat&, std::int32_t width, std::int32_t height) {
+  return std::make_unique<platform::GifBandWriter>(file_->Stream(), width, height, matcher_->Bits(),
+                                                   matcher_->Table());
+}
+
+// A part held whole, then written as the canvas writer writes it (a GIF at 24 bits first takes
+// an optimal palette of all its pixels).
+class HeldPartWriter final : public PartWriter {
+ public:
+  HeldPartWriter(const PartFormat& format, std::int32_t width, std::int32_t height,
+                 const std::string& target)
+      : format_(format), target_(target) {
+    AtStage(WriteStage::kSave, [&] {
+      if (!canvas_.Create(width, height) || canvas_.DIBSectionBitsPtr() == nullptr) {
+        Raise(err::kOutOfMemory);
+      }
+    });
+  }
+
+  void Write(const Band& band) override {
+    const auto rowBytes = static_cast<std::size_t>(band.Width()) * 3;
+    platform::Bitmap& dib = *canvas_.Dib();
+    for (std::int32_t i = 0; i < band.Count(); ++i) {
+      std::copy_n(band.Rows()[i], rowBytes, dib.TopRow(band.Top() + i));
+    }
+  }
+
+  void Finish() override {
+    std::unique_ptr<platform::Bitmap> matched;
+    AtStage(WriteStage::kSave,
+            [&] { matched = MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind); });
+    // The encoder stages its file beside the target itself.
+    AtStage(WriteStage::kEncode,
+            [&] { EncodeCanvas(canvas_, matched.get(), target_, format_.kind, format_.quality); });
+  }
+
+  void Commit() override {}
+
+ private:
+  PartFormat format_;
+  std::string target_;
+  cDIBSection canvas_;
+  cDIBSectionSave saver_;
+};
+
+}  // namespace
+
+bool HoldsWholePart(const PartFormat& format) {
+  return format.kind == OutputKind::kGif && format.depth == Depth24Bit;
+}
+
+std::unique_ptr<PartWriter> MakePartWriter(const PartFormat& format, std::int32_t width,
+                                           std::int32_t height, const std::string& target) {
+  if (HoldsWholePart(format)) {
+    return std::make_unique<HeldPartWriter>(format, width, height, target);
+  }
+  switch (format.kind) {
+    case OutputKind::kBitmap:
+      return std::make_unique<BitmapPartWriter>(format.depth, width, height, target);
+    case OutputKind::kJpeg:
+      return std::make_unique<EncodedPartWriter<platform::JpegBandWriter>>(format, width, height,
+                                                                           target);
+    case OutputKind::kPng:
+      return std::make_unique<EncodedPartWriter<platform::PngBandWriter>>(format, width, height,
+                                                                          target);
+    case OutputKind::kGif:
+      return std::make_unique<EncodedPartWriter<platform::GifBandWriter>>(format, width, height,
+                                                                          target);
+  }
+  return nullptr;
+}
+
+}  // namespace jx

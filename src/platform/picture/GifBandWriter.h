@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/surface/Bitmap.h"
+
+struct GifFileType;
+
+namespace jx::platform {
+
+// A GIF encoded as its rows arrive: one picture whose global colour table is `table` (2, 16 or
+// 256 entries for 1, 4 or 8 bits) and whose rows are packed as bitmap rows of that depth
+// (leftmost pixel in the high bits), top row first. Raises 5 "Cannot save the image. GDI+
+// Error:" with the encoder's status: 2 for a depth or table that does not fit or a side over
+// 65535 pixels, 3 when memory runs out, 7 when writing fails, 1 when the encoder refuses.
+class GifBandWriter {
+ public:
+  GifBandWriter(std::FILE* file, std::int32_t width, std::int32_t height, int bitCount,
+                const std::vector<RgbQuad>& table);
+  ~GifBandWriter();
+  GifBandWriter(const GifBandWriter&) = delete;
+  GifBandWriter& operator=(const GifBandWriter&) = delete;
+
+  void Write(const std::uint8_t* const* rows, std::int32_t count);
+  void Finish();
+
+ private:
+  GifFileType* gif_ = nullptr;
+  std::int32_t width_;
+  int bits_;
+  std::vector<std::uint8_t> line_;
+};
+
+}  // namespace jx::platform

@@ -1,0 +1,219 @@
+// The band drawing against the whole-canvas join, and what streaming changes around it.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "JoinFakes.h"
+#include "TempDir.h"
+#include "WholeCanvasReference.h"
+#include "colour/cPalette.h"
+#include "join/JoinImages.h"
+#include "platform/picture/Encoders.h"
+#include "platform/picture/GifEncoder.h"
+
+namespace jx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A photograph-like picture: smooth shading with noise, so every colour match is exercised.
+std::unique_ptr<platform::Bitmap> Shaded(std::int32_t w, std::int32_t h, unsigned seed) {
+  auto b = platform::Bitmap::CreateDib(w, h, 24);
+  std::mt19937 noise(seed);
+  for (std::int32_t y = 0; y < h; ++y) {
+    std::uint8_t* row = b->TopRow(y);
+    for (std::int32_t x = 0; x < w; ++x) {
+      const auto n = static_cast<int>(noise() % 24);
+      row[3 * x] = static_cast<std::uint8_t>((x * 255 / w + n) % 256);
+      row[3 * x + 1] = static_cast<std::uint8_t>((y * 255 / h + seed * 40) % 256);
+      row[3 * x + 2] = static_cast<std::uint8_t>(((x + y) * 128 / (w + h) + n * 3) % 256);
+    }
+  }
+  return b;
+}
+
+enum class Kind { kBmp24, kBmp8, kBmp4, kBmp1, kJpeg, kPng, kGif };
+
+std::string MakeInput(const test::TempDir& dir, const std::string& name, Kind kind, std::int32_t w,
+                      std::int32_t h, unsigned seed) {
+  const std::string path = dir.file(name);
+  auto picture = Shaded(w, h, seed);
+  switch (kind) {
+    case Kind::kJpeg:
+      platform::WriteJpeg(*picture, path, 90);
+      break;
+    case Kind::kPng:
+      platform::WritePng(*picture, path);
+      break;
+    case Kind::kGif: {
+      cDIBSection dib;
+      dib.CreateFromPicture(*picture);
+      cDIBSectionSave saver;
+      std::unique_ptr<cPalette> none;
+      platform::WriteGif(*saver.MatchColours(dib, none, Depth8Bit, false), path);
+      break;
+    }
+    default: {
+      cDIBSection dib;
+      dib.CreateFromPicture(*picture);
+      cDIBSectionSave saver;
+      std::unique_ptr<cPalette> none;
+      const OutputColourDepth depth = kind == Kind::kBmp8   ? Depth8Bit
+                                      : kind == Kind::kBmp4 ? Depth4Bit
+                                      : kind == Kind::kBmp1 ? Depth1Bit
+                                                            : Depth24Bit;
+      saver.Save(path, dib, none, depth, ReductionNone);
+    }
+  }
+  return path;
+}
+
+struct Input {
+  Kind kind;
+  std::int32_t w, h;
+};
+
+struct Case {
+  const char* output;
+  bool vertical;
+  int percent;  // 100: full size
+  std::vector<Input> inputs;
+};
+
+// Parts larger than one band (about 4 MiB of rows), both layouts, reduced sizes, every kind of
+// output at every depth, and runs cut into parts.
+const Case kCases[] = {
+    {"joined.bmp",
+     true,
+     100,
+     {{Kind::kJpeg, 1500, 700}, {Kind::kPng, 900, 900}, {Kind::kBmp24, 1203, 333}}},
+    {"joined.bmp", false, 100, {{Kind::kBmp24, 1700, 1100}, {Kind::kGif, 333, 1500}}},
+    {"joined.bmp", true, 37, {{Kind::kJpeg, 2600, 1900}, {Kind::kBmp24, 1000, 1001}}},
+    {"joined.bmp", true, 100, {{Kind::kBmp8, 1500, 1000}, {Kind::kBmp4, 777, 1200}}},
+    {"joined.bmp", false, 100, {{Kind::kBmp4, 1500, 1000}, {Kind::kBmp1, 333, 1300}}},
+    {"joined.bmp", true, 100, {{Kind::kBmp1, 1501, 1900}, {Kind::kBmp1, 99, 3}}},
+    {"joined.jpg", false, 61, {{Kind::kPng, 1900, 1700}, {Kind::kJpeg, 800, 2100}}},
+    {"joined.jpg", true, 100, {{Kind::kBmp8, 1400, 1700}, {Kind::kJpeg, 500, 300}}},
+    {"joined.gif", true, 100, {{Kind::kJpeg, 1200, 1300}, {Kind::kPng, 1300, 400}}},
+    {"joined.gif", false, 100, {{Kind::kBmp4, 1200, 1300}, {Kind::kBmp8, 300, 1800}}},
+    {"joined.bmp",
+     false,
+     100,
+     {{Kind::kBmp24, 9000, 40}, {Kind::kBmp24, 9000, 50}, {Kind::kBmp24, 20, 60}}},
+    {"joined.jpg",
+     false,
+     50,
+     {{Kind::kJpeg, 17000, 30}, {Kind::kJpeg, 17000, 20}, {Kind::kJpeg, 17000, 24}}},
+};
+
+TEST(BandDrawing, WritesTheSameFilesAsTheWholeCanvas) {
+  for (const Case& c : kCases) {
+    test::TempDir dir;
+    std::vector<std::string> files;
+    unsigned seed = 1;
+    for (const Input& in : c.inputs) {
+      const std::string name = "in" + std::to_string(seed) +
+                               (in.kind == Kind::kJpeg  ? ".jpg"
+                                : in.kind == Kind::kPng ? ".png"
+                                : in.kind == Kind::kGif ? ".gif"
+                                                        : ".bmp");
+      files.push_back(MakeInput(dir, name, in.kind, in.w, in.h, seed++));
+    }
+    fs::create_directory(dir.path() / "band");
+    fs::create_directory(dir.path() / "whole");
+    test::FakeHost host;
+    host.items = files;
+    host.reduced = c.percent != 100;
+    host.slider = c.percent;
+    const JoinResult result = JoinImages(host, dir.file("band/") + c.output, c.vertical);
+    const auto expected = test::WholeCanvasJoin(files, dir.file("whole/") + c.output, c.vertical,
+                                                c.percent != 100, c.percent);
+    SCOPED_TRACE(std::string(c.output) + (c.vertical ? " vertical " : " horizontal ") +
+                 std::to_string(c.percent) + "%");
+    EXPECT_EQ(result.failures, 0);
+    ASSERT_EQ(result.filesWritten.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(fs::path(result.filesWritten[i]).filename(), fs::path(expected[i]).filename());
+      EXPECT_TRUE(test::ReadBytes(result.filesWritten[i]) == test::ReadBytes(expected[i]))
+          << result.filesWritten[i];
+    }
+  }
+}
+
+TEST(BandDrawing, AnOutputInItsOwnListIsReadAndThenReplaced) {
+  test::TempDir dir;
+  const std::string joined = MakeInput(dir, "joined.bmp", Kind::kBmp24, 30, 20, 1);
+  const std::string b = MakeInput(dir, "b.bmp", Kind::kBmp24, 10, 20, 2);
+  const auto before = platform::LoadPicture(joined);
+  test::FakeHost host;
+  host.items = {joined, b};
+  const JoinResult result = JoinImages(host, joined, false);
+  EXPECT_EQ(result.failures, 0);
+  ASSERT_EQ(result.filesWritten, std::vector<std::string>{joined});
+  const auto after = platform::LoadPicture(joined);
+  ASSERT_EQ(after->Width(), 40);  // both pictures, the old output first
+  for (std::int32_t y = 0; y < 20; ++y) {
+    EXPECT_EQ(0, std::memcmp(after->TopRow(y), before->TopRow(y), 90)) << y;
+  }
+  // Only the two files: no temporary name is left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(BandDrawing, AStopWhileAPartIsWrittenLeavesTheOldFileAndNoTemporaryFile) {
+  test::TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) {
+    files.push_back(MakeInput(dir, "p" + std::to_string(i) + ".jpg", Kind::kJpeg, 1500, 1400,
+                              static_cast<unsigned>(i + 1)));
+  }
+  for (const char* out : {"joined.png", "joined.bmp", "joined.jpg"}) {
+    std::ofstream(dir.file(out)) << "the user's own file";
+    test::FakeHost host;
+    host.items = files;
+    // Start, three probes, the first picture, then a band or two of the part: stop there.
+    host.stopAtEvent = 1 + 3 + 1 + 2;
+    const JoinResult result = JoinImages(host, dir.file(out), true);
+    EXPECT_TRUE(result.stopped) << out;
+    EXPECT_TRUE(result.filesWritten.empty()) << out;
+    std::ifstream in(dir.file(out));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own file") << out;
+  }
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+TEST(BandDrawing, ThousandsOfNarrowPicturesSideBySideKeepFewFilesOpen) {
+  test::TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 5000; ++i) {
+    files.push_back(MakeInput(dir, "n" + std::to_string(i) + (i % 2 ? ".png" : ".bmp"),
+                              i % 2 ? Kind::kPng : Kind::kBmp24, 3, 40 + i % 7,
+                              static_cast<unsigned>(i)));
+  }
+  // Far fewer descriptors than pictures: a join that kept one open per picture would fail.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  test::FakeHost host;
+  host.items = files;
+  const JoinResult result = JoinImages(host, dir.file("joined.bmp"), false);
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(result.failures, 0);
+  ASSERT_EQ(result.filesWritten.size(), 1u);
+  const auto joined = platform::LoadPicture(result.filesWritten[0]);
+  EXPECT_EQ(joined->Width(), 15000);
+  EXPECT_EQ(joined->Height(), 46);
+  // The last picture, drawn from a buffer of its own, is in its place.
+  const auto last = platform::LoadPicture(files.back());
+  EXPECT_EQ(0, std::memcmp(joined->TopRow(10) + 3 * 14997, last->TopRow(10), 9));
+}
+
+}  // namespace
+}  // namespace jx
