@@ -23,6 +23,7 @@ class CliHost final : public JoinRequestHost, private ReportSink {
   std::string ItemText(std::int32_t position) const override;
   bool ReducedSize() const override { return options_.reduce; }
   std::int32_t SliderValue() const override { return options_.percent; }
+  LayoutChoices Layout() const override { return options_.layout; }
   void SetProgress(double value, const std::string& text) override;
   void SetBusyPointer(bool) override {}
   void DoEvents() override {}

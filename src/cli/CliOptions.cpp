@@ -5,6 +5,10 @@
 #include <charconv>
 #include <fstream>
 
+#include "join/JoinRequest.h"
+#include "join/OutputFormat.h"
+#include "join/PathNames.h"
+
 namespace jx::cli {
 
 namespace {
@@ -101,6 +105,51 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
                          std::all_of(options.format.begin(), options.format.end(),
                                      [](unsigned char c) { return std::isalnum(c) != 0; });
       if (!plain) return UsageError(arg + " takes an extension of letters and digits, such as png");
+    } else if (arg == "--align") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs start, centre or end");
+      const auto align = ParseAlign(text);
+      if (!align)
+        return UsageError(arg + " takes start, centre (center) or end, not \"" + text + "\"");
+      options.layout.align = *align;
+    } else if (arg == "--gap" || arg == "--margin" || arg == "--wrap" || arg == "--per-file" ||
+               arg == "--max-size") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs a number");
+      struct Range {
+        std::int32_t* value;
+        std::int32_t low, high;
+      };
+      LayoutChoices& l = options.layout;
+      const Range range = arg == "--gap"        ? Range{&l.gap, 0, kMaxGap}
+                          : arg == "--margin"   ? Range{&l.margin, 0, kMaxMargin}
+                          : arg == "--wrap"     ? Range{&l.wrap, 0, kMaxWrap}
+                          : arg == "--per-file" ? Range{&l.perFile, 0, kMaxPerFile}
+                                                : Range{&l.maxSize, 1, INT32_MAX};
+      const auto value = ParseCount(text, range.low, range.high);
+      if (!value) {
+        return UsageError(arg + " takes a whole number from " + std::to_string(range.low) + " to " +
+                          std::to_string(range.high) + ", not \"" + text + "\"");
+      }
+      *range.value = *value;
+    } else if (arg == "--background") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs a colour");
+      const auto colour = ParseColour(text);
+      if (!colour) {
+        return UsageError(arg +
+                          " takes #RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or "
+                          "transparent, not \"" +
+                          text + "\"");
+      }
+      options.layout.background = *colour;
+    } else if (arg == "--fit") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs none, largest, smallest or PIXELS");
+      if (!ParseFit(text, options.layout.fit, options.layout.fitPixels)) {
+        return UsageError(arg + " takes none, largest, smallest or a number of pixels from 1 to " +
+                          std::to_string(kMaxFitPixels) + ", not \"" + text + "\"");
+      }
     } else if (arg == "-l" || arg == "--list") {
       std::string name;
       if (!takeValue(name)) return UsageError(arg + " needs a file (\"-\" for standard input)");
@@ -117,6 +166,15 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
     }
   }
   return options;
+}
+
+std::string LayoutRefusalFor(const CliOptions& options) {
+  if (options.files.empty()) return {};
+  const std::string name = OutputFileName(
+      options.folder, options.format.empty() ? options.files.front() : "joined." + options.format);
+  const OutputKind kind = OutputKindOf(ExtensionOf(FileNameOf(name)));
+  const bool alpha = kind == OutputKind::kPng || kind == OutputKind::kGif;
+  return LayoutRefusal(options.layout, options.vertical, VerticalLimitOf(kind), alpha);
 }
 
 std::string HelpText() {
@@ -136,6 +194,27 @@ Options:
                             the folder must exist
   -f, --format EXT          write joined.EXT (jpg, png, bmp, ...) instead of
                             taking the extension of the first FILE
+  --align WHERE             where a picture sits across its row (column):
+                            start (top, left; the default), centre (center)
+                            or end (bottom, right)
+  --gap N                   N pixels of background between neighbouring
+                            pictures and between grid rows (columns)
+  --margin N                N pixels of background around each output part
+  --background COLOUR       #RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or
+                            transparent (default 240,240,240); transparency
+                            needs a PNG or GIF output
+  --fit none|largest|smallest|PIXELS
+                            scale every picture, in proportion, to the
+                            largest or smallest height (horizontal) or width
+                            (vertical) of the inputs, or to PIXELS; --reduce
+                            applies after it
+  --wrap N                  a grid: N pictures a row, rows stacked downwards
+                            (vertical: N a column, columns rightwards)
+  --max-size PIXELS         start a new part before a picture (grid row) that
+                            would make the part longer than PIXELS along its
+                            growth, gaps and margins included
+  --per-file N              start a new part after every N pictures (N rows
+                            in a grid)
   -l, --list FILE           add the paths in FILE, one a line; "-" reads them
                             from standard input; may be given more than once
   -q, --quiet               show no progress bar
@@ -157,8 +236,11 @@ Parts: a left-to-right strip is never 16384 pixels wide or wider; a picture
 that would make it so starts a new part, and the parts are written as
 joined-1, joined-2, ... with the same extension (no file named joined.<ext> is
 then written). A top-to-bottom JPEG or GIF is cut the same way before it passes
-65500 (GIF: 65535) pixels in height. An existing output file of the same name
-is replaced.
+65500 (GIF: 65535) pixels in height. A grid grows across the layout, so its
+parts are cut between rows (columns): a horizontal grid by the format's height
+limit, a vertical one below 16384 pixels wide. --max-size sets the limit
+instead (a format's own limit still holds), --per-file cuts by count. An
+existing output file of the same name is replaced.
 
 A file that cannot be read is reported and left out; the other pictures are
 still joined. Reports go to standard error as:
@@ -174,13 +256,15 @@ names of the files written, then "Done.", go to standard output.
 Exit status:
   0    the pictures were joined and every step succeeded
   1    the run finished, but some step failed (see the reports)
-  2    bad usage, "No files added." (no FILE given) or
-       "Folder does not exist. Please select another folder."
+  2    bad usage, "No files added." (no FILE given),
+       "Folder does not exist. Please select another folder." or layout
+       options the output cannot take (refused before anything is read)
   130  interrupted (Ctrl-C): parts already written stay, nothing else is left
 
 Examples:
   juxtaplex-join a.jpg b.jpg c.jpg
   juxtaplex-join --vertical --reduce 25 -o out/ *.png
+  juxtaplex-join --wrap 3 --gap 8 --align centre --background white *.png
   find shots -name '*.png' | sort | juxtaplex-join -v --list -
 )";
 }

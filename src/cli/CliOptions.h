@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "join/LayoutChoices.h"
+
 namespace jx::cli {
 
 // Exit codes of juxtaplex-join.
@@ -22,12 +24,17 @@ struct CliOptions {
   std::string folder = ".";
   std::string format;    // output extension; "" takes the first file's
   bool progress = true;  // a bar on a terminal; --quiet turns it off
+  LayoutChoices layout;
   std::vector<std::string> files;
 };
 
 // Reads the arguments (without the program name). Lists named by --list are read as they come,
 // "-" from `input`, so the files keep the order in which they were given.
 CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& input);
+
+// Why the layout choices cannot make this run's output (a message for the user), or "" when
+// they can; decided from the names alone, before anything is read.
+std::string LayoutRefusalFor(const CliOptions& options);
 
 // The whole --help text.
 std::string HelpText();

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "join/LayoutChoices.h"
 #include "platform/core/ErrorReport.h"
 
 namespace jx {
@@ -22,6 +23,10 @@ class JoinHost {
   // reads both once, when it starts.
   virtual bool ReducedSize() const = 0;
   virtual std::int32_t SliderValue() const = 0;
+
+  // Alignment, gaps, margins, background, common size, grid and parts; read once, with the
+  // size option. The default is the plain edge-to-edge join.
+  virtual LayoutChoices Layout() const { return {}; }
 
   // The progress bar (ProgressBar1): value 0 to 100 and its text.
   virtual void SetProgress(double value, const std::string& text) = 0;

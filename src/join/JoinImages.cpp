@@ -88,9 +88,13 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
 
   // The size option and the slider are read once, so one output never mixes sizes.
   LayoutOptions options;
+  LayoutChoices choices;
   options.vertical = bVertical;
-  options.verticalLimit = bVertical ? VerticalLimitOf(kind) : 0;
-  steps.Step(196, [&] { options.reduced = host.ReducedSize(); });
+  options.verticalLimit = VerticalLimitOf(kind);
+  steps.Step(196, [&] {
+    options.reduced = host.ReducedSize();
+    choices = host.Layout();
+  });
   if (options.reduced) steps.Step(194, [&] { options.percent = host.SliderValue(); });
 
   // Every header read once: sizes for the plan, depths for the output.
@@ -120,7 +124,9 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   format.kind = kind;
   format.depth = ChooseOutputDepth(depths);
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
-  const JoinPlan plan = PlanJoin(probes, options);
+  const JoinPlan plan = PlanJoin(probes, options, choices);
+  const platform::RgbQuad background{choices.background.blue, choices.background.green,
+                                     choices.background.red, 0};
 
   // Each part's items in list order; an item left out of every part goes with the part of the
   // next placed item (or the last part), so its reports keep their place in the run.
@@ -184,7 +190,7 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
     {
       BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight);
       const bool drawn = DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source,
-                                  platform::kBackgroundColour, pipeline, bandRows, events);
+                                  background, pipeline, bandRows, events);
       // The last chance to stop before the file is put in place.
       if (!drawn || stopHere()) {
         result.stopped = true;

@@ -1,6 +1,7 @@
 #include "platform/picture/Resample.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -69,6 +70,117 @@ void HorizontalRow(const std::uint8_t* in, const Footprint& fx, std::int32_t out
   }
 }
 
+// Along one axis, the source pixels each output pixel takes and their signed weights, for a
+// filter that may reach outside the source (edge pixels repeat) and weigh some negatively.
+struct Taps {
+  std::vector<std::uint32_t> offset;  // per output pixel: start in index/weight; one past: next
+  std::vector<std::int32_t> index;
+  std::vector<std::int32_t> weight;  // fixed point, kWeightBits fraction bits, summing to kOne
+};
+
+// Catmull-Rom: the cubic through neighbouring pixels with their slopes, so enlarged pictures
+// stay sharp without the blocks of repeated pixels.
+double CatmullRom(double x) {
+  x = x < 0 ? -x : x;
+  if (x < 1) return (1.5 * x - 2.5) * x * x + 1;
+  if (x < 2) return ((-0.5 * x + 2.5) * x - 4) * x + 2;
+  return 0;
+}
+
+Taps EnlargingTaps(std::int32_t sourceSize, std::int32_t outputSize) {
+  Taps t;
+  const double scale = static_cast<double>(sourceSize) / outputSize;
+  for (std::int32_t o = 0; o < outputSize; ++o) {
+    t.offset.push_back(static_cast<std::uint32_t>(t.index.size()));
+    const double centre = (o + 0.5) * scale - 0.5;
+    const auto base = static_cast<std::int32_t>(std::floor(centre));
+    double raw[4];
+    double total = 0;
+    for (int k = 0; k < 4; ++k) total += raw[k] = CatmullRom(centre - (base - 1 + k));
+    std::int32_t sum = 0, largest = 0;
+    std::size_t largestAt = t.weight.size();
+    for (int k = 0; k < 4; ++k) {
+      const auto w = static_cast<std::int32_t>(std::lround(raw[k] / total * kOne));
+      if (w > largest) largest = w, largestAt = t.weight.size();
+      t.index.push_back(std::clamp(base - 1 + k, 0, sourceSize - 1));
+      t.weight.push_back(w);
+      sum += w;
+    }
+    t.weight[largestAt] += static_cast<std::int32_t>(kOne) - sum;
+  }
+  t.offset.push_back(static_cast<std::uint32_t>(t.index.size()));
+  return t;
+}
+
+Taps AveragingTaps(std::int32_t sourceSize, std::int32_t outputSize) {
+  const Footprint f = MakeFootprint(sourceSize, outputSize);
+  Taps t;
+  t.offset.assign(f.offset.begin(), f.offset.end());
+  for (std::int32_t o = 0; o < outputSize; ++o) {
+    for (std::uint32_t k = f.offset[o]; k < f.offset[o + 1]; ++k) {
+      t.index.push_back(f.first[o] + static_cast<std::int32_t>(k - f.offset[o]));
+      t.weight.push_back(static_cast<std::int32_t>(f.weights[k]));
+    }
+  }
+  return t;
+}
+
+// A picture enlarged along at least one axis: Catmull-Rom where it grows, area averaging where
+// it does not.
+void Interpolate(const Bitmap& source, Bitmap& result) {
+  const std::int32_t sw = source.Width(), sh = source.Height();
+  const std::int32_t w = result.Width(), h = result.Height();
+  const Taps tx = w > sw ? EnlargingTaps(sw, w) : AveragingTaps(sw, w);
+  const Taps ty = h > sh ? EnlargingTaps(sh, h) : AveragingTaps(sh, h);
+  const std::size_t rowSums = 3 * std::size_t(w);
+  // Every source row resampled horizontally once, as it is first needed; rows are kept while a
+  // later output row may still take them.
+  std::vector<std::vector<std::int32_t>> rows(static_cast<std::size_t>(sh));
+  std::vector<std::int64_t> sums(rowSums);
+  auto rowOf = [&](std::int32_t y) -> const std::int32_t* {
+    auto& row = rows[static_cast<std::size_t>(y)];
+    if (row.empty()) {
+      row.resize(rowSums);
+      const std::uint8_t* in = source.TopRow(y);
+      for (std::int32_t o = 0; o < w; ++o) {
+        std::int32_t b = 0, g = 0, r = 0;
+        for (std::uint32_t k = tx.offset[o]; k < tx.offset[o + 1]; ++k) {
+          const std::uint8_t* p = in + 3 * static_cast<std::size_t>(tx.index[k]);
+          b += p[0] * tx.weight[k];
+          g += p[1] * tx.weight[k];
+          r += p[2] * tx.weight[k];
+        }
+        row[3 * std::size_t(o)] = b;
+        row[3 * std::size_t(o) + 1] = g;
+        row[3 * std::size_t(o) + 2] = r;
+      }
+    }
+    return row.data();
+  };
+  std::int32_t lowestKept = 0;
+  for (std::int32_t oy = 0; oy < h; ++oy) {
+    std::fill(sums.begin(), sums.end(), 0);
+    std::int32_t lowest = sh;
+    for (std::uint32_t k = ty.offset[oy]; k < ty.offset[oy + 1]; ++k) {
+      const std::int32_t wy = ty.weight[k];
+      lowest = std::min(lowest, ty.index[k]);
+      if (wy == 0) continue;
+      const std::int32_t* row = rowOf(ty.index[k]);
+      for (std::size_t i = 0; i < rowSums; ++i) sums[i] += static_cast<std::int64_t>(row[i]) * wy;
+    }
+    // Rows above every tap of this output row are not taken again.
+    for (; lowestKept < lowest; ++lowestKept) {
+      std::vector<std::int32_t>().swap(rows[static_cast<std::size_t>(lowestKept)]);
+    }
+    std::uint8_t* out = result.TopRow(oy);
+    constexpr std::int64_t kHalf = std::int64_t{1} << (2 * kWeightBits - 1);
+    for (std::size_t i = 0; i < rowSums; ++i) {
+      const std::int64_t v = (sums[i] + kHalf) >> (2 * kWeightBits);
+      out[i] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Bitmap> ResamplePicture(const Bitmap& source, std::int32_t w, std::int32_t h) {
@@ -78,6 +190,10 @@ std::unique_ptr<Bitmap> ResamplePicture(const Bitmap& source, std::int32_t w, st
   const std::int32_t sw = source.Width(), sh = source.Height();
   if (sw == w && sh == h) {
     std::memcpy(result->Bits(), source.Bits(), static_cast<std::size_t>(source.SizeImage()));
+    return result;
+  }
+  if (w > sw || h > sh) {
+    Interpolate(source, *result);
     return result;
   }
   const Footprint fx = MakeFootprint(sw, w), fy = MakeFootprint(sh, h);
