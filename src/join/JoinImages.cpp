@@ -120,6 +120,7 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   format.kind = kind;
   format.depth = ChooseOutputDepth(depths);
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
+  options.outputName = FileNameOf(sOutputFile);
   const JoinPlan plan = PlanJoin(probes, options);
 
   // Each part's items in list order; an item left out of every part goes with the part of the

@@ -35,6 +35,21 @@ bool Try(PlannedItem& item, int step, F&& body) {
   }
 }
 
+// A part refused for its size says so and names the output, when the plan knows it.
+template <typename F>
+bool TrySize(PlannedItem& item, int step, const std::string& outputName, F&& body) {
+  try {
+    body();
+    return true;
+  } catch (const RuntimeError& e) {
+    item.reports.push_back({step, outputName.empty()
+                                      ? e
+                                      : RuntimeError(e.Number(), e.Source(),
+                                                     "Picture too large (" + outputName + ")")});
+    return false;
+  }
+}
+
 }  // namespace
 
 std::int32_t ScaledSide(std::int32_t side, float factor) {
@@ -81,9 +96,12 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     std::int32_t newAcross = 0;
     const std::int32_t startAlong = (open && !cut) ? along : 0;
     const std::int32_t startAcross = (open && !cut) ? across : 0;
-    if (!Try(item, steps.sum, [&] { newAlong = CheckedAdd(startAlong, along1); })) continue;
+    if (!TrySize(item, steps.sum, options.outputName,
+                 [&] { newAlong = CheckedAdd(startAlong, along1); })) {
+      continue;
+    }
     newAcross = std::max(startAcross, across1);
-    if (options.limitCanvasBytes && !Try(item, steps.resize, [&] {
+    if (options.limitCanvasBytes && !TrySize(item, steps.resize, options.outputName, [&] {
           options.vertical ? CheckCanvasSize(newAcross, newAlong)
                            : CheckCanvasSize(newAlong, newAcross);
         })) {
