@@ -31,7 +31,7 @@ dpkg-deb -x "$deb" "$root"
 for f in usr/bin/juxtaplex usr/bin/juxtaplex-join \
   usr/share/applications/juxtaplex.desktop \
   usr/share/metainfo/example.tarnwell.Juxtaplex.metainfo.xml \
-  usr/share/man/man1/juxtaplex.1 usr/share/man/man1/juxtaplex-join.1 \
+  usr/share/man/man1/juxtaplex.1.gz usr/share/man/man1/juxtaplex-join.1.gz \
   usr/share/doc/juxtaplex/manual.html usr/share/doc/juxtaplex/window-samples.png \
   usr/share/juxtaplex/HAND-M.CUR usr/share/juxtaplex/Samples/Sunset.jpg; do
   [ -e "$root/$f" ] || fail "the package lacks $f"
