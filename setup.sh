@@ -17,7 +17,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 python3-pil
   fonts-liberation xvfb xauth x11-apps
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream
 )
 
 install_missing() {
