@@ -40,19 +40,20 @@ WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& args,
 }
 
 std::string WindowUsage(const std::string& programFolder) {
-  return "Usage: juxtaplex [--new-window] [FILE|FOLDER]...\n"
-         "Joins pictures edge to edge into one picture.\n"
-         "\n"
-         "The files and folders given are added to the list, in order, as a drop of them on the\n"
-         "list adds them (a folder with every file in its tree). When the program is already\n"
-         "running, its window takes them over and comes to the front.\n"
-         "\n"
-         "  --new-window  open a window of its own even when one is running\n"
-         "  -h, --help    show this text\n"
-         "  -V, --version show the version\n"
-         "\n"
-         "Sample pictures and pointers: " +
-         programFolder + "\n";
+  return std::string(
+             "Usage: juxtaplex [--new-window] [FILE|FOLDER]...\n"
+             "Joins pictures edge to edge into one picture.\n"
+             "\n"
+             "The files and folders given are added to the list, in order, as a drop\n"
+             "of them on the list adds them (a folder with every file in its tree).\n"
+             "When the program is already running, its window takes them over and\n"
+             "comes to the front.\n"
+             "\n"
+             "  --new-window  open a window of its own even when one is running\n"
+             "  -h, --help    show this text\n"
+             "  -V, --version show the version\n") +
+         (programFolder.empty() ? std::string()
+                                : "\nSample pictures and pointers: " + programFolder + "\n");
 }
 
 }  // namespace jx::window

@@ -19,7 +19,8 @@ struct WindowCommandLine {
 WindowCommandLine ParseWindowCommandLine(const std::vector<std::string>& args,
                                          const std::string& currentFolder);
 
-// The text of --help; `programFolder` is where the samples and pointers were found.
+// The text of --help; `programFolder` is where the samples and pointers were found ("": not
+// named).
 std::string WindowUsage(const std::string& programFolder);
 
 }  // namespace jx::window

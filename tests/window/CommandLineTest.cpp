@@ -45,6 +45,7 @@ TEST(WindowCommandLine, Options) {
   EXPECT_EQ(ParseWindowCommandLine({"-"}, "/w").files, Paths{"/w/-"});
   EXPECT_NE(jx::window::WindowUsage("/opt/x/share/juxtaplex").find("/opt/x/share/juxtaplex"),
             std::string::npos);
+  EXPECT_EQ(jx::window::WindowUsage("").find("Sample pictures"), std::string::npos);
 }
 
 TEST(HelpChoice, HomePageOnlyWhenThePackagerNamedOne) {
