@@ -40,6 +40,10 @@ for size in 16 22 24 32 48 64 128 256; do
   [ -e "$root/usr/share/icons/hicolor/${size}x${size}/apps/juxtaplex.png" ] ||
     fail "no ${size}x${size} icon"
 done
+# The installed menu entry and description are the valid ones.
+"$(dirname "$0")/validate_desktop_files.sh" "$root/usr/share/applications/juxtaplex.desktop" \
+  "$root/usr/share/metainfo/example.tarnwell.Juxtaplex.metainfo.xml" >/dev/null ||
+  fail "the installed desktop files do not validate"
 # The manual's pictures are the ones it shows.
 grep -q 'src="window-samples.png"' "$root/usr/share/doc/juxtaplex/manual.html"
 
