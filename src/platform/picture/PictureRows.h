@@ -26,8 +26,11 @@ class PictureRows {
   virtual std::int32_t RowsRead() const = 0;
 };
 
-// Opens a picture file for reading by rows. Raises like LoadPicture (53 for a missing file,
-// 70 when it may not be read, 481 for anything that is not a readable picture).
+// Opens a picture file for reading by rows, holding one file descriptor until destroyed.
+// Raises like ProbePicture (53 for a missing file, 70 when it may not be read, 481 for anything
+// that is not a readable picture), and 481 "Picture too large (name)" for one that must be
+// held whole (see above) and passes the 2 GiB limit of LoadPicture. Other pictures of any size
+// whose rows fit 32 bits are read with a few rows in memory.
 std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path);
 
 // The same for a picture held in memory (kept alive by the caller); `name` is what errors show.
