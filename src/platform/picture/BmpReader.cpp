@@ -210,7 +210,7 @@ BmpLayout BmpReader::ReadLayout() {
     l.paletteOffset = paletteOffset;
   }
 
-  CheckRowSize(l.width, l.height, StoredRowBytes(l));
+  CheckRowSize(l.width, l.height, limits_, StoredRowBytes(l));
   if (l.compression != kRle8 && l.compression != kRle4) {
     // Every stored row must be in the file (the last one may lack its padding), so a header
     // that claims more than the file holds fails before anything is allocated.

@@ -116,7 +116,7 @@ PictureInfo GifReader::ReadInfo() {
   if (source_.Read(head, sizeof head) != sizeof head) FailInvalidPicture();
   const int width = head[6] | head[7] << 8;
   const int height = head[8] | head[9] << 8;
-  CheckRowSize(width, height);
+  CheckRowSize(width, height, limits_);
   return {width, height, 24};
 }
 
@@ -131,7 +131,7 @@ std::unique_ptr<GifFrame> GifReader::OpenFrame(bool whole) {
   if (whole) {
     CheckPictureSize(f->screenWidth, f->screenHeight, limits_);
   } else {
-    CheckRowSize(f->screenWidth, f->screenHeight);
+    CheckRowSize(f->screenWidth, f->screenHeight, limits_);
   }
 
   int transparent = -1;

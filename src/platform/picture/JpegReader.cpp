@@ -222,7 +222,7 @@ PictureInfo JpegReader::ReadInfo() {
   const auto& cinfo = decoder_->cinfo;
   std::int64_t w = cinfo.image_width, h = cinfo.image_height;
   if (OrientedRows::SwapsSides(orientation_)) std::swap(w, h);
-  CheckRowSize(w, h);
+  CheckRowSize(w, h, limits_);
   return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 24};
 }
 
@@ -319,7 +319,7 @@ std::unique_ptr<RowDecoder> JpegReader::StartRows() {
   if (orientation_ != 1) return HoldRows(DecodeWhole());
   const auto& cinfo = decoder_->cinfo;
   // The widest row held is a CMYK scratch row.
-  CheckRowSize(cinfo.image_width, cinfo.image_height, std::int64_t{cinfo.image_width} * 4);
+  CheckRowSize(cinfo.image_width, cinfo.image_height, limits_, std::int64_t{cinfo.image_width} * 4);
   const bool cmyk = Start();
   return std::make_unique<JpegRowDecoder>(decoder_.get(), cmyk);
 }

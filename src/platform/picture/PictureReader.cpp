@@ -69,20 +69,22 @@ std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadL
   return nullptr;
 }
 
-void CheckRowSize(std::int64_t width, std::int64_t height, std::int64_t decoderRowBytes) {
+void CheckRowSize(std::int64_t width, std::int64_t height, const ReadLimits& limits,
+                  std::int64_t decoderRowBytes) {
   if (width <= 0 || height <= 0) FailInvalidPicture();
   if (width > std::numeric_limits<std::int32_t>::max() ||
       height > std::numeric_limits<std::int32_t>::max()) {
     FailInvalidPicture();
   }
-  if (Bitmap::RowBytes(width, 24) < 0 || decoderRowBytes < 0 ||
-      decoderRowBytes > std::numeric_limits<std::int32_t>::max()) {
+  const std::int64_t rowBytes = Bitmap::RowBytes(width, 24);
+  if (rowBytes < 0 || rowBytes > limits.maxRowBytes || decoderRowBytes < 0 ||
+      decoderRowBytes > limits.maxRowBytes) {
     FailPictureTooLarge();
   }
 }
 
 void CheckPictureSize(std::int64_t width, std::int64_t height, const ReadLimits& limits) {
-  CheckRowSize(width, height);
+  CheckRowSize(width, height, limits);
   if (Bitmap::RowBytes(width, 24) > limits.maxPixelBytes / height) FailPictureTooLarge();
 }
 

@@ -18,6 +18,8 @@ namespace jx::platform {
 // rows needs only a few rows, so this limit does not apply to it (CheckRowSize does).
 struct ReadLimits {
   std::int64_t maxPixelBytes = std::numeric_limits<std::int32_t>::max();
+  // The widest row a reader may hold, decoded or as the decoder keeps it.
+  std::int64_t maxRowBytes = std::numeric_limits<std::int32_t>::max();
 };
 
 // Thrown by readers for data that is not a readable picture; the entry points turn it into
@@ -79,8 +81,9 @@ std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadL
 
 // For a picture decoded by rows: refuses (as invalid) a size that is not positive or not a
 // 32-bit number, and (as too large) one whose 24-bit row, or the widest row the decoder itself
-// holds (`decoderRowBytes`), does not fit 32 bits.
-void CheckRowSize(std::int64_t width, std::int64_t height, std::int64_t decoderRowBytes = 0);
+// holds (`decoderRowBytes`), passes the row limit.
+void CheckRowSize(std::int64_t width, std::int64_t height, const ReadLimits& limits,
+                  std::int64_t decoderRowBytes = 0);
 
 // For a picture held whole: CheckRowSize, and refuses (as too large) one whose 24-bit pixels
 // pass the limit.

@@ -188,7 +188,7 @@ PictureInfo PngReader::ReadInfo() {
   if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6) {
     FailInvalidPicture();
   }
-  CheckRowSize(width, height, DecoderRowBytes(width, head[24]));
+  CheckRowSize(width, height, limits_, DecoderRowBytes(width, head[24]));
   bool alpha = (colourType & 4) != 0;
   if (!source_.Seek(source_.Position() + 4)) FailInvalidPicture();  // IHDR's CRC
   while (!alpha) {
@@ -216,7 +216,7 @@ std::unique_ptr<PngDecoder> PngReader::Open(bool whole) {
   if (whole) {
     CheckPictureSize(d->width, d->height, limits_);
   } else {
-    CheckRowSize(d->width, d->height,
+    CheckRowSize(d->width, d->height, limits_,
                  DecoderRowBytes(d->width, png_get_bit_depth(d->png, d->info)));
   }
   size_t rowBytes = 0;
