@@ -48,9 +48,9 @@ std::string ReadRowsAgainst(platform::PictureReader& reader, const platform::Bit
 
 // Empty when the probe, the load and the rows each succeed or find the data invalid (what the
 // entry points raise as 481), and the rows agree with the load: the same rows when it loads,
-// invalid when it is invalid; else what went wrong. The readers run with a smaller pixel limit
-// than the entry points so that mutated sizes cost little; the limit itself is tested
-// elsewhere.
+// invalid when it is invalid; else what went wrong. The readers run with smaller pixel and row
+// limits than the entry points so that mutated sizes cost little; the limits themselves are
+// tested elsewhere.
 std::string TryAll(const std::vector<std::uint8_t>& bytes) {
   const platform::ReadLimits limits{64 << 20, 4 << 20};
   std::unique_ptr<platform::Bitmap> loaded;
