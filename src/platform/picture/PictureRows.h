@@ -10,9 +10,10 @@
 namespace jx::platform {
 
 // A picture decoded a few rows at a time, upright (Exif orientation applied), top row first,
-// as 24-bit blue-green-red with transparency composited over the background colour. Only
-// pictures whose result needs every pixel first (a turned photograph, an interlaced PNG or GIF)
-// are held whole while their rows are handed out.
+// as 24-bit blue-green-red with transparency composited over the background colour, byte for
+// byte the rows LoadPicture gives. Only pictures whose result needs every pixel first (a turned
+// photograph, an interlaced PNG or GIF, a run-length bitmap) are held whole while their rows are
+// handed out; a progressive JPEG keeps its coefficients, not its pixels.
 class PictureRows {
  public:
   virtual ~PictureRows() = default;
