@@ -66,7 +66,9 @@ std::vector<PictureCase> BandedBmpCases() {
     s.bitCount = bits;
     return s;
   };
-  auto colour = [](int x, int y) { return std::uint32_t(x * 7 + y * 131 + (x ^ y) * 65536); };
+  auto colour = [](int x, int y) {
+    return std::uint32_t(x) * 7 + std::uint32_t(y) * 131 + std::uint32_t(x ^ y) * 65536;
+  };
   add("Tall24BottomUp", spec(13, 150, 24), colour);
   add("Tall24TopDown", spec(13, -150, 24), colour);
   add("Wide24BottomUp", spec(23000, 125, 24), colour);  // 60 rows to a band
@@ -190,7 +192,8 @@ TEST(PictureRowsErrors, DamageFoundHalfWayRaises481FromRead) {
   PngSpec png;
   png.width = png.height = 256;
   png.sample = [](int x, int y, int c) {
-    std::uint32_t h = std::uint32_t(x * 73856093) ^ std::uint32_t(y * 19349663) ^ std::uint32_t(c);
+    std::uint32_t h =
+        std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(c);
     h ^= h >> 13;
     h *= 0x5BD1E995u;
     return (h ^ h >> 15) & 255u;
