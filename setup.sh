@@ -3,6 +3,7 @@
 #   ./setup.sh start   install what is missing, build, start the window
 #   ./setup.sh test    install what is missing, build, run the whole suite (twice: normal and sanitizers)
 #   ./setup.sh build   install what is missing and build
+#   ./setup.sh package install what is missing, build, and make the Debian package (build/package)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-build}
@@ -16,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 python3-pil
   fonts-liberation xvfb xauth x11-apps
+  dpkg-dev file desktop-file-utils appstream
 )
 
 install_missing() {
@@ -54,6 +56,11 @@ case "$mode" in
     build_normal
     exec build/bin/juxtaplex
     ;;
+  package)
+    build_normal
+    cpack --config build/CPackConfig.cmake
+    echo "Install it with: sudo apt install ./$(ls build/package/juxtaplex_*.deb | head -n 1)"
+    ;;
   test)
     build_normal
     ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
@@ -64,7 +71,7 @@ case "$mode" in
     echo "All tests passed."
     ;;
   *)
-    echo "usage: $0 start|test|build" >&2
+    echo "usage: $0 start|test|build|package" >&2
     exit 2
     ;;
 esac

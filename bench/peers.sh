@@ -5,12 +5,15 @@
 #
 #   bench/peers.sh            uses build/bin/juxtaplex-join (built when missing)
 #   RUNS=5 bench/peers.sh
+#   WORKLOADS="jpeg hundred" bench/peers.sh     only some workloads (default: all six)
 #   JUXTAPLEX_JOIN=/usr/bin/juxtaplex-join bench/peers.sh
 #
 # Installs imagemagick, libvips-tools and time when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
+workloads=${WORKLOADS:-jpeg bmp png reduced hundred sixty}
+wants() { [[ " $workloads " == *" $1 "* ]]; }
 tool=${JUXTAPLEX_JOIN:-$PWD/build/bin/juxtaplex-join}
 
 need=()
@@ -60,6 +63,19 @@ for i in 1 2 3 4 5 6; do
     -attenuate 0.4 +noise Gaussian -quality 92 "$in/photo$i.jpg"
   photos+=("$in/photo$i.jpg")
 done
+# One hundred 3840 x 2400 photographs: ten drawn, each copied ten times under its own name.
+big=()
+if wants hundred || wants sixty; then
+  for i in $(seq 0 9); do
+    "${im[@]}" -seed "$((i + 10))" -size 960x600 plasma:fractal -resize '3840x2400!' \
+      -attenuate 0.4 +noise Gaussian -quality 92 "$in/big0-$i.jpg"
+  done
+  for i in $(seq 0 99); do
+    [ -e "$in/big$((i / 10))-$((i % 10)).jpg" ] ||
+      cp "$in/big0-$((i % 10)).jpg" "$in/big$((i / 10))-$((i % 10)).jpg"
+    big+=("$in/big$((i / 10))-$((i % 10)).jpg")
+  done
+fi
 shots=()
 for i in $(seq -w 1 40); do
   draw="fill #2b5797 rectangle 0,0 1279,36 fill #ffffff rectangle 16,52 $((900 + 8 * 10#$i)),780"
@@ -109,20 +125,36 @@ vips_reduced() {
   done
   vips arrayjoin "${list[*]}" "joined.jpg[Q=85]" --across 1
 }
-export -f vips_reduced
+# The sixty photographs side by side cut into JPEG parts as juxtaplex-join cuts them (four
+# photographs a part stay below 16384 pixels): vips joins each part with arrayjoin.
+vips_parts() {
+  local n=0 part=()
+  for f in "$@"; do
+    part+=("$f")
+    if [ ${#part[@]} -eq 4 ]; then
+      n=$((n + 1))
+      vips arrayjoin "${part[*]}" "joined-$n.jpg[Q=85]" --across 4
+      part=()
+    fi
+  done
+}
+export -f vips_reduced vips_parts
 export work
 
 declare -A result
-run_workload() {  # key, then ours / imagemagick / vips commands as strings
+run_workload() {  # key, then ours / imagemagick / vips commands as strings ("" leaves a tool out)
   local key=$1
+  wants "$key" || return 0
   result[$key,ours]=$(measure bash -c "$2")
-  result[$key,im]=$(measure bash -c "$3")
+  if [ -n "$3" ]; then result[$key,im]=$(measure bash -c "$3"); else result[$key,im]="- - -"; fi
   result[$key,vips]=$(measure bash -c "$4")
 }
 
 p6="${photos[*]}"
 p5="${photos[*]:0:5}"
 s40="${shots[*]}"
+b100="${big[*]}"
+b60="${big[*]:0:60}"
 echo "Timing ($runs runs each)" >&2
 run_workload jpeg "'$tool' -q -v $p6" \
   "${im[*]} $p6 -append -quality 85 joined.jpg" \
@@ -136,6 +168,14 @@ run_workload png "'$tool' -q -v $s40" \
 run_workload reduced "'$tool' -q -v -r 25 $p6" \
   "${im[*]} $p6 -resize 25% -append -quality 85 joined.jpg" \
   "photos=($p6); vips_reduced"
+# ImageMagick is left out of the two large workloads: it holds the whole 3840 x 240000 picture
+# at 16 bits a channel (7 GiB) and spills to disk, taking many minutes.
+run_workload hundred "'$tool' -q -v -f png $b100" \
+  "" \
+  "vips arrayjoin '$b100' joined.png --across 1"
+run_workload sixty "'$tool' -q $b60" \
+  "" \
+  "vips_parts $b60"
 
 ratio() {  # ours peer -> ours / peer
   awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f\n", a / b }'
@@ -143,17 +183,20 @@ ratio() {  # ours peer -> ours / peer
 echo
 echo "| Workload | Tool | Wall s | CPU s | Peak MiB | Our wall ÷ theirs |"
 echo "|---|---|---:|---:|---:|---:|"
-for key in jpeg bmp png reduced; do
+for key in jpeg bmp png reduced hundred sixty; do
+  wants "$key" || continue
   case $key in
     jpeg) name="6 JPEGs 3000×2000, vertical → JPEG q85" ;;
     bmp) name="5 JPEGs 3000×2000, horizontal → BMP" ;;
     png) name="40 PNG screenshots 1280×800, vertical → PNG" ;;
     reduced) name="6 JPEGs at 25 %, vertical → JPEG q85" ;;
+    hundred) name="100 JPEGs 3840×2400, vertical → PNG (3840×240000)" ;;
+    sixty) name="60 JPEGs 3840×2400, horizontal → 15 JPEG parts" ;;
   esac
   read -r ow oc om <<<"${result[$key,ours]}"
   read -r iw ic imem <<<"${result[$key,im]}"
   read -r vw vc vm <<<"${result[$key,vips]}"
   echo "| $name | juxtaplex-join | $ow | $oc | $om | |"
-  echo "| | ImageMagick | $iw | $ic | $imem | $(ratio "$ow" "$iw") |"
+  [ "$iw" != "-" ] && echo "| | ImageMagick | $iw | $ic | $imem | $(ratio "$ow" "$iw") |"
   echo "| | libvips | $vw | $vc | $vm | $(ratio "$ow" "$vw") |"
 done

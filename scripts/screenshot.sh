@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server, takes a picture of the screen and exits.
-#   scripts/screenshot.sh [out.png]            the window as it opens (default: build/window.png)
+#   scripts/screenshot.sh [out.png [FILE...]]  the window as it opens (default: build/window.png),
+#                                              with FILEs given on its command line
 #   scripts/screenshot.sh --samples [out.png]  the window with the sample files added
 #   scripts/screenshot.sh --joining [out.png]  the same in the middle of joining them
 # (the last two draw the window off screen with scripted dialogs)
@@ -20,6 +21,7 @@ if [ "${1:-}" = "--samples" ] || [ "${1:-}" = "--joining" ]; then
 fi
 
 out=${1:-$build/window.png}
+[ $# -gt 0 ] && shift
 tmp=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
@@ -39,7 +41,9 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; do
 
 export DISPLAY=":$display" XDG_CONFIG_HOME="$tmp/config" QT_QPA_PLATFORM=xcb
 mkdir -p "$XDG_CONFIG_HOME"
-"$build/bin/juxtaplex" >"$tmp/app.log" 2>&1 &
+# A window of its own, also when Juxtaplex is open on the desktop (which would take the start
+# over otherwise).
+"$build/bin/juxtaplex" --new-window "$@" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 for _ in $(seq 100); do
   xwininfo -root -tree 2>/dev/null | grep -q '"Juxtaplex"' && break

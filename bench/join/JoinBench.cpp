@@ -86,8 +86,11 @@ void BM_PlanTenThousand(benchmark::State& state) {
   for (int i = 0; i < 10000; ++i) {
     probes.push_back({"p.jpg", jx::platform::PictureInfo{640 + i % 300, 480, 24}, std::nullopt});
   }
+  jx::LayoutOptions options;
+  options.reduced = true;
+  options.percent = 37;
   for (auto _ : state) {
-    const auto plan = jx::PlanJoin(probes, jx::LayoutOptions{false, true, 37, 0});
+    const auto plan = jx::PlanJoin(probes, options);
     benchmark::DoNotOptimize(plan.canvases.size());
   }
 }

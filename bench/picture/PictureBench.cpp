@@ -1,9 +1,11 @@
-// Reading 3000 x 2000 pictures of each format, probing, resampling and writing a JPEG at 85.
-// The inputs are made at start in a temporary folder, or in $JX_PICTURE_BENCH_DIR when set
-// (bench/picture/compare_with_libjpeg.sh times djpeg and cjpeg on the same files).
+// Reading 3000 x 2000 pictures of each format (whole, and by rows in bands of 16), probing,
+// resampling and writing a JPEG at 85. The inputs are made at start in a temporary folder, or in
+// $JX_PICTURE_BENCH_DIR when set (bench/picture/compare_with_libjpeg.sh times djpeg and cjpeg on
+// the same files).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +13,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureRows.h"
 #include "platform/picture/Resample.h"
 
 namespace {
@@ -120,6 +124,34 @@ void BM_LoadBmp(benchmark::State& state) {
   Load(state, "photo.bmp");
 }
 
+// The same pictures read by rows in bands of 16, as the band drawing reads them: one band of
+// memory instead of the whole picture.
+void ReadByRows(benchmark::State& state, const char* name) {
+  const std::string path = TheInputs().File(name);
+  constexpr int kBand = 16;
+  std::vector<std::uint8_t> band(std::size_t{kWidth} * 3 * kBand);
+  std::uint8_t* rows[kBand];
+  for (int i = 0; i < kBand; ++i) rows[i] = band.data() + std::size_t{kWidth} * 3 * i;
+  for (auto _ : state) {
+    const auto picture = jx::platform::OpenPictureRows(path);
+    while (picture->RowsRead() < kHeight) {
+      picture->Read(rows, std::min(kBand, kHeight - picture->RowsRead()));
+      benchmark::DoNotOptimize(band.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
+}
+
+void BM_RowsJpeg(benchmark::State& state) {
+  ReadByRows(state, "photo.jpg");
+}
+void BM_RowsPng(benchmark::State& state) {
+  ReadByRows(state, "photo.png");
+}
+void BM_RowsBmp(benchmark::State& state) {
+  ReadByRows(state, "photo.bmp");
+}
+
 void BM_ProbeJpeg(benchmark::State& state) {
   const std::string path = TheInputs().File("photo.jpg");
   for (auto _ : state) benchmark::DoNotOptimize(jx::platform::ProbePicture(path));
@@ -149,6 +181,9 @@ void BM_Resample(benchmark::State& state) {
 BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProbeJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteJpeg85)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond);

@@ -124,6 +124,7 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   format.kind = kind;
   format.depth = ChooseOutputDepth(depths);
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
+  options.outputName = FileNameOf(sOutputFile);
   const JoinPlan plan = PlanJoin(probes, options, choices);
   const platform::RgbQuad background{choices.background.blue, choices.background.green,
                                      choices.background.red, 0};

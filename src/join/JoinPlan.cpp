@@ -40,6 +40,24 @@ bool Try(PlannedItem& item, int step, F&& body) {
   }
 }
 
+// A part refused for its size says so and names the output, when the plan knows it.
+RuntimeError SizeError(const RuntimeError& e, const std::string& outputName) {
+  return outputName.empty()
+             ? e
+             : RuntimeError(e.Number(), e.Source(), "Picture too large (" + outputName + ")");
+}
+
+template <typename F>
+bool TrySize(PlannedItem& item, int step, const std::string& outputName, F&& body) {
+  try {
+    body();
+    return true;
+  } catch (const RuntimeError& e) {
+    item.reports.push_back({step, SizeError(e, outputName)});
+    return false;
+  }
+}
+
 // A placed picture in layout terms: `along` runs in the layout's direction (x for the
 // horizontal layout), `across` the other way.
 struct Sized {
@@ -102,14 +120,15 @@ class Planner {
                    (limit_ > 0 && margins + part->along + c_.gap + s.along > limit_));
       const bool join = open && !cut;
       std::int32_t start = 0, along = 0;
-      if (!Try(item, steps_.sum, [&] {
+      if (!TrySize(item, steps_.sum, o_.outputName, [&] {
             start = join ? CheckedAdd(part->along, c_.gap) : 0;
             along = CheckedAdd(start, s.along);
           })) {
         continue;
       }
       const std::int32_t across = std::max(join ? part->across : 0, s.across);
-      if (o_.limitCanvasBytes && !Try(item, steps_.resize, [&] { CheckCanvas(along, across); })) {
+      if (o_.limitCanvasBytes &&
+          !TrySize(item, steps_.resize, o_.outputName, [&] { CheckCanvas(along, across); })) {
         continue;
       }
       if (!join) {
@@ -141,8 +160,9 @@ class Planner {
       auto fail = [&](int step) {
         for (std::size_t i = first; i < end; ++i) {
           ItemOf(sized[i]).reports.push_back(
-              {step,
-               RuntimeError(err::kOverflow, "Juxtaplex", StandardDescription(err::kOverflow))});
+              {step, SizeError(RuntimeError(err::kOverflow, "Juxtaplex",
+                                            StandardDescription(err::kOverflow)),
+                               o_.outputName)});
         }
       };
       if (length > INT32_MAX) {

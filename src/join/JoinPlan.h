@@ -62,6 +62,8 @@ struct LayoutOptions {
   // The output holds a whole canvas in 32-bit sizes (a bitmap file, or a part kept whole before
   // it is written): a canvas whose 24-bit pixels pass 2^31 bytes is refused.
   bool limitCanvasBytes = true;
+  // The output's file name, named by a refusal for size ("Picture too large (joined.bmp)").
+  std::string outputName;
 };
 
 struct JoinPlan {

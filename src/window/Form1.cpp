@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+#include <filesystem>
 #include <memory>
 
 #include "platform/core/BuildSettings.h"
@@ -21,6 +22,7 @@
 #include "platform/services/SettingValues.h"
 #include "window/CursorFile.h"
 #include "window/FormButton.h"
+#include "window/HelpChoice.h"
 #include "window/Twips.h"
 
 namespace jx::window {
@@ -413,6 +415,16 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::PushButton8_Click() {
   StepRunner steps(*this, "Form1.PushButton8_Click");
   steps.Step(100, [&] {
+    const std::string manual =
+        std::filesystem::path(BesideProgram(kManualFromProgramFolder)).lexically_normal().string();
+    const HelpShows shows = ChooseHelp(settings::kHomePage, settings::kPlaceholderHomePage,
+                                       fs_.Status(manual).has_value());
+    if (shows == HelpShows::kHomePage) {
+      services_.OpenAddress(settings::kHomePage);
+      return;
+    }
+    // A desktop without a browser for the manual gets the message.
+    if (shows == HelpShows::kManual && services_.OpenFile(manual)) return;
     std::string text =
         "If the software does not produce results, you may need to download and install the "
         "latest .NET Framework found at: ";

@@ -49,6 +49,10 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   // Adds dropped files and folders, as a drop on the list does.
   void AddDroppedPaths(const std::vector<std::string>& paths);
 
+  // Files from the command line or handed over by a later start: the window comes to the
+  // front and adds them as a drop of them on the list does.
+  void TakeFiles(const std::vector<std::string>& paths);
+
   FileListView& List() { return *listView1_; }
   std::vector<std::string> ListTexts() const { return listView1_->Texts(); }
   std::string ApplicationTitleText() const { return applicationTitle_; }

@@ -114,6 +114,13 @@ void Form1::ListFilesDropped(const std::vector<std::string>& paths) {
   AddDroppedPaths(paths);
 }
 
+void Form1::TakeFiles(const std::vector<std::string>& paths) {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  AddDroppedPaths(paths);
+}
+
 void Form1::PushButton7_Click() {
   StepRunner steps(*this, "Form1.PushButton7_Click");
   const std::string samples = BesideProgram("Samples");

@@ -101,6 +101,11 @@ void QtWindowServices::OpenAddress(const std::string& address) {
   }
 }
 
+bool QtWindowServices::OpenFile(const std::string& path) {
+  return QDesktopServices::openUrl(
+      QUrl::fromLocalFile(QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(path)))));
+}
+
 std::string QtWindowServices::DesktopFolder() {
   // The desktop folder when the user has one; the home folder otherwise, so that a first join
   // is not refused for a folder that was never made.

@@ -24,6 +24,7 @@ class QtWindowServices : public services::WindowServices {
   std::string ChooseFolder(const std::string& prompt) override;
   void OpenFolder(const std::string& path) override;
   void OpenAddress(const std::string& address) override;
+  bool OpenFile(const std::string& path) override;
   std::string DesktopFolder() override;
   std::string ProgramFolder() override;
   services::SettingsStore& Settings() override { return store_; }

@@ -1,9 +1,12 @@
 #pragma once
-// One libFuzzer target per picture reader: the probe and the whole decode of arbitrary bytes
-// must either succeed or find the data invalid. Anything else (a crash, a sanitizer report, an
-// uncaught error, a hang) is a finding; its input is kept as a test fixture.
+// One libFuzzer target per picture reader: the probe, the whole decode and the decode by rows of
+// arbitrary bytes must either succeed or find the data invalid. Anything else (a crash, a
+// sanitizer report, an uncaught error, a hang) is a finding; its input is kept as a test
+// fixture.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/picture/PictureReader.h"
 
@@ -11,8 +14,8 @@ namespace jx::fuzz {
 
 template <typename Reader>
 int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
-  // A smaller pixel limit than the program's keeps each run fast; the limit is a parameter.
-  const platform::ReadLimits limits{64 << 20};
+  // Smaller pixel and row limits than the program's keep each run fast; they are parameters.
+  const platform::ReadLimits limits{64 << 20, 4 << 20};
   {
     platform::MemorySource source(data, size);
     try {
@@ -24,6 +27,27 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     platform::MemorySource source(data, size);
     try {
       Reader(source, limits).ReadPicture();
+    } catch (const platform::InvalidPictureData&) {
+    }
+  }
+  {
+    // Rows in bands of varied size, up to as many bytes as the limit: a streamed picture has
+    // no size limit of its own, and rows past it would only cost time.
+    platform::MemorySource source(data, size);
+    try {
+      Reader reader(source, limits);
+      const auto decoder = reader.StartRows();
+      const std::size_t rowBytes = std::size_t(decoder->Width()) * 3;
+      std::vector<std::uint8_t> band(rowBytes * 5);
+      std::uint8_t* rows[5];
+      for (int i = 0; i < 5; ++i) rows[i] = band.data() + rowBytes * std::size_t(i);
+      std::int64_t bytes = 0;
+      for (std::int32_t y = 0, n = 1; y < decoder->Height() && bytes <= limits.maxPixelBytes;
+           y += n, n = n % 5 + 1) {
+        n = std::min(n, decoder->Height() - y);
+        decoder->Read(rows, n);
+        bytes += std::int64_t(rowBytes) * n;
+      }
     } catch (const platform::InvalidPictureData&) {
     }
   }

@@ -14,10 +14,13 @@ ProbedItem Unreadable(const char* name) {
   return ProbedItem{name, std::nullopt, RuntimeError(53, "Juxtaplex", "File not found")};
 }
 LayoutOptions Horizontal() {
-  return LayoutOptions{false, false, 100, 0};
+  return LayoutOptions{};
 }
 LayoutOptions Vertical(std::int32_t limit = 0) {
-  return LayoutOptions{true, false, 100, limit};
+  LayoutOptions options;
+  options.vertical = true;
+  options.verticalLimit = limit;
+  return options;
 }
 
 struct Placed {
@@ -166,6 +169,23 @@ TEST(PlanJoin, RefusesCanvasesBeyond32BitsAtTheStepThatGrowsThem) {
   EXPECT_FALSE(h.items[0].placed);
   EXPECT_EQ(h.items[0].reports.at(0).step, 278);
   EXPECT_EQ(Canvases(h), (std::vector<std::pair<int, int>>{{300, 50000}}));
+
+  // Named by the output when the plan knows it.
+  LayoutOptions named = Vertical();
+  named.outputName = "joined.bmp";
+  const JoinPlan n = PlanJoin({Probe(10000, 40000), Probe(10000, 40000)}, named);
+  EXPECT_EQ(n.items[1].reports.at(0).error.Description(), "Picture too large (joined.bmp)");
+}
+
+TEST(PlanJoin, OutputsWrittenInBandsAreNotBoundByA32BitCanvas) {
+  LayoutOptions png = Vertical();
+  png.limitCanvasBytes = false;
+  const JoinPlan v = PlanJoin({Probe(10000, 40000), Probe(10000, 40000), Probe(1, 1)}, png);
+  EXPECT_TRUE(v.items[1].placed);
+  EXPECT_EQ(Canvases(v), (std::vector<std::pair<int, int>>{{10000, 80001}}));
+  // Sums along the layout still stay within 32 bits.
+  EXPECT_EQ(PlanJoin({Probe(1, 500000000), Probe(1, 2000000000)}, png).items[1].reports.at(0).step,
+            228);
 }
 
 }  // namespace

@@ -236,7 +236,10 @@ TEST_F(Form1Start, FolderChooserAddsOneTrailingSlash) {
 }
 
 TEST_F(Form1Start, HelpMessageWordForWord) {
-  Start();
+  if (std::string(jx::settings::kHomePage) != jx::settings::kPlaceholderHomePage) {
+    GTEST_SKIP() << "this build names a home page; Help opens it";
+  }
+  Start();  // no manual beside the program
   Click("PushButton8");
   ASSERT_EQ(services.Messages().size(), 1u);
   const auto& box = services.Messages()[0];
@@ -248,6 +251,29 @@ TEST_F(Form1Start, HelpMessageWordForWord) {
   EXPECT_EQ(box.title, "Juxtaplex");
   EXPECT_EQ(box.icon, MessageIcon::kNone);
   EXPECT_EQ(box.buttons, MessageButtons::kOk);
+}
+
+TEST_F(Form1Start, HelpOpensTheInstalledManual) {
+  if (std::string(jx::settings::kHomePage) != jx::settings::kPlaceholderHomePage) {
+    GTEST_SKIP() << "this build names a home page; Help opens it";
+  }
+  // The manual sits in doc/juxtaplex beside the program's folder, as share/doc/juxtaplex sits
+  // beside share/juxtaplex.
+  const std::string manual = dir.path().string() + "/doc/juxtaplex/manual.html";
+  std::filesystem::create_directories(dir.path() / "doc/juxtaplex");
+  std::ofstream(manual) << "<html></html>";
+  Start();
+  Click("PushButton8");
+  EXPECT_EQ(services.OpenedFiles(), std::vector<std::string>{manual});
+  EXPECT_TRUE(services.Messages().empty());
+
+  // A desktop with no browser for it shows the help message instead.
+  services.ClearRecords();
+  services.SetOpenFileWorks(false);
+  Click("PushButton8");
+  ASSERT_EQ(services.Messages().size(), 1u);
+  EXPECT_NE(services.Messages()[0].text.find(jx::settings::kContactPage), std::string::npos);
+  EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(Form1Start, FolderFieldSelectsItsTextOnFocus) {

@@ -210,7 +210,7 @@ BmpLayout BmpReader::ReadLayout() {
     l.paletteOffset = paletteOffset;
   }
 
-  CheckPictureSize(l.width, l.height, limits_);
+  CheckRowSize(l.width, l.height, limits_, StoredRowBytes(l));
   if (l.compression != kRle8 && l.compression != kRle4) {
     // Every stored row must be in the file (the last one may lack its padding), so a header
     // that claims more than the file holds fails before anything is allocated.
@@ -227,7 +227,10 @@ PictureInfo BmpReader::ReadInfo() {
 }
 
 std::unique_ptr<Bitmap> BmpReader::ReadPicture() {
-  const BmpLayout l = ReadLayout();
+  return DecodeWhole(ReadLayout());
+}
+
+std::unique_ptr<Bitmap> BmpReader::DecodeWhole(const BmpLayout& l) {
   auto picture = NewPicture(l.width, l.height, limits_);
   if (l.compression == kRle8 || l.compression == kRle4) {
     ReadRle(l, *picture);
@@ -254,10 +257,170 @@ Palette ReadPalette(ByteSource& source, const BmpLayout& l) {
 
 }  // namespace
 
+namespace {
+
+// Turns one stored row (plain or bit-field) into blue-green-red.
+class RowConverter {
+ public:
+  RowConverter(const BmpLayout& l, const Palette& palette, bool useAlpha)
+      : l_(l),
+        palette_(palette),
+        useAlpha_(useAlpha),
+        plain32_(l.bitCount == 32 && !useAlpha && l.masks[0] == 0xFF0000 && l.masks[1] == 0xFF00 &&
+                 l.masks[2] == 0xFF),
+        red_(l.masks[0]),
+        green_(l.masks[1]),
+        blue_(l.masks[2]),
+        alpha_(l.masks[3]) {}
+
+  // Alpha values met so far, ORed together.
+  std::uint32_t AlphaSeen() const { return alphaSeen_; }
+
+  void operator()(const std::uint8_t* in, std::uint8_t* out) {
+    const std::int32_t w = l_.width;
+    if (l_.bitCount == 24) {
+      std::memcpy(out, in, std::size_t(w) * 3);
+    } else if (l_.bitCount <= 8) {
+      IndexedRow(in, out, w, l_.bitCount, palette_);
+    } else if (plain32_) {
+      for (std::int32_t x = 0; x < w; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
+    } else {
+      const bool wide = l_.bitCount == 32;
+      for (std::int32_t x = 0; x < w; ++x, out += 3) {
+        std::uint32_t p;
+        if (wide) {
+          p = U32(in);
+          in += 4;
+        } else {
+          p = U16(in);
+          in += 2;
+        }
+        out[0] = blue_(p);
+        out[1] = green_(p);
+        out[2] = red_(p);
+        if (useAlpha_) {
+          const std::uint8_t a = alpha_(p);
+          alphaSeen_ |= a;
+          out[0] = CompositeOverBackground(out[0], a, kBackgroundColour.blue);
+          out[1] = CompositeOverBackground(out[1], a, kBackgroundColour.green);
+          out[2] = CompositeOverBackground(out[2], a, kBackgroundColour.red);
+        }
+      }
+    }
+  }
+
+ private:
+  const BmpLayout& l_;
+  const Palette& palette_;
+  bool useAlpha_;
+  bool plain32_;
+  Channel red_, green_, blue_, alpha_;
+  std::uint32_t alphaSeen_ = 0;
+};
+
+// Stored rows are read a band at a time, at most this many rows or bytes (one row at least).
+constexpr std::int32_t kBandRows = 64;
+constexpr std::int64_t kBandBytes = 4 << 20;
+
+std::int32_t BandRows(const BmpLayout& l) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(kBandBytes / StoredRowBytes(l), 1, std::min(kBandRows, l.height)));
+}
+
+// Stored rows [first, first + count) from their place in the file; the picture's last stored
+// row may lack its padding.
+void ReadStoredRows(ByteSource& source, const BmpLayout& l, std::int32_t first, std::int32_t count,
+                    std::uint8_t* out) {
+  const std::int64_t stored = StoredRowBytes(l);
+  const std::int64_t bytes =
+      first + count == l.height ? stored * (count - 1) + PackedRowBytes(l) : stored * count;
+  if (!source.Seek(l.dataOffset + std::uint64_t(first) * std::uint64_t(stored)) ||
+      source.Read(out, std::size_t(bytes)) != std::size_t(bytes)) {
+    FailInvalidPicture();
+  }
+}
+
+// Whether any pixel has a non-zero alpha value, the first one found ending the search.
+bool AnyAlpha(ByteSource& source, const BmpLayout& l) {
+  const std::int32_t band = BandRows(l);
+  const auto stored = static_cast<std::size_t>(StoredRowBytes(l));
+  std::vector<std::uint8_t> rows(stored * std::size_t(band));
+  const Channel alpha(l.masks[3]);
+  const bool wide = l.bitCount == 32;
+  for (std::int32_t first = 0; first < l.height; first += band) {
+    const std::int32_t count = std::min(band, l.height - first);
+    ReadStoredRows(source, l, first, count, rows.data());
+    for (std::int32_t r = 0; r < count; ++r) {
+      const std::uint8_t* in = rows.data() + stored * std::size_t(r);
+      for (std::int32_t x = 0; x < l.width; ++x, in += wide ? 4 : 2) {
+        if (alpha(wide ? U32(in) : U16(in)) != 0) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Plain and bit-field rows read by bands from their places in the file: bottom-up files from
+// the end backwards, top-down ones in order.
+class BmpRowDecoder final : public RowDecoder {
+ public:
+  BmpRowDecoder(ByteSource& source, const BmpLayout& layout, const Palette& palette, bool useAlpha)
+      : RowDecoder(layout.width, layout.height),
+        source_(source),
+        l_(layout),
+        palette_(palette),
+        convert_(l_, palette_, useAlpha),
+        stored_(static_cast<std::size_t>(StoredRowBytes(l_))),
+        bandRows_(BandRows(l_)),
+        band_(stored_ * std::size_t(bandRows_)) {}
+
+  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+    for (std::int32_t i = 0; i < count; ++i, ++next_) {
+      if (next_ >= bandTop_ + bandCount_) LoadBand();
+      // Within a bottom-up band the top rows come last.
+      const std::int32_t at = l_.topDown ? next_ - bandTop_ : bandTop_ + bandCount_ - 1 - next_;
+      convert_(band_.data() + stored_ * std::size_t(at), rows[i]);
+    }
+  }
+
+ private:
+  // The band of rows from next_ down.
+  void LoadBand() {
+    bandTop_ = next_;
+    bandCount_ = std::min(bandRows_, l_.height - next_);
+    const std::int32_t first = l_.topDown ? bandTop_ : l_.height - bandTop_ - bandCount_;
+    ReadStoredRows(source_, l_, first, bandCount_, band_.data());
+  }
+
+  ByteSource& source_;
+  BmpLayout l_;
+  Palette palette_;
+  RowConverter convert_;
+  std::size_t stored_;
+  std::int32_t bandRows_;
+  std::vector<std::uint8_t> band_;
+  std::int32_t bandTop_ = 0;    // the band's top row, counted from the picture's top
+  std::int32_t bandCount_ = 0;  // rows in the band
+  std::int32_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RowDecoder> BmpReader::StartRows() {
+  const BmpLayout l = ReadLayout();
+  // Run-length rows have no place of their own in the file: held whole.
+  if (l.compression == kRle8 || l.compression == kRle4) return HoldRows(DecodeWhole(l));
+  Palette palette{};
+  if (l.bitCount <= 8) palette = ReadPalette(source_, l);
+  // Alpha declared but zero everywhere means an opaque picture, as ReadPicture finds.
+  const bool useAlpha = l.alpha && AnyAlpha(source_, l);
+  return std::make_unique<BmpRowDecoder>(source_, l, palette, useAlpha);
+}
+
 bool BmpReader::ReadRows(const BmpLayout& l, Bitmap& picture, bool useAlpha) {
   const auto stored = static_cast<std::size_t>(StoredRowBytes(l));
   const auto packed = static_cast<std::size_t>(PackedRowBytes(l));
-  const std::int32_t w = l.width, h = l.height;
+  const std::int32_t h = l.height;
   Palette palette{};
   if (l.bitCount <= 8) palette = ReadPalette(source_, l);
   if (!source_.Seek(l.dataOffset)) FailInvalidPicture();
@@ -268,10 +431,7 @@ bool BmpReader::ReadRows(const BmpLayout& l, Bitmap& picture, bool useAlpha) {
     if (source_.Read(picture.Bits(), bytes) != bytes) FailInvalidPicture();
     return true;
   }
-  const bool plain32 = l.bitCount == 32 && !useAlpha && l.masks[0] == 0xFF0000 &&
-                       l.masks[1] == 0xFF00 && l.masks[2] == 0xFF;
-  const Channel red(l.masks[0]), green(l.masks[1]), blue(l.masks[2]), alpha(l.masks[3]);
-  std::uint32_t alphaSeen = 0;
+  RowConverter convert(l, palette, useAlpha);
   std::vector<std::uint8_t> row(stored);
   for (std::int32_t r = 0; r < h; ++r) {
     const std::size_t want = r == h - 1 ? packed : stored;
@@ -281,36 +441,9 @@ bool BmpReader::ReadRows(const BmpLayout& l, Bitmap& picture, bool useAlpha) {
       continue;
     }
     if (source_.Read(row.data(), want) != want) FailInvalidPicture();
-    const std::uint8_t* in = row.data();
-    if (l.bitCount <= 8) {
-      IndexedRow(in, out, w, l.bitCount, palette);
-    } else if (plain32) {
-      for (std::int32_t x = 0; x < w; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
-    } else {
-      const bool wide = l.bitCount == 32;
-      for (std::int32_t x = 0; x < w; ++x, out += 3) {
-        std::uint32_t p;
-        if (wide) {
-          p = U32(in);
-          in += 4;
-        } else {
-          p = U16(in);
-          in += 2;
-        }
-        out[0] = blue(p);
-        out[1] = green(p);
-        out[2] = red(p);
-        if (useAlpha) {
-          const std::uint8_t a = alpha(p);
-          alphaSeen |= a;
-          out[0] = CompositeOverBackground(out[0], a, kBackgroundColour.blue);
-          out[1] = CompositeOverBackground(out[1], a, kBackgroundColour.green);
-          out[2] = CompositeOverBackground(out[2], a, kBackgroundColour.red);
-        }
-      }
-    }
+    convert(row.data(), out);
   }
-  return !useAlpha || alphaSeen != 0;
+  return !useAlpha || convert.AlphaSeen() != 0;
 }
 
 // RLE8 and RLE4: runs, literal runs, end of line, end of bitmap and delta. A cursor walks the

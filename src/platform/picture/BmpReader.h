@@ -32,9 +32,12 @@ class BmpReader final : public PictureReader {
   BmpReader(ByteSource& source, const ReadLimits& limits);
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
+  // Plain and bit-field rows read by bands from their places in the file; RLE held whole.
+  std::unique_ptr<RowDecoder> StartRows() override;
 
  private:
   BmpLayout ReadLayout();
+  std::unique_ptr<Bitmap> DecodeWhole(const BmpLayout& layout);
   // Plain and bit-field rows; false when alpha was declared but every alpha value is zero.
   bool ReadRows(const BmpLayout& layout, Bitmap& picture, bool useAlpha);
   void ReadRle(const BmpLayout& layout, Bitmap& picture);

@@ -38,6 +38,75 @@ void FillBackground(std::uint8_t* p, std::size_t pixels) {
 
 }  // namespace
 
+// The first frame of a file, its descriptor read: what both ways of decoding start from.
+struct GifFrame {
+  GifHandle gif;
+  int screenWidth = 0, screenHeight = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool interlaced = false;
+  std::array<std::uint8_t, 256 * 3> palette{};  // indices past the map show black
+  // The part of the frame that lies on the screen.
+  int visibleLeft = 0, visibleRight = 0, visibleTop = 0, visibleBottom = 0;
+  std::vector<GifPixelType> line;  // one frame row of indices
+  int linesRead = 0;
+
+  // The next frame row, read whole.
+  void ReadLine() {
+    Check(DGifGetLine(gif.get(), line.data(), width));
+    ++linesRead;
+  }
+  // The screen's pixels of the frame row just read.
+  void PutLine(std::uint8_t* screenRow) const {
+    std::uint8_t* out = screenRow + 3 * std::size_t(visibleLeft);
+    for (int x = visibleLeft; x < visibleRight; ++x, out += 3) {
+      std::memcpy(out, &palette[line[std::size_t(x - left)] * 3u], 3);
+    }
+  }
+  // A screen row around the frame (`onFrame`: one the frame crosses, whose middle it gives).
+  void PutSurround(std::uint8_t* screenRow, bool onFrame) const {
+    if (!onFrame) {
+      FillBackground(screenRow, std::size_t(screenWidth));
+      return;
+    }
+    FillBackground(screenRow, std::size_t(visibleLeft));
+    FillBackground(screenRow + 3 * std::size_t(visibleRight),
+                   std::size_t(screenWidth - visibleRight));
+  }
+  bool OnFrame(int y) const { return y >= visibleTop && y < visibleBottom; }
+};
+
+namespace {
+
+// Screen rows of a frame stored row by row: background above and below it, its lines read as
+// their rows are asked for.
+class GifRowDecoder final : public RowDecoder {
+ public:
+  explicit GifRowDecoder(std::unique_ptr<GifFrame> frame)
+      : RowDecoder(frame->screenWidth, frame->screenHeight), f_(std::move(frame)) {}
+
+  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+    for (std::int32_t i = 0; i < count; ++i, ++next_) {
+      const bool onFrame = f_->OnFrame(next_);
+      if (onFrame) {
+        f_->ReadLine();  // visible rows start at the frame's top, so this is row next_ - top
+        f_->PutLine(rows[i]);
+      }
+      f_->PutSurround(rows[i], onFrame);
+    }
+    // Lines past the screen's bottom are read too: damage there fails the picture as a
+    // whole decode does.
+    if (next_ == Height()) {
+      while (f_->linesRead < f_->height) f_->ReadLine();
+    }
+  }
+
+ private:
+  std::unique_ptr<GifFrame> f_;
+  std::int32_t next_ = 0;
+};
+
+}  // namespace
+
 GifReader::GifReader(ByteSource& source, const ReadLimits& limits)
     : source_(source), limits_(limits) {}
 
@@ -47,91 +116,101 @@ PictureInfo GifReader::ReadInfo() {
   if (source_.Read(head, sizeof head) != sizeof head) FailInvalidPicture();
   const int width = head[6] | head[7] << 8;
   const int height = head[8] | head[9] << 8;
-  CheckPictureSize(width, height, limits_);
+  CheckRowSize(width, height, limits_);
   return {width, height, 24};
 }
 
-std::unique_ptr<Bitmap> GifReader::ReadPicture() {
+std::unique_ptr<GifFrame> GifReader::OpenFrame(bool whole) {
+  auto f = std::make_unique<GifFrame>();
   int error = 0;
-  GifHandle gif(DGifOpen(&source_, GifRead, &error));
-  if (!gif) FailInvalidPicture();
-  const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
-  CheckPictureSize(screenWidth, screenHeight, limits_);
+  f->gif.reset(DGifOpen(&source_, GifRead, &error));
+  GifFileType* gif = f->gif.get();
+  if (gif == nullptr) FailInvalidPicture();
+  f->screenWidth = gif->SWidth;
+  f->screenHeight = gif->SHeight;
+  if (whole) {
+    CheckPictureSize(f->screenWidth, f->screenHeight, limits_);
+  } else {
+    CheckRowSize(f->screenWidth, f->screenHeight, limits_);
+  }
 
   int transparent = -1;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    Check(DGifGetRecordType(gif.get(), &type));
+    Check(DGifGetRecordType(gif, &type));
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* block = nullptr;
-      Check(DGifGetExtension(gif.get(), &code, &block));
+      Check(DGifGetExtension(gif, &code, &block));
       if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
         transparent = (block[1] & 1) != 0 ? block[4] : -1;
       }
-      while (block != nullptr) Check(DGifGetExtensionNext(gif.get(), &block));
+      while (block != nullptr) Check(DGifGetExtensionNext(gif, &block));
       continue;
     }
     if (type != IMAGE_DESC_RECORD_TYPE) FailInvalidPicture();  // no frame at all
     break;
   }
-  Check(DGifGetImageDesc(gif.get()));
+  Check(DGifGetImageDesc(gif));
   const GifImageDesc& frame = gif->Image;
   if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
     FailInvalidPicture();
   }
+  f->left = frame.Left;
+  f->top = frame.Top;
+  f->width = frame.Width;
+  f->height = frame.Height;
+  f->interlaced = frame.Interlace;
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
   if (map == nullptr || map->Colors == nullptr) FailInvalidPicture();
 
-  std::array<std::uint8_t, 256 * 3> palette{};  // indices past the map show black
   for (int i = 0; i < map->ColorCount && i < 256; ++i) {
-    palette[i * 3] = map->Colors[i].Blue;
-    palette[i * 3 + 1] = map->Colors[i].Green;
-    palette[i * 3 + 2] = map->Colors[i].Red;
+    f->palette[i * 3] = map->Colors[i].Blue;
+    f->palette[i * 3 + 1] = map->Colors[i].Green;
+    f->palette[i * 3 + 2] = map->Colors[i].Red;
   }
   if (transparent >= 0) {
-    palette[transparent * 3] = kBackgroundColour.blue;
-    palette[transparent * 3 + 1] = kBackgroundColour.green;
-    palette[transparent * 3 + 2] = kBackgroundColour.red;
+    f->palette[transparent * 3] = kBackgroundColour.blue;
+    f->palette[transparent * 3 + 1] = kBackgroundColour.green;
+    f->palette[transparent * 3 + 2] = kBackgroundColour.red;
   }
+  f->visibleLeft = std::min(f->left, f->screenWidth);
+  f->visibleRight = std::min(f->left + f->width, f->screenWidth);
+  f->visibleTop = std::min(f->top, f->screenHeight);
+  f->visibleBottom = std::min(f->top + f->height, f->screenHeight);
+  f->line.resize(static_cast<std::size_t>(f->width));
+  return f;
+}
 
-  auto picture = NewPicture(screenWidth, screenHeight, limits_);
-  std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-  // The part of the frame that lies on the screen.
-  const int visibleLeft = std::min(frame.Left, screenWidth);
-  const int visibleRight = std::min(frame.Left + frame.Width, screenWidth);
-  const int visibleTop = std::min(frame.Top, screenHeight);
-  const int visibleBottom = std::min(frame.Top + frame.Height, screenHeight);
-
+std::unique_ptr<Bitmap> GifReader::Decode(GifFrame& f) {
+  auto picture = NewPicture(f.screenWidth, f.screenHeight, limits_);
   auto putLine = [&](int frameRow) {
-    Check(DGifGetLine(gif.get(), line.data(), frame.Width));
-    const int y = frame.Top + frameRow;
-    if (y >= screenHeight) return;
-    std::uint8_t* out = picture->TopRow(y) + 3 * std::size_t(visibleLeft);
-    for (int x = visibleLeft; x < visibleRight; ++x, out += 3) {
-      std::memcpy(out, &palette[line[std::size_t(x - frame.Left)] * 3u], 3);
-    }
+    f.ReadLine();
+    const int y = f.top + frameRow;
+    if (y >= f.screenHeight) return;
+    f.PutLine(picture->TopRow(y));
   };
-  if (frame.Interlace) {
+  if (f.interlaced) {
     static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-      for (int r = kStart[pass]; r < frame.Height; r += kStep[pass]) putLine(r);
+      for (int r = kStart[pass]; r < f.height; r += kStep[pass]) putLine(r);
     }
   } else {
-    for (int r = 0; r < frame.Height; ++r) putLine(r);
+    for (int r = 0; r < f.height; ++r) putLine(r);
   }
-
-  // The screen around the frame.
-  for (int y = 0; y < screenHeight; ++y) {
-    std::uint8_t* row = picture->TopRow(y);
-    if (y < visibleTop || y >= visibleBottom) {
-      FillBackground(row, std::size_t(screenWidth));
-      continue;
-    }
-    FillBackground(row, std::size_t(visibleLeft));
-    FillBackground(row + 3 * std::size_t(visibleRight), std::size_t(screenWidth - visibleRight));
-  }
+  for (int y = 0; y < f.screenHeight; ++y) f.PutSurround(picture->TopRow(y), f.OnFrame(y));
   return picture;
+}
+
+std::unique_ptr<Bitmap> GifReader::ReadPicture() {
+  return Decode(*OpenFrame(true));
+}
+
+std::unique_ptr<RowDecoder> GifReader::StartRows() {
+  auto frame = OpenFrame(false);
+  // Interlaced rows come in four passes over the frame: held whole.
+  if (frame->interlaced) return HoldRows(Decode(*frame));
+  return std::make_unique<GifRowDecoder>(std::move(frame));
 }
 
 }  // namespace jx::platform

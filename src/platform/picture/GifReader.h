@@ -5,6 +5,8 @@
 
 namespace jx::platform {
 
+struct GifFrame;
+
 // GIF through giflib: the first frame on its logical screen, interlaced rows put in their
 // places; transparent pixels and the screen outside the frame show the background colour.
 class GifReader final : public PictureReader {
@@ -12,8 +14,15 @@ class GifReader final : public PictureReader {
   GifReader(ByteSource& source, const ReadLimits& limits);
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
+  // Frames stored row by row are decoded a line at a time; interlaced ones whole.
+  std::unique_ptr<RowDecoder> StartRows() override;
 
  private:
+  // Opens the file and reads to the first frame's descriptor; `whole` checks the screen
+  // against the limit for a picture held whole, else against the row bounds.
+  std::unique_ptr<GifFrame> OpenFrame(bool whole);
+  std::unique_ptr<Bitmap> Decode(GifFrame& frame);
+
   ByteSource& source_;
   ReadLimits limits_;
 };

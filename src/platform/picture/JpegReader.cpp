@@ -168,6 +168,18 @@ bool ReadRowsSafe(JpegDecoder* d, const RowTarget* t) {
   return true;
 }
 
+// Exactly `count` rows into `rows`.
+bool ReadScanlinesSafe(JpegDecoder* d, JSAMPARRAY rows, JDIMENSION count) {
+  if (setjmp(d->error.jump)) return false;
+  JDIMENSION done = 0;
+  while (done < count) {
+    const JDIMENSION got = jpeg_read_scanlines(&d->cinfo, rows + done, count - done);
+    if (got == 0) return false;
+    done += got;
+  }
+  return true;
+}
+
 }  // namespace
 
 JpegReader::JpegReader(ByteSource& source, const ReadLimits& limits)
@@ -210,24 +222,40 @@ PictureInfo JpegReader::ReadInfo() {
   const auto& cinfo = decoder_->cinfo;
   std::int64_t w = cinfo.image_width, h = cinfo.image_height;
   if (OrientedRows::SwapsSides(orientation_)) std::swap(w, h);
-  CheckPictureSize(w, h, limits_);
+  CheckRowSize(w, h, limits_);
   return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 24};
 }
 
-std::unique_ptr<Bitmap> JpegReader::ReadPicture() {
-  ReadHeader();
+bool JpegReader::Start() {
   JpegDecoder* d = decoder_.get();
   auto& cinfo = d->cinfo;
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-  std::int64_t w = cinfo.image_width, h = cinfo.image_height;
-  if (OrientedRows::SwapsSides(orientation_)) std::swap(w, h);
-  CheckPictureSize(w, h, limits_);  // before the decoder allocates anything of the picture's size
-  if (!StartSafe(d)) FailInvalidPicture();
+  if (!StartSafe(d)) {
+    // Multi-scan files keep every coefficient of the picture; past the memory cap they are
+    // refused for their size.
+    if (d->error.pub.msg_code == JERR_NO_BACKING_STORE) FailPictureTooLarge();
+    FailInvalidPicture();
+  }
   if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
       cinfo.output_components != (cmyk ? 4 : 3)) {
     FailInvalidPicture();
   }
+  return cmyk;
+}
+
+std::unique_ptr<Bitmap> JpegReader::ReadPicture() {
+  ReadHeader();
+  return DecodeWhole();
+}
+
+std::unique_ptr<Bitmap> JpegReader::DecodeWhole() {
+  JpegDecoder* d = decoder_.get();
+  auto& cinfo = d->cinfo;
+  std::int64_t w = cinfo.image_width, h = cinfo.image_height;
+  if (OrientedRows::SwapsSides(orientation_)) std::swap(w, h);
+  CheckPictureSize(w, h, limits_);  // before the decoder allocates anything of the picture's size
+  const bool cmyk = Start();
   auto picture = NewPicture(w, h, limits_);
   OrientedRows rows(*picture, orientation_, static_cast<std::int32_t>(cinfo.image_width),
                     static_cast<std::int32_t>(cinfo.image_height));
@@ -240,6 +268,60 @@ std::unique_ptr<Bitmap> JpegReader::ReadPicture() {
   }
   if (!ReadRowsSafe(d, &target)) FailInvalidPicture();
   return picture;
+}
+
+namespace {
+
+// Upright rows straight from the decoder: blue-green-red into the caller's rows, CMYK through
+// a few scratch rows converted one by one.
+class JpegRowDecoder final : public RowDecoder {
+ public:
+  JpegRowDecoder(JpegDecoder* d, bool cmyk)
+      : RowDecoder(static_cast<std::int32_t>(d->cinfo.output_width),
+                   static_cast<std::int32_t>(d->cinfo.output_height)),
+        d_(d),
+        cmyk_(cmyk),
+        inverted_(d->cinfo.saw_Adobe_marker != 0) {
+    if (cmyk_) scratch_.resize(std::size_t{kMaxRowsPerCall} * d->cinfo.output_width * 4);
+  }
+
+  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+    if (!cmyk_) {
+      if (!ReadScanlinesSafe(d_, const_cast<JSAMPARRAY>(rows), static_cast<JDIMENSION>(count))) {
+        FailInvalidPicture();
+      }
+      return;
+    }
+    const std::size_t rowBytes = std::size_t{d_->cinfo.output_width} * 4;
+    JSAMPROW scratchRows[kMaxRowsPerCall];
+    for (std::int32_t done = 0; done < count;) {
+      const std::int32_t n = std::min(kMaxRowsPerCall, count - done);
+      for (std::int32_t i = 0; i < n; ++i) scratchRows[i] = scratch_.data() + i * rowBytes;
+      if (!ReadScanlinesSafe(d_, scratchRows, static_cast<JDIMENSION>(n))) FailInvalidPicture();
+      for (std::int32_t i = 0; i < n; ++i) {
+        CmykRowToBgr(scratchRows[i], rows[done + i], d_->cinfo.output_width, inverted_);
+      }
+      done += n;
+    }
+  }
+
+ private:
+  JpegDecoder* d_;
+  bool cmyk_;
+  bool inverted_;
+  std::vector<JSAMPLE> scratch_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowDecoder> JpegReader::StartRows() {
+  ReadHeader();
+  if (orientation_ != 1) return HoldRows(DecodeWhole());
+  const auto& cinfo = decoder_->cinfo;
+  // The widest row held is a CMYK scratch row.
+  CheckRowSize(cinfo.image_width, cinfo.image_height, limits_, std::int64_t{cinfo.image_width} * 4);
+  const bool cmyk = Start();
+  return std::make_unique<JpegRowDecoder>(decoder_.get(), cmyk);
 }
 
 }  // namespace jx::platform

@@ -15,9 +15,15 @@ class JpegReader final : public PictureReader {
   ~JpegReader() override;
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
+  // Upright photographs (orientation 1) are decoded a few rows at a time; turned ones whole.
+  std::unique_ptr<RowDecoder> StartRows() override;
 
  private:
   void ReadHeader();
+  // After ReadHeader: chooses the output colours and starts decompressing; whether the
+  // decoder gives CMYK (to be converted) rather than blue-green-red.
+  bool Start();
+  std::unique_ptr<Bitmap> DecodeWhole();
 
   ByteSource& source_;
   ReadLimits limits_;

@@ -20,11 +20,13 @@ struct PictureInfo {
 };
 
 // Reads the header alone, never the pixels. Raises 53 for a missing file and 481 for anything
-// that is not a readable picture; the description names the file.
+// that is not a readable picture; the description names the file. A picture too large to hold
+// whole is still probed: it can be read by rows (PictureRows.h).
 PictureInfo ProbePicture(const std::string& path);
 
 // Decodes a whole picture into a 24-bit bitmap (bottom-up, blue-green-red), transparency
-// composited over kBackgroundColour, JPEG orientation applied. Raises like ProbePicture.
+// composited over kBackgroundColour, JPEG orientation applied. Raises like ProbePicture, and
+// 481 "Picture too large (name)" when its pixels would pass 2 GiB.
 std::unique_ptr<Bitmap> LoadPicture(const std::string& path);
 
 // The same for a picture file held in memory; `name` is the file name that errors show.

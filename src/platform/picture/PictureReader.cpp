@@ -14,6 +14,40 @@ void FailInvalidPicture() {
   throw InvalidPictureData();
 }
 
+void FailPictureTooLarge() {
+  throw PictureTooLarge();
+}
+
+void RaisePictureTooLarge(const std::string& fileName) {
+  Raise(err::kInvalidPicture, "Picture too large (" + fileName + ")");
+}
+
+namespace {
+
+class HeldRows final : public RowDecoder {
+ public:
+  explicit HeldRows(std::unique_ptr<Bitmap> picture)
+      : RowDecoder(picture->Width(), picture->Height()), picture_(std::move(picture)) {}
+  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+    const std::size_t bytes = static_cast<std::size_t>(Width()) * 3;
+    for (std::int32_t i = 0; i < count; ++i) std::memcpy(rows[i], picture_->TopRow(next_++), bytes);
+  }
+
+ private:
+  std::unique_ptr<Bitmap> picture_;
+  std::int32_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RowDecoder> HoldRows(std::unique_ptr<Bitmap> picture) {
+  return std::make_unique<HeldRows>(std::move(picture));
+}
+
+std::unique_ptr<RowDecoder> PictureReader::StartRows() {
+  return HoldRows(ReadPicture());
+}
+
 std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadLimits& limits) {
   std::uint8_t magic[8] = {};
   const std::uint64_t start = source.Position();
@@ -35,14 +69,23 @@ std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadL
   return nullptr;
 }
 
-void CheckPictureSize(std::int64_t width, std::int64_t height, const ReadLimits& limits) {
+void CheckRowSize(std::int64_t width, std::int64_t height, const ReadLimits& limits,
+                  std::int64_t decoderRowBytes) {
   if (width <= 0 || height <= 0) FailInvalidPicture();
   if (width > std::numeric_limits<std::int32_t>::max() ||
       height > std::numeric_limits<std::int32_t>::max()) {
     FailInvalidPicture();
   }
-  const std::int64_t stride = Bitmap::RowBytes(width, 24);
-  if (stride < 0 || stride > limits.maxPixelBytes / height) FailInvalidPicture();
+  const std::int64_t rowBytes = Bitmap::RowBytes(width, 24);
+  if (rowBytes < 0 || rowBytes > limits.maxRowBytes || decoderRowBytes < 0 ||
+      decoderRowBytes > limits.maxRowBytes) {
+    FailPictureTooLarge();
+  }
+}
+
+void CheckPictureSize(std::int64_t width, std::int64_t height, const ReadLimits& limits) {
+  CheckRowSize(width, height, limits);
+  if (Bitmap::RowBytes(width, 24) > limits.maxPixelBytes / height) FailPictureTooLarge();
 }
 
 std::unique_ptr<Bitmap> NewPicture(std::int64_t width, std::int64_t height,

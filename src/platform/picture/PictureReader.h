@@ -3,17 +3,23 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
+#include <string>
 
+#include "platform/core/RuntimeError.h"
 #include "platform/picture/ByteSource.h"
 #include "platform/picture/Picture.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx::platform {
 
-// How much a reader may allocate for the result: the 24-bit pixels of a picture may not pass
-// this many bytes. Pictures are refused before anything is allocated for them.
+// How much a reader may allocate for a picture held whole: its 24-bit pixels may not pass this
+// many bytes. Pictures are refused before anything is allocated for them. A picture decoded by
+// rows needs only a few rows, so this limit does not apply to it (CheckRowSize does).
 struct ReadLimits {
   std::int64_t maxPixelBytes = std::numeric_limits<std::int32_t>::max();
+  // The widest row a reader may hold, decoded or as the decoder keeps it.
+  std::int64_t maxRowBytes = std::numeric_limits<std::int32_t>::max();
 };
 
 // Thrown by readers for data that is not a readable picture; the entry points turn it into
@@ -23,26 +29,87 @@ class InvalidPictureData : public std::exception {
   const char* what() const noexcept override { return "invalid picture data"; }
 };
 
+// Thrown for a picture refused for its size alone; the entry points name it as too large.
+class PictureTooLarge : public InvalidPictureData {
+ public:
+  const char* what() const noexcept override { return "picture too large"; }
+};
+
 [[noreturn]] void FailInvalidPicture();
+[[noreturn]] void FailPictureTooLarge();
+
+// The rows of a picture as they are decoded: upright, top row first, 24-bit blue-green-red with
+// transparency composited over the background colour, byte for byte the rows of ReadPicture.
+// It reads through its reader and source, which outlive it.
+class RowDecoder {
+ public:
+  virtual ~RowDecoder() = default;
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  // Decodes the next `count` rows, Width() * 3 bytes each, into rows[0..count); callers never
+  // ask past Height(). Throws InvalidPictureData for damaged data; after that the decoder is
+  // not used again.
+  virtual void Read(std::uint8_t* const* rows, std::int32_t count) = 0;
+
+ protected:
+  RowDecoder(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
+
+ private:
+  std::int32_t width_;
+  std::int32_t height_;
+};
+
+// Rows handed out from a picture decoded whole (a 24-bit bitmap).
+std::unique_ptr<RowDecoder> HoldRows(std::unique_ptr<Bitmap> picture);
 
 // One picture format. A reader reads from its source's current position onwards; the header
-// alone for ReadInfo, everything for ReadPicture. Each is called at most once per reader.
+// alone for ReadInfo, everything for ReadPicture, the rows as asked for StartRows. One of them
+// is called, once, per reader.
 class PictureReader {
  public:
   virtual ~PictureReader() = default;
+  // The header alone; refuses sizes only by CheckRowSize, never by the whole-picture limit.
   virtual PictureInfo ReadInfo() = 0;
   virtual std::unique_ptr<Bitmap> ReadPicture() = 0;
+  // Decoding by rows. This default decodes the whole picture with ReadPicture and hands its
+  // rows out; readers that can decode a few rows at a time override it.
+  virtual std::unique_ptr<RowDecoder> StartRows();
 };
 
 // The reader for the format that the first bytes announce; nullptr for an unknown format.
 std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadLimits& limits);
 
-// Refuses a size that is not positive or whose 24-bit pixels pass the limit.
+// For a picture decoded by rows: refuses (as invalid) a size that is not positive or not a
+// 32-bit number, and (as too large) one whose 24-bit row, or the widest row the decoder itself
+// holds (`decoderRowBytes`), passes the row limit.
+void CheckRowSize(std::int64_t width, std::int64_t height, const ReadLimits& limits,
+                  std::int64_t decoderRowBytes = 0);
+
+// For a picture held whole: CheckRowSize, and refuses (as too large) one whose 24-bit pixels
+// pass the limit.
 void CheckPictureSize(std::int64_t width, std::int64_t height, const ReadLimits& limits);
 
 // A zeroed 24-bit bitmap of that size after CheckPictureSize; raises 7 when memory cannot be had.
 std::unique_ptr<Bitmap> NewPicture(std::int64_t width, std::int64_t height,
                                    const ReadLimits& limits);
+
+// Raises 481 "Picture too large (name)".
+[[noreturn]] void RaisePictureTooLarge(const std::string& fileName);
+
+// Runs `action`, turning what readers throw into the numbered errors: 481 naming the file (as
+// too large, or as invalid), 7 when memory runs out.
+template <typename Action>
+decltype(auto) WithPictureErrors(const std::string& fileName, Action&& action) {
+  try {
+    return action();
+  } catch (const PictureTooLarge&) {
+    RaisePictureTooLarge(fileName);
+  } catch (const InvalidPictureData&) {
+    RaiseForFile(err::kInvalidPicture, fileName);
+  } catch (const std::bad_alloc&) {
+    Raise(err::kOutOfMemory);
+  }
+}
 
 // a over the background colour, rounded: (c * a + bg * (255 - a)) / 255.
 inline std::uint8_t CompositeOverBackground(std::uint8_t c, std::uint8_t a, std::uint8_t bg) {

@@ -1,12 +1,65 @@
 #include "platform/picture/PictureRows.h"
 
 #include <cstring>
+#include <optional>
 
 #include "platform/core/RuntimeError.h"
+#include "platform/picture/PictureFile.h"
+#include "platform/picture/PictureReader.h"
 
 namespace jx::platform {
 
 namespace {
+
+// Rows decoded as they are asked for, through the one source (and so one descriptor) opened.
+class DecodedPictureRows final : public PictureRows {
+ public:
+  DecodedPictureRows(std::unique_ptr<ByteSource> source, std::string name)
+      : source_(std::move(source)), name_(std::move(name)) {
+    WithPictureErrors(name_, [this] {
+      const std::uint64_t start = source_->Position();
+      // The probe's reader gives bitsPerPixel as ProbePicture does; a second reader decodes.
+      auto probe = MakePictureReader(*source_, ReadLimits{});
+      if (!probe) FailInvalidPicture();
+      info_ = probe->ReadInfo();
+      probe.reset();
+      if (!source_->Seek(start)) FailInvalidPicture();
+      reader_ = MakePictureReader(*source_, ReadLimits{});
+      if (!reader_) FailInvalidPicture();
+      decoder_ = reader_->StartRows();
+      if (decoder_->Width() != info_.width || decoder_->Height() != info_.height) {
+        FailInvalidPicture();
+      }
+    });
+  }
+
+  const PictureInfo& Info() const override { return info_; }
+
+  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+    if (count < 0 || count > info_.height - next_) Raise(err::kInvalidCall);
+    // A decoder that failed half-way is in no state to go on.
+    if (failure_) throw *failure_;
+    try {
+      WithPictureErrors(name_, [&] { decoder_->Read(rows, count); });
+    } catch (const RuntimeError& e) {
+      failure_ = e;
+      throw;
+    }
+    next_ += count;
+  }
+
+  std::int32_t RowsRead() const override { return next_; }
+
+ private:
+  // Declared in the order they depend on each other: each outlives the ones after it.
+  std::unique_ptr<ByteSource> source_;
+  std::string name_;
+  std::unique_ptr<PictureReader> reader_;
+  std::unique_ptr<RowDecoder> decoder_;
+  PictureInfo info_;
+  std::int32_t next_ = 0;
+  std::optional<RuntimeError> failure_;
+};
 
 // Rows served from a picture decoded whole.
 class HeldPictureRows final : public PictureRows {
@@ -36,12 +89,14 @@ std::unique_ptr<PictureRows> HoldPictureRows(std::unique_ptr<Bitmap> picture) {
 }
 
 std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path) {
-  return std::make_unique<HeldPictureRows>(LoadPicture(path));
+  std::string name = PictureDisplayName(path);
+  auto file = OpenPictureFile(path, name);
+  return std::make_unique<DecodedPictureRows>(std::move(file), std::move(name));
 }
 
 std::unique_ptr<PictureRows> OpenPictureRowsData(const std::uint8_t* data, std::size_t size,
                                                  const std::string& name) {
-  return std::make_unique<HeldPictureRows>(LoadPictureData(data, size, name));
+  return std::make_unique<DecodedPictureRows>(std::make_unique<MemorySource>(data, size), name);
 }
 
 }  // namespace jx::platform

@@ -10,9 +10,10 @@
 namespace jx::platform {
 
 // A picture decoded a few rows at a time, upright (Exif orientation applied), top row first,
-// as 24-bit blue-green-red with transparency composited over the background colour. Only
-// pictures whose result needs every pixel first (a turned photograph, an interlaced PNG or GIF)
-// are held whole while their rows are handed out.
+// as 24-bit blue-green-red with transparency composited over the background colour, byte for
+// byte the rows LoadPicture gives. Only pictures whose result needs every pixel first (a turned
+// photograph, an interlaced PNG or GIF, a run-length bitmap) are held whole while their rows are
+// handed out; a progressive JPEG keeps its coefficients, not its pixels.
 class PictureRows {
  public:
   virtual ~PictureRows() = default;
@@ -26,8 +27,11 @@ class PictureRows {
   virtual std::int32_t RowsRead() const = 0;
 };
 
-// Opens a picture file for reading by rows. Raises like LoadPicture (53 for a missing file,
-// 70 when it may not be read, 481 for anything that is not a readable picture).
+// Opens a picture file for reading by rows, holding one file descriptor until destroyed.
+// Raises like ProbePicture (53 for a missing file, 70 when it may not be read, 481 for anything
+// that is not a readable picture), and 481 "Picture too large (name)" for one that must be
+// held whole (see above) and passes the 2 GiB limit of LoadPicture. Other pictures of any size
+// whose rows fit 32 bits are read with a few rows in memory.
 std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path);
 
 // The same for a picture held in memory (kept alive by the caller); `name` is what errors show.

@@ -31,6 +31,12 @@ void PngRead(png_structp png, png_bytep data, size_t length) {
 struct PngDecoder {
   png_structp png = nullptr;
   png_infop info = nullptr;
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int channels = 0;  // 3 (blue, green, red) or 4 (with alpha)
+  PngDecoder() = default;
+  PngDecoder(const PngDecoder&) = delete;
+  PngDecoder& operator=(const PngDecoder&) = delete;
   ~PngDecoder() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
@@ -41,10 +47,10 @@ namespace {
 struct PngRowTarget {
   Bitmap* picture;
   png_bytep row;  // one decoded row: width * channels bytes
-  int channels;   // 3 (blue, green, red) or 4 (with alpha)
+  int channels;
 };
 
-bool ReadHeaderSafe(PngDecoder* d, png_uint_32* width, png_uint_32* height) {
+bool ReadHeaderSafe(PngDecoder* d) {
   if (setjmp(png_jmpbuf(d->png))) return false;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   // Fuzzed inputs would rarely get past the checksums; let them reach the decoder.
@@ -56,29 +62,28 @@ bool ReadHeaderSafe(PngDecoder* d, png_uint_32* width, png_uint_32* height) {
 #endif
   png_set_user_limits(d->png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_read_info(d->png, d->info);
-  *width = png_get_image_width(d->png, d->info);
-  *height = png_get_image_height(d->png, d->info);
+  d->width = png_get_image_width(d->png, d->info);
+  d->height = png_get_image_height(d->png, d->info);
   return true;
 }
 
-bool SetTransformsSafe(PngDecoder* d, int* channels, size_t* rowBytes) {
+bool SetTransformsSafe(PngDecoder* d, size_t* rowBytes) {
   if (setjmp(png_jmpbuf(d->png))) return false;
   png_set_expand(d->png);  // palette to colour, small greys to 8 bits, tRNS to alpha
   png_set_scale_16(d->png);
   png_set_gray_to_rgb(d->png);
   png_set_bgr(d->png);
   png_read_update_info(d->png, d->info);
-  *channels = png_get_channels(d->png, d->info);
+  d->channels = png_get_channels(d->png, d->info);
   *rowBytes = png_get_rowbytes(d->png, d->info);
   return true;
 }
 
-void PlaceRow(const PngRowTarget* t, std::int32_t y, std::uint32_t x0, std::uint32_t xStep,
+// `count` decoded pixels to every `xStep`th pixel of `out`, alpha over the background.
+void PlaceRow(const png_byte* in, int channels, std::uint8_t* out, std::uint32_t xStep,
               std::uint32_t count) {
-  std::uint8_t* out = t->picture->TopRow(y) + 3 * std::size_t{x0};
   const std::size_t step = 3 * std::size_t{xStep};
-  const png_byte* in = t->row;
-  if (t->channels == 3) {
+  if (channels == 3) {
     if (xStep == 1) {
       std::memcpy(out, in, 3 * std::size_t{count});
       return;
@@ -102,12 +107,12 @@ void PlaceRow(const PngRowTarget* t, std::int32_t y, std::uint32_t x0, std::uint
 
 bool ReadRowsSafe(PngDecoder* d, const PngRowTarget* t) {
   if (setjmp(png_jmpbuf(d->png))) return false;
-  const png_uint_32 width = png_get_image_width(d->png, d->info);
-  const png_uint_32 height = png_get_image_height(d->png, d->info);
+  const png_uint_32 width = d->width;
+  const png_uint_32 height = d->height;
   if (png_get_interlace_type(d->png, d->info) == PNG_INTERLACE_NONE) {
     for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(d->png, t->row, nullptr);
-      PlaceRow(t, static_cast<std::int32_t>(y), 0, 1, width);
+      PlaceRow(t->row, t->channels, t->picture->TopRow(static_cast<std::int32_t>(y)), 1, width);
     }
     return true;
   }
@@ -119,12 +124,50 @@ bool ReadRowsSafe(PngDecoder* d, const PngRowTarget* t) {
     for (png_uint_32 r = 0; r < rows; ++r) {
       png_read_row(d->png, t->row, nullptr);
       const png_uint_32 y = PNG_PASS_START_ROW(pass) + (r << PNG_PASS_ROW_SHIFT(pass));
-      PlaceRow(t, static_cast<std::int32_t>(y), PNG_PASS_START_COL(pass),
+      PlaceRow(t->row, t->channels,
+               t->picture->TopRow(static_cast<std::int32_t>(y)) + 3 * PNG_PASS_START_COL(pass),
                1u << PNG_PASS_COL_SHIFT(pass), cols);
     }
   }
   return true;
 }
+
+// The next `count` rows of a non-interlaced picture: blue-green-red ones straight into the
+// caller's rows, ones with alpha through `scratch`.
+bool ReadNextRowsSafe(PngDecoder* d, std::uint8_t* const* rows, std::int32_t count,
+                      png_bytep scratch) {
+  if (setjmp(png_jmpbuf(d->png))) return false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (d->channels == 3) {
+      png_read_row(d->png, rows[i], nullptr);
+    } else {
+      png_read_row(d->png, scratch, nullptr);
+      PlaceRow(scratch, d->channels, rows[i], 1, d->width);
+    }
+  }
+  return true;
+}
+
+// The widest row libpng holds: 16-bit samples expanded to four channels before scaling.
+std::int64_t DecoderRowBytes(std::int64_t width, int bitDepth) {
+  return width * (bitDepth == 16 ? 8 : 4);
+}
+
+class PngRowDecoder final : public RowDecoder {
+ public:
+  explicit PngRowDecoder(std::unique_ptr<PngDecoder> d)
+      : RowDecoder(static_cast<std::int32_t>(d->width), static_cast<std::int32_t>(d->height)),
+        d_(std::move(d)) {
+    if (d_->channels == 4) scratch_.resize(std::size_t{d_->width} * 4);
+  }
+  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+    if (!ReadNextRowsSafe(d_.get(), rows, count, scratch_.data())) FailInvalidPicture();
+  }
+
+ private:
+  std::unique_ptr<PngDecoder> d_;
+  std::vector<png_byte> scratch_;
+};
 
 }  // namespace
 
@@ -145,7 +188,7 @@ PictureInfo PngReader::ReadInfo() {
   if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6) {
     FailInvalidPicture();
   }
-  CheckPictureSize(width, height, limits_);
+  CheckRowSize(width, height, limits_, DecoderRowBytes(width, head[24]));
   bool alpha = (colourType & 4) != 0;
   if (!source_.Seek(source_.Position() + 4)) FailInvalidPicture();  // IHDR's CRC
   while (!alpha) {
@@ -160,27 +203,51 @@ PictureInfo PngReader::ReadInfo() {
   return {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), alpha ? 32 : 24};
 }
 
-std::unique_ptr<Bitmap> PngReader::ReadPicture() {
-  PngDecoder d;
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (d.png == nullptr) FailInvalidPicture();
-  d.info = png_create_info_struct(d.png);
-  if (d.info == nullptr) FailInvalidPicture();
-  png_set_read_fn(d.png, &source_, PngRead);
-  png_uint_32 width = 0, height = 0;
-  if (!ReadHeaderSafe(&d, &width, &height)) FailInvalidPicture();
-  CheckPictureSize(width, height, limits_);
-  int channels = 0;
+// A decoder past the header with the transforms set; `whole` checks the size against the
+// limit for a picture held whole, else against the row bounds.
+std::unique_ptr<PngDecoder> PngReader::Open(bool whole) {
+  auto d = std::make_unique<PngDecoder>();
+  d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (d->png == nullptr) FailInvalidPicture();
+  d->info = png_create_info_struct(d->png);
+  if (d->info == nullptr) FailInvalidPicture();
+  png_set_read_fn(d->png, &source_, PngRead);
+  if (!ReadHeaderSafe(d.get())) FailInvalidPicture();
+  if (whole) {
+    CheckPictureSize(d->width, d->height, limits_);
+  } else {
+    CheckRowSize(d->width, d->height, limits_,
+                 DecoderRowBytes(d->width, png_get_bit_depth(d->png, d->info)));
+  }
   size_t rowBytes = 0;
-  if (!SetTransformsSafe(&d, &channels, &rowBytes)) FailInvalidPicture();
-  if ((channels != 3 && channels != 4) || rowBytes != std::size_t{width} * channels) {
+  if (!SetTransformsSafe(d.get(), &rowBytes)) FailInvalidPicture();
+  if ((d->channels != 3 && d->channels != 4) ||
+      rowBytes != std::size_t{d->width} * static_cast<std::size_t>(d->channels)) {
     FailInvalidPicture();
   }
-  auto picture = NewPicture(width, height, limits_);
-  std::vector<png_byte> row(rowBytes);
-  const PngRowTarget target{picture.get(), row.data(), channels};
-  if (!ReadRowsSafe(&d, &target)) FailInvalidPicture();
+  return d;
+}
+
+std::unique_ptr<Bitmap> PngReader::ReadPicture() {
+  return Decode(Open(true));
+}
+
+std::unique_ptr<Bitmap> PngReader::Decode(std::unique_ptr<PngDecoder> d) {
+  auto picture = NewPicture(d->width, d->height, limits_);
+  std::vector<png_byte> row(std::size_t{d->width} * static_cast<std::size_t>(d->channels));
+  const PngRowTarget target{picture.get(), row.data(), d->channels};
+  if (!ReadRowsSafe(d.get(), &target)) FailInvalidPicture();
   return picture;
+}
+
+std::unique_ptr<RowDecoder> PngReader::StartRows() {
+  auto d = Open(false);
+  if (png_get_interlace_type(d->png, d->info) != PNG_INTERLACE_NONE) {
+    // The last pass completes the first row: interlaced pictures are held whole.
+    CheckPictureSize(d->width, d->height, limits_);
+    return HoldRows(Decode(std::move(d)));
+  }
+  return std::make_unique<PngRowDecoder>(std::move(d));
 }
 
 }  // namespace jx::platform

@@ -15,8 +15,13 @@ class PngReader final : public PictureReader {
   ~PngReader() override;
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
+  // Rows one by one; interlaced pictures are decoded whole and their rows handed out.
+  std::unique_ptr<RowDecoder> StartRows() override;
 
  private:
+  std::unique_ptr<PngDecoder> Open(bool whole);
+  std::unique_ptr<Bitmap> Decode(std::unique_ptr<PngDecoder> decoder);
+
   ByteSource& source_;
   ReadLimits limits_;
 };

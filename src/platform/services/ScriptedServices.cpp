@@ -11,6 +11,7 @@ void ScriptedServices::ClearRecords() {
   folderPrompts_.clear();
   openedFolders_.clear();
   openedAddresses_.clear();
+  openedFiles_.clear();
   unanswered_ = 0;
 }
 

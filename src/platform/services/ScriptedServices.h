@@ -44,6 +44,8 @@ class ScriptedServices : public WindowServices {
   void SetDesktopFolder(std::string path) { desktop_ = std::move(path); }
   void SetProgramFolder(std::string path) { programFolder_ = std::move(path); }
   void SetRandomFraction(double value) { random_ = value; }
+  // Whether the desktop has a program for the files OpenFile is given.
+  void SetOpenFileWorks(bool works) { openFileWorks_ = works; }
 
   const std::vector<Message>& Messages() const { return messages_; }
   const std::vector<InputRequest>& InputRequests() const { return inputs_; }
@@ -51,6 +53,7 @@ class ScriptedServices : public WindowServices {
   const std::vector<std::string>& FolderPrompts() const { return folderPrompts_; }
   const std::vector<std::string>& OpenedFolders() const { return openedFolders_; }
   const std::vector<std::string>& OpenedAddresses() const { return openedAddresses_; }
+  const std::vector<std::string>& OpenedFiles() const { return openedFiles_; }
   int Unanswered() const { return unanswered_; }
   int PendingEventCalls() const { return pendingCalls_; }
   int RandomizeCalls() const { return randomizeCalls_; }
@@ -65,6 +68,10 @@ class ScriptedServices : public WindowServices {
   std::string ChooseFolder(const std::string& prompt) override;
   void OpenFolder(const std::string& path) override { openedFolders_.push_back(path); }
   void OpenAddress(const std::string& address) override { openedAddresses_.push_back(address); }
+  bool OpenFile(const std::string& path) override {
+    openedFiles_.push_back(path);
+    return openFileWorks_;
+  }
   std::string DesktopFolder() override;
   std::string ProgramFolder() override { return programFolder_; }
   SettingsStore& Settings() override { return store_; }
@@ -89,6 +96,8 @@ class ScriptedServices : public WindowServices {
   std::vector<std::string> folderPrompts_;
   std::vector<std::string> openedFolders_;
   std::vector<std::string> openedAddresses_;
+  std::vector<std::string> openedFiles_;
+  bool openFileWorks_ = true;
   int unanswered_ = 0;
   int pendingCalls_ = 0;
   int randomizeCalls_ = 0;

@@ -43,6 +43,9 @@ class WindowServices {
   // waits nor reports the outcome; no command line is built from the text.
   virtual void OpenFolder(const std::string& path) = 0;
   virtual void OpenAddress(const std::string& address) = 0;
+  // Opens a file with the desktop's program for its type (a page in the browser); false when
+  // the desktop has none.
+  virtual bool OpenFile(const std::string& path) = 0;
 
   // The user's desktop folder (no trailing "/"); raises when there is none.
   virtual std::string DesktopFolder() = 0;

@@ -1,7 +1,9 @@
 // Draws the files installed beside the program: the sample pictures (JPEG, PNG, GIF and BMP at
 // 1, 8 and 24 bits), the hand pointer, the list's drag pointer and the application icon.
 // Everything is drawn here; the output is the same at every build.
-//   jx-make-resources <output folder>
+//   jx-make-resources <output folder> [<icon theme folder>]
+// The icon theme folder receives the application icon at every size a desktop's menus use
+// (<size>x<size>/apps/juxtaplex.png, as in the hicolor theme).
 #include <cstdio>  // before jpeglib.h, which uses FILE
 
 #include <gif_lib.h>
@@ -414,8 +416,8 @@ QImage AppIcon(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: jx-make-resources <output folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: jx-make-resources <output folder> [<icon theme folder>]\n");
     return 2;
   }
   QGuiApplication app(argc, argv);
@@ -439,6 +441,16 @@ int main(int argc, char** argv) {
                   {AppIcon(16), AppIcon(24), AppIcon(32), AppIcon(48), AppIcon(64), AppIcon(128)},
                   1);
     AppIcon(256).save(QString::fromStdString(out + "/juxtaplex.png"), "PNG");
+    if (argc == 3) {
+      for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string folder = std::string(argv[2]) + "/" + std::to_string(size) + "x" +
+                                   std::to_string(size) + "/apps";
+        if (!QDir().mkpath(QString::fromStdString(folder)) ||
+            !AppIcon(size).save(QString::fromStdString(folder + "/juxtaplex.png"), "PNG")) {
+          throw std::runtime_error("cannot write the icon in " + folder);
+        }
+      }
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

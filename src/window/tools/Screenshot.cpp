@@ -7,6 +7,10 @@
 //   jx-screenshot joining <program folder> <out.png>
 //                                              the same, in the middle of joining the samples
 //                                              (into a temporary folder)
+//   ... samples|joining <program folder> <out.png> <output folder>
+//                                              the same with the output folder named (the
+//                                              join writes into it), so the picture is the
+//                                              same at every run
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -30,14 +34,14 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  const bool joining = argc == 4 && std::strcmp(argv[1], "joining") == 0;
-  if (argc == 4 && (std::strcmp(argv[1], "samples") == 0 || joining)) {
+  const bool joining = (argc == 4 || argc == 5) && std::strcmp(argv[1], "joining") == 0;
+  if ((argc == 4 || argc == 5) && (std::strcmp(argv[1], "samples") == 0 || joining)) {
     QApplication app(argc, argv);
     QTemporaryDir out;
     jx::services::MemorySettingsStore store;
     jx::services::ScriptedServices services(store);
     services.SetProgramFolder(argv[2]);
-    services.SetDesktopFolder(out.path().toStdString());
+    services.SetDesktopFolder(argc == 5 ? std::string(argv[4]) : out.path().toStdString());
     services.AnswerMessage(jx::services::MessageAnswer::kNo);
     jx::window::Form1 window(services, jx::files::TheRealFileSystem());
     window.PushButton7_Click();
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  std::fprintf(stderr, "usage: jx-screenshot screen <out.png> | samples <folder> <out.png>\n");
+  std::fprintf(stderr,
+               "usage: jx-screenshot screen <out.png> | samples|joining <folder> <out.png> "
+               "[<output folder>]\n");
   return 2;
 }

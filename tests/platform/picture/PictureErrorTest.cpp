@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 
@@ -97,20 +98,33 @@ TEST(PictureErrors, TruncatedPixelDataRaises481) {
   }
 }
 
-// Headers that claim more than the limit or than the file holds fail before any allocation of
-// the claimed size.
+// Headers that claim more than the file holds, or sizes past the limits, fail before any
+// allocation of the claimed size. The probe refuses only what could not even be read by rows
+// (a row past 32 bits); a picture past the 2 GiB limit for one held whole is probed, and its
+// load says it is too large.
 TEST(PictureErrors, ImpossibleSizesRaise481) {
   TempDir dir;
+  struct Case {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    std::string probeError;  // empty: the probe succeeds
+    std::string loadError;
+  };
+  const std::string invalid = "Invalid picture", tooLarge = "Picture too large";
+  std::vector<Case> cases;
   BmpSpec huge;
   huge.width = 60000;
   huge.height = 60000;
   huge.bitCount = 24;
   huge.pixelData.assign(46, 0);  // a 100-byte file
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
-  files.emplace_back("claims-60000-square.bmp", EncodeBmp(huge));
+  cases.push_back({"claims-60000-square.bmp", EncodeBmp(huge), invalid, invalid});
   huge.width = 30000;
   huge.height = 20000;  // fits 2^31 bytes but not this file
-  files.emplace_back("claims-30000x20000.bmp", EncodeBmp(huge));
+  cases.push_back({"claims-30000x20000.bmp", EncodeBmp(huge), invalid, invalid});
+  huge.width = 0x7FFFFFFF;
+  huge.height = 1;
+  huge.bitCount = 32;  // a stored row of 8 GiB
+  cases.push_back({"row-past-32-bits.bmp", EncodeBmp(huge), tooLarge, tooLarge});
   BmpSpec rle;
   rle.width = 30000;
   rle.height = 30000;  // 2.7 GB of pixels: past the limit whatever the file holds
@@ -118,25 +132,48 @@ TEST(PictureErrors, ImpossibleSizesRaise481) {
   rle.compression = 1;
   rle.palette.assign(2, Rgb{});
   rle.pixelData = {0, 1};
-  files.emplace_back("rle-past-limit.bmp", EncodeBmp(rle));
+  cases.push_back({"rle-past-limit.bmp", EncodeBmp(rle), "", tooLarge});
   rle.width = 0;
-  files.emplace_back("zero-width.bmp", EncodeBmp(rle));
+  cases.push_back({"zero-width.bmp", EncodeBmp(rle), invalid, invalid});
   PngSpec png;
   png.width = png.height = 1;
   png.sample = [](int, int, int) { return 0u; };
   auto wide = EncodePng(png);
-  wide[16] = 0x00, wide[17] = 0x00, wide[18] = 0xC0, wide[19] = 0x00;  // 49152
-  wide[20] = 0x00, wide[21] = 0x00, wide[22] = 0xC0, wide[23] = 0x00;  // x 49152
-  files.emplace_back("png-past-limit.png", wide);
+  // A new size in IHDR, with its checksum, so that libpng reads as far as the size.
+  auto resize = [&wide](std::uint32_t w, std::uint32_t h) {
+    for (int i = 0; i < 4; ++i) {
+      wide[16 + i] = std::uint8_t(w >> (24 - 8 * i));
+      wide[20 + i] = std::uint8_t(h >> (24 - 8 * i));
+    }
+    const auto crc = std::uint32_t(crc32(0, wide.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) wide[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+  };
+  resize(49152, 49152);
+  cases.push_back({"png-past-limit.png", wide, "", tooLarge});
+  resize(0x7FFFFFFF, 1);
+  cases.push_back({"png-row-past-32-bits.png", wide, tooLarge, tooLarge});
   GifSpec gif{.screenWidth = 1, .screenHeight = 1, .width = 1, .height = 1};
   gif.colours.assign(2, Rgb{});
   gif.index = [](int, int) { return std::uint8_t(0); };
   auto zeroScreen = EncodeGif(gif);
   zeroScreen[6] = zeroScreen[7] = 0;
-  files.emplace_back("zero-screen.gif", zeroScreen);
-  for (const auto& [name, bytes] : files) {
-    WriteFile(dir.file(name), bytes);
-    ExpectBothRaise(dir.file(name), err::kInvalidPicture, "Invalid picture (" + name + ")");
+  cases.push_back({"zero-screen.gif", zeroScreen, invalid, invalid});
+  for (const auto& c : cases) {
+    const std::string path = dir.file(c.name);
+    WriteFile(path, c.bytes);
+    if (c.probeError.empty()) {
+      EXPECT_NO_THROW(platform::ProbePicture(path)) << c.name;
+      try {
+        platform::LoadPicture(path);
+        ADD_FAILURE() << "load of " << c.name << " did not raise";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), err::kInvalidPicture) << c.name;
+        EXPECT_EQ(e.Description(), c.loadError + " (" + c.name + ")");
+      }
+    } else {
+      ASSERT_EQ(c.probeError, c.loadError) << c.name;
+      ExpectBothRaise(path, err::kInvalidPicture, c.probeError + " (" + c.name + ")");
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 // Every valid fixture, cut short at many lengths and with random bytes changed, either loads or
-// raises 481: never a crash, an out-of-bounds access (the sanitizer build watches) or another
-// error.
+// raises 481, whole or by rows: never a crash, an out-of-bounds access (the sanitizer build
+// watches) or another error.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -10,27 +11,77 @@
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureReader.h"
+#include "platform/picture/PictureRows.h"
 
 namespace jx::test {
 namespace {
 
-// Empty when the probe and the load each succeed or find the data invalid (what the entry
-// points raise as 481); else what went wrong. The readers run with a smaller pixel limit than
-// the entry points so that mutated sizes cost little; the limit itself is tested elsewhere.
-std::string TryBoth(const std::vector<std::uint8_t>& bytes) {
-  const platform::ReadLimits limits{64 << 20};
-  for (int which = 0; which < 2; ++which) {
+// Decodes the rows of `reader` a few at a time, each compared with the loaded picture's when
+// there is one: "" when all were read (or `budget` bytes of them: a picture that large is
+// refused by the load anyway) and agree, "invalid" when the data is invalid, else the first
+// difference.
+std::string ReadRowsAgainst(platform::PictureReader& reader, const platform::Bitmap* loaded,
+                            std::int64_t budget) {
+  try {
+    const auto decoder = reader.StartRows();
+    if (loaded && (decoder->Width() != loaded->Width() || decoder->Height() != loaded->Height())) {
+      return "rows of another size than the load";
+    }
+    const std::size_t rowBytes = std::size_t(decoder->Width()) * 3;
+    std::vector<std::uint8_t> band(rowBytes * 3);
+    std::uint8_t* rows[3] = {band.data(), band.data() + rowBytes, band.data() + 2 * rowBytes};
+    for (std::int32_t y = 0; y < decoder->Height(); y += 3) {
+      if (std::int64_t(rowBytes) * y > budget) break;
+      const std::int32_t n = std::min(3, decoder->Height() - y);
+      decoder->Read(rows, n);
+      for (std::int32_t i = 0; loaded && i < n; ++i) {
+        if (std::memcmp(rows[i], loaded->TopRow(y + i), rowBytes) != 0) {
+          return "row " + std::to_string(y + i) + " differs from the load";
+        }
+      }
+    }
+    return {};
+  } catch (const platform::InvalidPictureData&) {
+    return "invalid";
+  }
+}
+
+// Empty when the probe, the load and the rows each succeed or find the data invalid (what the
+// entry points raise as 481), and the rows agree with the load: the same rows when it loads,
+// invalid when it is invalid; else what went wrong. The readers run with smaller pixel and row
+// limits than the entry points so that mutated sizes cost little; the limits themselves are
+// tested elsewhere.
+std::string TryAll(const std::vector<std::uint8_t>& bytes) {
+  const platform::ReadLimits limits{64 << 20, 4 << 20};
+  std::unique_ptr<platform::Bitmap> loaded;
+  bool loadInvalid = false, loadTooLarge = false;
+  for (int which = 0; which < 3; ++which) {
     platform::MemorySource source(bytes.data(), bytes.size());
     try {
       const auto reader = platform::MakePictureReader(source, limits);
-      if (!reader) continue;  // unknown format
+      if (!reader) return {};  // unknown format
       if (which == 0) {
         reader->ReadInfo();
+      } else if (which == 1) {
+        loaded = reader->ReadPicture();
+        if (!loaded || loaded->BitCount() != 24) return "load gave no 24-bit picture";
       } else {
-        const auto picture = reader->ReadPicture();
-        if (!picture || picture->BitCount() != 24) return "load gave no 24-bit picture";
+        if (loadTooLarge) {
+          // Rows of any size may be read; nothing to compare them with.
+          ReadRowsAgainst(*reader, nullptr, limits.maxPixelBytes);
+          continue;
+        }
+        const std::string rows = ReadRowsAgainst(*reader, loaded.get(), limits.maxPixelBytes);
+        if (loadInvalid) {
+          if (rows != "invalid") return "rows read from data the load finds invalid";
+        } else if (!rows.empty()) {
+          return "rows: " + rows;
+        }
       }
+    } catch (const platform::PictureTooLarge&) {
+      loadTooLarge = loadTooLarge || which == 1;
     } catch (const platform::InvalidPictureData&) {
+      loadInvalid = loadInvalid || which == 1;
     } catch (const RuntimeError& e) {
       return "error " + std::to_string(e.Number()) + ": " + e.Description();
     }
@@ -45,7 +96,7 @@ TEST_P(Robustness, TruncatedAtManyLengths) {
   const std::size_t step = std::max<std::size_t>(1, bytes.size() / 400);
   for (std::size_t n = 0; n < bytes.size(); n += step) {
     const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
-    ASSERT_EQ(TryBoth(cut), "") << "cut to " << n << " bytes";
+    ASSERT_EQ(TryAll(cut), "") << "cut to " << n << " bytes";
   }
 }
 
@@ -62,23 +113,28 @@ TEST_P(Robustness, RandomBytesChanged) {
       const std::size_t at = random() % limit;
       changed[at] = std::uint8_t(random());
     }
-    ASSERT_EQ(TryBoth(changed), "") << "trial " << trial;
+    ASSERT_EQ(TryAll(changed), "") << "trial " << trial;
   }
 }
 
 // Files kept in fixtures/: hostile inputs we made and whatever the fuzzers found. Each loads or
-// raises 481 through the program's own entry points.
+// raises 481 through the program's own entry points, whole and by rows.
 TEST(Robustness, KeptHostileFiles) {
   const std::filesystem::path folder = JX_PICTURE_FIXTURES;
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string path = entry.path().string();
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < 3; ++which) {
       try {
         if (which == 0) {
           platform::ProbePicture(path);
-        } else {
+        } else if (which == 1) {
           EXPECT_EQ(platform::LoadPicture(path)->BitCount(), 24) << path;
+        } else {
+          const auto rows = platform::OpenPictureRows(path);
+          std::vector<std::uint8_t> row(std::size_t(rows->Info().width) * 3);
+          std::uint8_t* one[1] = {row.data()};
+          while (rows->RowsRead() < rows->Info().height) rows->Read(one, 1);
         }
       } catch (const RuntimeError& e) {
         EXPECT_EQ(e.Number(), err::kInvalidPicture) << path << ": " << e.Description();

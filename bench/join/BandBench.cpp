@@ -1,0 +1,143 @@
+// Where the time of a streamed join goes: decoding alone, encoding alone, and both through the
+// band pipeline, on 3840 x 2400 photographs. Items are bands of rows (about 4 MiB each).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "join/Band.h"
+#include "join/JoinImages.h"
+#include "join/PartDrawing.h"
+#include "join/PartWriter.h"
+#include "platform/core/ErrorReport.h"
+#include "platform/picture/Encoders.h"
+#include "platform/picture/PictureRows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::int32_t kWidth = 3840, kHeight = 2400;
+
+// A photograph-like picture: shading, a few shapes and fine noise.
+std::unique_ptr<jx::platform::Bitmap> Photo(unsigned seed) {
+  auto b = jx::platform::Bitmap::CreateDib(kWidth, kHeight, 24);
+  std::mt19937 noise(seed);
+  for (std::int32_t y = 0; y < kHeight; ++y) {
+    std::uint8_t* row = b->TopRow(y);
+    for (std::int32_t x = 0; x < kWidth; ++x) {
+      const int n = static_cast<int>(noise() % 16);
+      const bool ball = (x - 1900) * (x - 1900) + (y - 1200) * (y - 1200) < 600 * 600;
+      row[3 * x] = static_cast<std::uint8_t>((x / 16 + n + (ball ? 90 : 0)) % 256);
+      row[3 * x + 1] = static_cast<std::uint8_t>((y / 10 + seed * 30 + n) % 256);
+      row[3 * x + 2] = static_cast<std::uint8_t>(((x + y) / 25 + n) % 256);
+    }
+  }
+  return b;
+}
+
+struct Inputs {
+  std::string folder;
+  std::vector<std::string> photos;
+  Inputs() {
+    folder = (fs::temp_directory_path() / "jx-band-bench-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) std::abort();
+    for (unsigned i = 0; i < 4; ++i) {
+      photos.push_back(folder + "/photo" + std::to_string(i) + ".jpg");
+      jx::platform::WriteJpeg(*Photo(i), photos.back(), 90);
+    }
+  }
+  ~Inputs() { fs::remove_all(folder); }
+};
+
+Inputs& Shared() {
+  static Inputs inputs;
+  return inputs;
+}
+
+const std::int32_t kBandRows = jx::BandRowsFor(kWidth, kHeight);
+
+void BM_DecodeBands(benchmark::State& state) {
+  jx::Band band(kWidth, kBandRows);
+  std::int64_t bands = 0;
+  for (auto _ : state) {
+    for (const auto& photo : Shared().photos) {
+      auto rows = jx::platform::OpenPictureRows(photo);
+      for (std::int32_t top = 0; top < kHeight; top += kBandRows) {
+        band.Reset(top, std::min(kBandRows, kHeight - top));
+        std::vector<std::uint8_t*> pointers;
+        for (std::int32_t i = 0; i < band.Count(); ++i) pointers.push_back(band.Row(i));
+        rows->Read(pointers.data(), band.Count());
+        ++bands;
+      }
+    }
+  }
+  state.SetItemsProcessed(bands);
+}
+BENCHMARK(BM_DecodeBands)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bands of a decoded photograph written as one part (arg: 0 JPEG, 1 PNG, 2 BMP).
+void BM_EncodeBands(benchmark::State& state) {
+  const auto kind = state.range(0) == 0   ? jx::OutputKind::kJpeg
+                    : state.range(0) == 1 ? jx::OutputKind::kPng
+                                          : jx::OutputKind::kBitmap;
+  const auto photo = Photo(7);
+  jx::Band band(kWidth, kBandRows);
+  const std::string target = Shared().folder + "/out";
+  std::int64_t bands = 0;
+  for (auto _ : state) {
+    auto writer = jx::MakePartWriter({kind, jx::Depth24Bit, 85}, kWidth, kHeight, target);
+    for (std::int32_t top = 0; top < kHeight; top += kBandRows) {
+      band.Reset(top, std::min(kBandRows, kHeight - top));
+      for (std::int32_t i = 0; i < band.Count(); ++i) {
+        std::copy_n(photo->TopRow(top + i), kWidth * 3, band.Row(i));
+      }
+      writer->Write(band);
+      ++bands;
+    }
+    writer->Finish();
+    writer->Commit();
+  }
+  state.SetItemsProcessed(bands);
+}
+BENCHMARK(BM_EncodeBands)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class QuietHost final : public jx::JoinHost, public jx::ReportSink {
+ public:
+  explicit QuietHost(std::vector<std::string> items) : items_(std::move(items)) {}
+  std::int32_t ItemCount() const override { return static_cast<std::int32_t>(items_.size()); }
+  std::string ItemText(std::int32_t p) const override {
+    return items_[static_cast<std::size_t>(p - 1)];
+  }
+  bool ReducedSize() const override { return false; }
+  std::int32_t SliderValue() const override { return 100; }
+  void SetProgress(double, const std::string&) override {}
+  void SetBusyPointer(bool) override {}
+  void DoEvents() override {}
+  jx::ReportSink& Reports() override { return *this; }
+  bool StopRequested() const override { return false; }
+  void Report(const jx::ErrorReport&) override { std::abort(); }
+
+ private:
+  std::vector<std::string> items_;
+};
+
+// Both at once: the four photographs top to bottom (arg as above), decoding beside encoding.
+void BM_JoinBands(benchmark::State& state) {
+  const char* extension = state.range(0) == 0 ? ".jpg" : state.range(0) == 1 ? ".png" : ".bmp";
+  QuietHost host(Shared().photos);
+  std::int64_t bands = 0;
+  for (auto _ : state) {
+    jx::JoinImages(host, Shared().folder + "/joined" + extension, true);
+    bands += (4 * kHeight + kBandRows - 1) / kBandRows;
+  }
+  state.SetItemsProcessed(bands);
+}
+BENCHMARK(BM_JoinBands)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

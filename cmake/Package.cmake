@@ -1,0 +1,25 @@
+# The Debian package (./setup.sh package, or cpack in the build folder): both programs, the
+# files beside the program, the menu entry, icons, metainfo, manual pages and the manual. The
+# programs find share/juxtaplex from their own location, so the tree works wherever it lands.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME juxtaplex)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Team Tarnwell")
+set(CPACK_PACKAGE_CONTACT "Team Tarnwell <${JUXTAPLEX_SUPPORT_EMAIL}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "join pictures edge to edge into one picture")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Juxtaplex joins image files (BMP, JPEG, GIF, PNG) edge to edge into one picture: left to
+right with their tops aligned, or top to bottom with their left edges aligned, at full size
+or each reduced by a percentage. The package holds the window, juxtaplex, and the
+command-line tool juxtaplex-join.")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+if(NOT JUXTAPLEX_HOME_PAGE STREQUAL JUXTAPLEX_PLACEHOLDER_HOME_PAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${JUXTAPLEX_HOME_PAGE})
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)
