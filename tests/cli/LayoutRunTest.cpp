@@ -23,11 +23,14 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-int Exit(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+int Exit(int raw) {
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
 
 const std::string kScript = std::string(JX_SOURCE_DIR) + "/tests/cli/layout_reference.py";
 
-int RunTool(const test::TempDir& dir, const std::vector<std::string>& args, std::string* err = nullptr) {
+int RunTool(const test::TempDir& dir, const std::vector<std::string>& args,
+            std::string* err = nullptr) {
   std::string cmd = "cd " + Quote(dir.path().string()) + " && " + Quote(JX_CLI_PATH) + " -q";
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " >/dev/null 2>.err";
@@ -57,11 +60,23 @@ struct Layout {
 };
 
 std::vector<std::string> ArgsOf(const Layout& l) {
-  std::vector<std::string> a{l.vertical ? "--vertical" : "--horizontal", "--align", l.align,
-                             "--gap", std::to_string(l.gap), "--margin", std::to_string(l.margin),
-                             "--background", l.background, "--fit", l.fit, "--wrap",
-                             std::to_string(l.wrap), "--per-file", std::to_string(l.perFile),
-                             "--format", fs::path(l.output).extension().string().substr(1)};
+  std::vector<std::string> a{l.vertical ? "--vertical" : "--horizontal",
+                             "--align",
+                             l.align,
+                             "--gap",
+                             std::to_string(l.gap),
+                             "--margin",
+                             std::to_string(l.margin),
+                             "--background",
+                             l.background,
+                             "--fit",
+                             l.fit,
+                             "--wrap",
+                             std::to_string(l.wrap),
+                             "--per-file",
+                             std::to_string(l.perFile),
+                             "--format",
+                             fs::path(l.output).extension().string().substr(1)};
   if (l.maxSize > 0) a.insert(a.end(), {"--max-size", std::to_string(l.maxSize)});
   a.insert(a.end(), l.files.begin(), l.files.end());
   return a;
@@ -172,10 +187,10 @@ std::vector<Layout> Layouts() {
 TEST(LayoutRun, EveryLayoutMatchesTheReferenceDrawnByPil) {
   if (!test::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
   test::TempDir dir;
-  ASSERT_EQ(Exit(std::system(("/usr/bin/python3 " + Quote(kScript) + " make " +
-                              Quote(dir.path().string()))
-                                 .c_str())),
-            0);
+  ASSERT_EQ(
+      Exit(std::system(
+          ("/usr/bin/python3 " + Quote(kScript) + " make " + Quote(dir.path().string())).c_str())),
+      0);
   for (const Layout& l : Layouts()) {
     if (std::string(l.name).find("transparent") != std::string::npos) continue;  // TODO alpha
     const std::string what = std::string(l.name) + (l.vertical ? " (vertical)" : " (horizontal)");
