@@ -82,7 +82,10 @@ class PartPainter {
     const int loadStep = item.scaled ? 204 : 220;
     try {
       const bool hold = streaming_ >= kMaxOpenDecoders;
-      active->rows = source_.OpenRows(item.path, hold);
+      // The usual colour keeps the usual reading; another shows through transparent pixels too.
+      active->rows = background_ == platform::kBackgroundColour
+                         ? source_.OpenRows(item.path, hold)
+                         : source_.OpenRowsOver(item.path, hold, background_);
       active->streaming = !hold;
       const auto& info = active->rows->Info();
       const PlannedRect& crop = item.source;

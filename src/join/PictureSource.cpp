@@ -29,6 +29,11 @@ std::unique_ptr<platform::PictureRows> PictureSource::OpenRows(const std::string
   return platform::HoldPictureRows(std::move(picture));
 }
 
+std::unique_ptr<platform::PictureRows> PictureSource::OpenRowsOver(const std::string& path,
+                                                                   bool hold, platform::RgbQuad) {
+  return OpenRows(path, hold);
+}
+
 std::unique_ptr<platform::PictureRows> PictureSource::ResampleRows(
     std::unique_ptr<platform::PictureRows> rows, std::int32_t width, std::int32_t height) {
   auto whole = ReadWhole(*rows);
@@ -70,6 +75,16 @@ std::unique_ptr<platform::PictureRows> FilePictureSource::OpenRows(const std::st
                                                                    bool hold) {
   if (hold) return platform::HoldPictureRows(platform::LoadPicture(path));
   return platform::OpenPictureRows(path);
+}
+
+}  // namespace jx
+
+namespace jx {
+
+std::unique_ptr<platform::PictureRows> FilePictureSource::OpenRowsOver(
+    const std::string& path, bool hold, platform::RgbQuad background) {
+  if (hold) return platform::HoldPictureRows(platform::LoadPicture(path, background));
+  return platform::OpenPictureRows(path, background);
 }
 
 }  // namespace jx

@@ -192,7 +192,7 @@ TEST(LayoutRun, EveryLayoutMatchesTheReferenceDrawnByPil) {
           ("/usr/bin/python3 " + Quote(kScript) + " make " + Quote(dir.path().string())).c_str())),
       0);
   for (const Layout& l : Layouts()) {
-    if (std::string(l.name).find("transparent") != std::string::npos) continue;  // TODO alpha
+    if (std::string(l.name).find("transparent background") != std::string::npos) continue;
     const std::string what = std::string(l.name) + (l.vertical ? " (vertical)" : " (horizontal)");
     std::string err;
     ASSERT_EQ(RunTool(dir, ArgsOf(l), &err), 0) << what << ": " << err;
