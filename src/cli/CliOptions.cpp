@@ -126,12 +126,12 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
                           : arg == "--wrap"     ? Range{&l.wrap, 0, kMaxWrap}
                           : arg == "--per-file" ? Range{&l.perFile, 0, kMaxPerFile}
                                                 : Range{&l.maxSize, 1, INT32_MAX};
-      const auto value = ParseCount(text, range.low, range.high);
-      if (!value) {
+      const auto number = ParseCount(text, range.low, range.high);
+      if (!number) {
         return UsageError(arg + " takes a whole number from " + std::to_string(range.low) + " to " +
                           std::to_string(range.high) + ", not \"" + text + "\"");
       }
-      *range.value = *value;
+      *range.value = *number;
     } else if (arg == "--background") {
       std::string text;
       if (!takeValue(text)) return UsageError(arg + " needs a colour");
@@ -173,7 +173,7 @@ std::string LayoutRefusalFor(const CliOptions& options) {
   const std::string name = OutputFileName(
       options.folder, options.format.empty() ? options.files.front() : "joined." + options.format);
   const OutputKind kind = OutputKindOf(ExtensionOf(FileNameOf(name)));
-  const bool alpha = kind == OutputKind::kPng || kind == OutputKind::kGif;
+  const bool alpha = kind == OutputKind::kPng;
   return LayoutRefusal(options.layout, options.vertical, VerticalLimitOf(kind), alpha);
 }
 
@@ -202,7 +202,7 @@ Options:
   --margin N                N pixels of background around each output part
   --background COLOUR       #RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or
                             transparent (default 240,240,240); transparency
-                            needs a PNG or GIF output
+                            needs a PNG output
   --fit none|largest|smallest|PIXELS
                             scale every picture, in proportion, to the
                             largest or smallest height (horizontal) or width

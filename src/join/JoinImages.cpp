@@ -123,11 +123,16 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   PartFormat format;
   format.kind = kind;
   format.depth = ChooseOutputDepth(depths);
+  // A background that is not opaque, into an output that holds alpha: 32-bit rows, and each
+  // picture keeps its own transparency. Other outputs take the colour opaque.
+  format.alpha = choices.Transparent() && kind == OutputKind::kPng;
+  if (format.alpha) format.depth = Depth24Bit;
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   options.outputName = FileNameOf(sOutputFile);
   const JoinPlan plan = PlanJoin(probes, options, choices);
   const platform::RgbQuad background{choices.background.blue, choices.background.green,
-                                     choices.background.red, 0};
+                                     choices.background.red,
+                                     format.alpha ? choices.background.alpha : std::uint8_t{0}};
 
   // Each part's items in list order; an item left out of every part goes with the part of the
   // next placed item (or the last part), so its reports keep their place in the run.
@@ -189,9 +194,9 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
     }
     const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
     {
-      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight);
+      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3);
       const bool drawn = DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source,
-                                  background, pipeline, bandRows, events);
+                                  background, pipeline, bandRows, events, format.alpha);
       // The last chance to stop before the file is put in place.
       if (!drawn || stopHere()) {
         result.stopped = true;

@@ -192,7 +192,6 @@ TEST(LayoutRun, EveryLayoutMatchesTheReferenceDrawnByPil) {
           ("/usr/bin/python3 " + Quote(kScript) + " make " + Quote(dir.path().string())).c_str())),
       0);
   for (const Layout& l : Layouts()) {
-    if (std::string(l.name).find("transparent background") != std::string::npos) continue;
     const std::string what = std::string(l.name) + (l.vertical ? " (vertical)" : " (horizontal)");
     std::string err;
     ASSERT_EQ(RunTool(dir, ArgsOf(l), &err), 0) << what << ": " << err;
@@ -213,6 +212,7 @@ TEST(LayoutRun, RefusesWhatTheOutputCannotTakeBeforeReadingAnything) {
   } cases[] = {
       {{"--background", "transparent", "a.jpg"}, "transparency"},
       {{"--background", "#ff000080", "-f", "bmp", "a.png"}, "transparency"},
+      {{"--background", "transparent", "a.gif"}, "transparency"},
       {{"--margin", "8192", "a.png"}, "margin of 8192"},
       {{"--max-size", "100", "--gap", "99", "a.png"}, "gap of 99"},
       {{"--gap", "-1", "a.png"}, "--gap"},
@@ -231,9 +231,9 @@ TEST(LayoutRun, RefusesWhatTheOutputCannotTakeBeforeReadingAnything) {
     EXPECT_EQ(err.find("File not found"), std::string::npos) << err;
     EXPECT_TRUE(fs::is_empty(dir.path())) << c.says;
   }
-  // A transparent background into GIF or PNG is taken.
+  // A transparent background into PNG is taken (the missing file is then reported).
   std::string err;
-  EXPECT_EQ(RunTool(dir, {"--background", "transparent", "a.gif"}, &err), 1) << err;
+  EXPECT_EQ(RunTool(dir, {"--background", "transparent", "a.png"}, &err), 1) << err;
 }
 
 }  // namespace

@@ -28,14 +28,17 @@ bool StartSafe(PngBandEncoder* e, std::FILE* file, std::int32_t width, std::int3
   if (setjmp(png_jmpbuf(e->png))) return false;
   png_init_io(e->png, file);
   png_set_compression_level(e->png, 3);
-  const int depth = bitCount == 24 ? 8 : bitCount;
-  const int type = bitCount == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE;
+  const bool direct = bitCount == 24 || bitCount == 32;
+  const int depth = direct ? 8 : bitCount;
+  const int type = bitCount == 24   ? PNG_COLOR_TYPE_RGB
+                   : bitCount == 32 ? PNG_COLOR_TYPE_RGB_ALPHA
+                                    : PNG_COLOR_TYPE_PALETTE;
   png_set_IHDR(e->png, e->info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                depth, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(e->png, e->info, palette, paletteSize);
   png_write_info(e->png, e->info);
-  if (type == PNG_COLOR_TYPE_RGB) png_set_bgr(e->png);
+  if (direct) png_set_bgr(e->png);
   return true;
 }
 
@@ -56,8 +59,9 @@ bool FinishSafe(PngBandEncoder* e) {
 PngBandWriter::PngBandWriter(std::FILE* file, std::int32_t width, std::int32_t height, int bitCount,
                              const std::vector<RgbQuad>& colourTable, int)
     : encoder_(std::make_unique<PngBandEncoder>()) {
-  if ((bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) || width <= 0 ||
-      height <= 0 || (bitCount != 24 && colourTable.size() != (std::size_t{1} << bitCount))) {
+  const bool direct = bitCount == 24 || bitCount == 32;
+  if ((bitCount != 1 && bitCount != 4 && bitCount != 8 && !direct) || width <= 0 || height <= 0 ||
+      (!direct && colourTable.size() != (std::size_t{1} << bitCount))) {
     RaiseEncoderFailure(encoder_status::kInvalidParameter);
   }
   std::vector<png_color> palette;

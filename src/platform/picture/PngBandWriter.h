@@ -10,7 +10,8 @@ namespace jx::platform {
 
 struct PngBandEncoder;
 
-// A PNG encoded as its rows arrive, top row first: RGB from blue-green-red rows at 24 bits, or
+// A PNG encoded as its rows arrive, top row first: RGB from blue-green-red rows at 24 bits, RGBA
+// from blue-green-red-alpha rows at 32, or
 // a palette PNG at 1, 4 or 8 bits whose table is colourTable, rows packed as bitmap rows are.
 class PngBandWriter {
  public:
