@@ -144,7 +144,7 @@ TEST(PngBandWriter, WritesThePixelsGivenAtEveryDepth) {
   TempDir dir;
   for (int bits : {1, 4, 8, 24}) {
     for (int w : {1, 13, 1001}) {
-      // A MiB and a half of rows: many blocks whatever size they are cut at.
+      // A MiB and a half of rows: several blocks.
       const int many = int(std::max<std::size_t>(300, (3u << 19) / RowBytes(w, bits)));
       for (int h : {1, 2, many}) {
         if (w == 1 && h == many) continue;
