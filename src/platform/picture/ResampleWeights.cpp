@@ -1,0 +1,108 @@
+#include "platform/picture/ResampleWeights.h"
+
+#include <algorithm>
+
+namespace jx::platform::resample {
+
+namespace {
+
+// Moves the rounding remainder of output pixel `o`'s weights to its largest one, so that they
+// sum to exactly kOne.
+void Normalise(Footprint& f, std::size_t begin) {
+  std::int32_t sum = 0;
+  std::size_t largestAt = begin;
+  for (std::size_t k = begin; k < f.weights.size(); ++k) {
+    sum += f.weights[k];
+    if (f.weights[k] > f.weights[largestAt]) largestAt = k;
+  }
+  f.weights[largestAt] += kOne - sum;
+}
+
+}  // namespace
+
+Footprint AreaFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
+  Footprint f;
+  f.first.resize(static_cast<std::size_t>(outputSize));
+  f.offset.resize(static_cast<std::size_t>(outputSize) + 1);
+  // In units of 1 / (sourceSize * outputSize): source pixel i spans [i*out, (i+1)*out),
+  // output pixel o spans [o*src, (o+1)*src).
+  for (std::int64_t o = 0; o < outputSize; ++o) {
+    const std::int64_t lo = o * sourceSize, hi = lo + sourceSize;
+    const std::int64_t i0 = lo / outputSize, i1 = (hi - 1) / outputSize;
+    f.first[o] = static_cast<std::int32_t>(i0);
+    const std::size_t begin = f.weights.size();
+    f.offset[o] = static_cast<std::uint32_t>(begin);
+    for (std::int64_t i = i0; i <= i1; ++i) {
+      const std::int64_t cover = std::min(hi, (i + 1) * outputSize) - std::max(lo, i * outputSize);
+      f.weights.push_back(static_cast<std::int32_t>((cover * kOne + sourceSize / 2) / sourceSize));
+    }
+    Normalise(f, begin);
+  }
+  f.offset[outputSize] = static_cast<std::uint32_t>(f.weights.size());
+  // Past some 90 source pixels to one, rounded shares can leave the remainder below zero.
+  f.negative =
+      std::any_of(f.weights.begin(), f.weights.end(), [](std::int32_t w) { return w < 0; });
+  return f;
+}
+
+Footprint CatmullRomFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
+  Footprint f;
+  f.first.resize(static_cast<std::size_t>(outputSize));
+  f.offset.resize(static_cast<std::size_t>(outputSize) + 1);
+  const std::int64_t last = sourceSize - 1;
+  for (std::int64_t o = 0; o < outputSize; ++o) {
+    // The output pixel's centre in source pixels, (2o + 1) * src / (2 * out) - 1/2, as
+    // whole pixels i and a fraction t in 16 bits, all in integers so every machine agrees.
+    const std::int64_t numerator = (2 * o + 1) * sourceSize - outputSize;
+    const std::int64_t denominator = 2 * outputSize;
+    std::int64_t i = numerator / denominator, r = numerator % denominator;
+    if (r < 0) --i, r += denominator;
+    const std::int64_t t = (r << 16) / denominator;
+    const std::int64_t t2 = t * t, t3 = t2 * t;  // 32 and 48 fraction bits
+    // The Catmull-Rom weights of pixels i-1 .. i+2 with 48 fraction bits.
+    const std::int64_t w48[4] = {(-t3 + 2 * (t2 << 16) - (t << 32)) / 2,
+                                 (3 * t3 - 5 * (t2 << 16) + (std::int64_t{2} << 48)) / 2,
+                                 (-3 * t3 + 4 * (t2 << 16) + (t << 32)) / 2, (t3 - (t2 << 16)) / 2};
+    // Taps past an edge count as the edge pixel.
+    const std::int64_t lo = std::clamp<std::int64_t>(i - 1, 0, last);
+    const std::int64_t hi = std::clamp<std::int64_t>(i + 2, 0, last);
+    f.first[o] = static_cast<std::int32_t>(lo);
+    const std::size_t begin = f.weights.size();
+    f.offset[o] = static_cast<std::uint32_t>(begin);
+    f.weights.resize(begin + static_cast<std::size_t>(hi - lo + 1), 0);
+    constexpr std::int64_t kHalf = std::int64_t{1} << (47 - kWeightBits);
+    for (int k = 0; k < 4; ++k) {
+      const std::int64_t at = std::clamp<std::int64_t>(i - 1 + k, 0, last);
+      f.weights[begin + static_cast<std::size_t>(at - lo)] +=
+          static_cast<std::int32_t>((w48[k] + kHalf) >> (48 - kWeightBits));
+    }
+    Normalise(f, begin);
+    for (std::size_t k = begin; k < f.weights.size(); ++k) f.negative |= f.weights[k] < 0;
+  }
+  f.offset[outputSize] = static_cast<std::uint32_t>(f.weights.size());
+  return f;
+}
+
+Footprint AxisFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
+  return outputSize > sourceSize ? CatmullRomFootprint(sourceSize, outputSize)
+                                 : AreaFootprint(sourceSize, outputSize);
+}
+
+void HorizontalRow(const std::uint8_t* in, const Footprint& fx, std::int32_t outWidth,
+                   std::int32_t* out) {
+  for (std::int32_t o = 0; o < outWidth; ++o, out += 3) {
+    const std::uint8_t* p = in + 3 * std::size_t(fx.first[o]);
+    std::int32_t b = 0, g = 0, r = 0;
+    for (std::uint32_t k = fx.offset[o]; k < fx.offset[o + 1]; ++k, p += 3) {
+      const std::int32_t w = fx.weights[k];
+      b += p[0] * w;
+      g += p[1] * w;
+      r += p[2] * w;
+    }
+    out[0] = b;
+    out[1] = g;
+    out[2] = r;
+  }
+}
+
+}  // namespace jx::platform::resample
