@@ -200,7 +200,7 @@ BENCHMARK(BM_ProbeJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteJpeg85)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WritePngBands)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WritePngLibpngSingleStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePngLibpngSingleStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Resample)->Arg(25)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -119,16 +119,8 @@ class ParallelDeflate::Impl {
       : level_(level),
         strategy_(strategy),
         sink_(std::move(sink)),
-        maxInFlight_(2 * static_cast<std::size_t>(std::max(threads, 1))) {
-    if (threads > 1) {
-      try {
-        for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        // Fewer threads only slow the writing; with none the caller's thread compresses.
-      }
-    }
-    if (workers_.empty()) inline_ = std::make_unique<Deflater>(level_, strategy_);
-  }
+        threads_(threads),
+        maxInFlight_(2 * static_cast<std::size_t>(std::max(threads, 1))) {}
 
   ~Impl() {
     {
@@ -145,7 +137,10 @@ class ParallelDeflate::Impl {
     block->first = !started_;
     block->last = last;
     started_ = true;
+    // A stream of one block is made on the caller's thread: starting threads would cost more.
+    if (threads_ > 1 && workers_.empty() && !(block->first && last)) StartWorkers();
     if (workers_.empty()) {
+      if (!inline_) inline_ = std::make_unique<Deflater>(level_, strategy_);
       Make(*block, *inline_);
       Emit(*block);
       return;
@@ -162,6 +157,14 @@ class ParallelDeflate::Impl {
   void Finish() { WriteReady(0); }
 
  private:
+  void StartWorkers() {
+    try {
+      for (int i = 0; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads only slow the writing; with none the caller's thread compresses.
+    }
+  }
+
   // Produces and compresses a block, recording a failure in it.
   static void Make(Block& b, Deflater& deflater) {
     try {
@@ -237,6 +240,7 @@ class ParallelDeflate::Impl {
   const int level_;
   const int strategy_;
   const Sink sink_;
+  const int threads_;
   const std::size_t maxInFlight_;
   std::unique_ptr<Deflater> inline_;
   bool started_ = false;
