@@ -75,7 +75,16 @@ class PngBandWriter::Impl {
     }
     deflate_ = std::make_unique<ParallelDeflate>(
         kLevel, palette ? Z_DEFAULT_STRATEGY : Z_FILTERED, threads,
-        [this](const std::uint8_t* data, std::size_t size) { WriteChunk("IDAT", data, size); });
+        [this](const std::uint8_t* data, std::size_t size) {
+          // A chunk holds under 2^31 bytes; a block of one very wide row may need several.
+          constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
+          do {
+            const std::size_t part = std::min(size, kLargestChunk);
+            WriteChunk("IDAT", data, part);
+            data += part;
+            size -= part;
+          } while (size > 0);
+        });
   }
 
   void Write(const std::uint8_t* const* rows, std::int32_t count) {
