@@ -31,6 +31,7 @@ ResampleRows::ResampleRows(std::unique_ptr<PictureRows> source, std::int32_t wid
   if (width <= 0 || height <= 0) Raise(err::kInvalidCall);
   info_ = {width, height, 24};
   const PictureInfo& in = source_->Info();
+  if (in.width <= 0 || in.height <= 0) Raise(err::kInvalidCall);
   if (in.width == width && in.height == height) return;  // rows pass through
   try {
     state_ = std::make_unique<State>();

@@ -1,6 +1,8 @@
 #include "platform/picture/ResampleWeights.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 namespace jx::platform::resample {
 
@@ -46,6 +48,8 @@ Footprint AreaFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
 }
 
 Footprint CatmullRomFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
+  // Up to four weights an output pixel, counted in 32 bits.
+  if (outputSize > std::int64_t{UINT32_MAX / 4}) throw std::bad_alloc();
   Footprint f;
   f.first.resize(static_cast<std::size_t>(outputSize));
   f.offset.resize(static_cast<std::size_t>(outputSize) + 1);
