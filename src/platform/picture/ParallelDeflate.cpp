@@ -21,8 +21,6 @@ constexpr std::size_t kWindow = 32 * 1024;  // deflate's window: what a dictiona
 
 struct Block {
   ParallelDeflate::Producer producer;
-  std::vector<std::uint8_t> window;  // the stream before the block
-  std::vector<std::uint8_t> input;   // the block's bytes
   bool first = false;
   bool last = false;
   std::vector<std::uint8_t> output;  // the zlib header before the first block's deflate data
@@ -32,7 +30,8 @@ struct Block {
   bool done = false;
 };
 
-// A raw deflate stream reused for block after block.
+// Makes and compresses blocks with one raw deflate stream; its buffers, like the stream, are
+// kept from block to block, so that the blocks cost no fresh memory to fill.
 class Deflater {
  public:
   Deflater(int level, int strategy) {
@@ -50,23 +49,37 @@ class Deflater {
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
+  // Produces and compresses a block, recording a failure in it.
+  void Make(Block& b) {
+    try {
+      b.producer(window_, input_);
+      b.producer = nullptr;
+      b.status = Compress(b);
+    } catch (const std::bad_alloc&) {
+      b.status = encoder_status::kOutOfMemory;
+    } catch (...) {
+      b.status = encoder_status::kGenericError;
+    }
+  }
+
+ private:
   // Returns 0, or the encoder failure.
   int Compress(Block& b) {
     if (!ready_) return failure_;
     if (deflateReset(&z_) != Z_OK) return encoder_status::kGenericError;
-    const std::size_t dictionary = std::min(b.window.size(), kWindow);
-    if (dictionary > 0 &&
-        deflateSetDictionary(&z_, b.window.data() + (b.window.size() - dictionary),
-                             static_cast<uInt>(dictionary)) != Z_OK) {
+    const std::size_t dictionary = std::min(window_.size(), kWindow);
+    if (dictionary > 0 && deflateSetDictionary(&z_, window_.data() + (window_.size() - dictionary),
+                                               static_cast<uInt>(dictionary)) != Z_OK) {
       return encoder_status::kGenericError;
     }
-    const std::uint8_t* data = b.input.data();
-    std::size_t left = b.input.size();
+    const std::uint8_t* data = input_.data();
+    std::size_t left = input_.size();
     b.adler = adler32_z(1, data, left);
     b.length = left;
     const std::size_t head = b.first ? 2 : 0;
-    // Room for the block, its flush marker and the checksum after the last block.
-    b.output.resize(head + deflateBound(&z_, static_cast<uLong>(left)) + 16);
+    // Room for the block and its flush marker.
+    const std::size_t bound = head + deflateBound(&z_, static_cast<uLong>(left)) + 16;
+    if (output_.size() < bound) output_.resize(bound);
     std::size_t produced = head;
     for (;;) {
       if (z_.avail_in == 0) {
@@ -77,9 +90,9 @@ class Deflater {
         data += part;
         left -= part;
       }
-      if (b.output.size() - produced < 64) b.output.resize(b.output.size() * 2);
-      const std::size_t room = std::min<std::size_t>(b.output.size() - produced, 1u << 30);
-      z_.next_out = b.output.data() + produced;
+      if (output_.size() - produced < 64) output_.resize(output_.size() * 2);
+      const std::size_t room = std::min<std::size_t>(output_.size() - produced, 1u << 30);
+      z_.next_out = output_.data() + produced;
       z_.avail_out = static_cast<uInt>(room);
       const int flush = left > 0 ? Z_NO_FLUSH : b.last ? Z_FINISH : Z_SYNC_FLUSH;
       const int result = deflate(&z_, flush);
@@ -88,14 +101,18 @@ class Deflater {
       if (flush == Z_FINISH && result == Z_STREAM_END) break;
       if (flush == Z_SYNC_FLUSH && z_.avail_in == 0 && z_.avail_out > 0) break;
     }
-    b.output.resize(produced);
+    // Four bytes more for the checksum after the last block.
+    b.output.reserve(produced + 4);
+    b.output.assign(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(produced));
     return 0;
   }
 
- private:
   z_stream z_{};
   bool ready_ = false;
   int failure_ = 0;
+  std::vector<std::uint8_t> window_;  // the stream before the block
+  std::vector<std::uint8_t> input_;   // the block's bytes
+  std::vector<std::uint8_t> output_;
 };
 
 // The two bytes that open a zlib stream with a 32 KiB window at `level`.
@@ -141,7 +158,7 @@ class ParallelDeflate::Impl {
     if (threads_ > 1 && workers_.empty() && !(block->first && last)) StartWorkers();
     if (workers_.empty()) {
       if (!inline_) inline_ = std::make_unique<Deflater>(level_, strategy_);
-      Make(*block, *inline_);
+      inline_->Make(*block);
       Emit(*block);
       return;
     }
@@ -163,22 +180,6 @@ class ParallelDeflate::Impl {
     } catch (const std::system_error&) {
       // Fewer threads only slow the writing; with none the caller's thread compresses.
     }
-  }
-
-  // Produces and compresses a block, recording a failure in it.
-  static void Make(Block& b, Deflater& deflater) {
-    try {
-      b.producer(b.window, b.input);
-      b.producer = nullptr;
-      b.status = deflater.Compress(b);
-    } catch (const std::bad_alloc&) {
-      b.status = encoder_status::kOutOfMemory;
-    } catch (...) {
-      b.status = encoder_status::kGenericError;
-    }
-    // What was kept for the block's making is no longer needed while it waits to be written.
-    std::vector<std::uint8_t>().swap(b.window);
-    std::vector<std::uint8_t>().swap(b.input);
   }
 
   // Writes the finished blocks at the head of the stream, waiting while more than `limit` are
@@ -225,7 +226,7 @@ class ParallelDeflate::Impl {
       }
       try {
         if (!deflater) deflater = std::make_unique<Deflater>(level_, strategy_);
-        Make(*b, *deflater);
+        deflater->Make(*b);
       } catch (const std::bad_alloc&) {
         b->status = encoder_status::kOutOfMemory;
       }

@@ -19,8 +19,9 @@ namespace jx::platform {
 class ParallelDeflate {
  public:
   using Sink = std::function<void(const std::uint8_t* data, std::size_t size)>;
-  // Fills `data` with the block's bytes and `window` with (at least the last 32 KiB of) the
-  // stream's bytes before it; runs on a worker.
+  // Sets `data` to the block's bytes and `window` to (at least the last 32 KiB of) the stream's
+  // bytes before it; runs on a worker. The two come holding what an earlier block left in them,
+  // so that their memory is reused.
   using Producer =
       std::function<void(std::vector<std::uint8_t>& window, std::vector<std::uint8_t>& data)>;
 
