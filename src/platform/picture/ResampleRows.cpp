@@ -14,7 +14,9 @@ using resample::kWeightBits;
 
 struct ResampleRows::State {
   Footprint fx, fy;
-  bool signedSums = false;  // some weight is negative: sums may leave 0..255 and are clamped
+  // Some weight is negative, so that sums may leave 0..255 and are clamped, or finer than
+  // usual: the sums are kept in 64 bits.
+  bool signedSums = false;
   std::vector<std::uint8_t> sourceRow;
   // Horizontally resampled source rows: an output row reads at most four that it shares with
   // the rows around it (Catmull-Rom), or a run of its own plus the boundary rows (area).
@@ -38,7 +40,8 @@ ResampleRows::ResampleRows(std::unique_ptr<PictureRows> source, std::int32_t wid
     State& s = *state_;
     s.fx = resample::AxisFootprint(in.width, width);
     s.fy = resample::AxisFootprint(in.height, height);
-    s.signedSums = s.fx.negative || s.fy.negative;
+    s.signedSums =
+        s.fx.negative || s.fy.negative || s.fx.bits != kWeightBits || s.fy.bits != kWeightBits;
     const std::size_t rowSums = 3 * static_cast<std::size_t>(width);
     s.sourceRow.resize(3 * static_cast<std::size_t>(in.width));
     s.cache.resize(State::kSlots * rowSums);
@@ -82,7 +85,7 @@ void ResampleRows::Read(std::uint8_t* const* rows, std::int32_t count) {
     std::uint8_t* out = rows[i];
     std::int32_t y = s.fy.first[oy];
     if (!s.signedSums) {
-      // Each sum at most 255 * kOne * kOne: fits 32 bits unsigned.
+      // Each sum at most 255 << (2 * kWeightBits): fits 32 bits unsigned.
       std::fill(s.sums.begin(), s.sums.end(), 0u);
       for (std::uint32_t k = s.fy.offset[oy]; k < s.fy.offset[oy + 1]; ++k, ++y) {
         const auto wy = static_cast<std::uint32_t>(s.fy.weights[k]);
@@ -105,9 +108,10 @@ void ResampleRows::Read(std::uint8_t* const* rows, std::int32_t count) {
       const std::int32_t* row = rowOf(y);
       for (std::size_t j = 0; j < rowSums; ++j) s.signedTotals[j] += row[j] * wy;
     }
-    constexpr std::int64_t kHalf = std::int64_t{1} << (2 * kWeightBits - 1);
+    const int shift = s.fx.bits + s.fy.bits;
+    const std::int64_t half = std::int64_t{1} << (shift - 1);
     for (std::size_t j = 0; j < rowSums; ++j) {
-      const std::int64_t v = (s.signedTotals[j] + kHalf) >> (2 * kWeightBits);
+      const std::int64_t v = (s.signedTotals[j] + half) >> shift;
       out[j] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
     }
   }

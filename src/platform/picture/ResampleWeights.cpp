@@ -3,29 +3,39 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 namespace jx::platform::resample {
 
 namespace {
 
-// Moves the rounding remainder of output pixel `o`'s weights to its largest one, so that they
-// sum to exactly kOne.
+// Moves the rounding remainder of an output pixel's weights (from `begin` on) to its largest
+// one, so that they sum to exactly one.
 void Normalise(Footprint& f, std::size_t begin) {
-  std::int32_t sum = 0;
+  std::int64_t sum = 0;
   std::size_t largestAt = begin;
   for (std::size_t k = begin; k < f.weights.size(); ++k) {
     sum += f.weights[k];
     if (f.weights[k] > f.weights[largestAt]) largestAt = k;
   }
-  f.weights[largestAt] += kOne - sum;
+  f.weights[largestAt] += static_cast<std::int32_t>((std::int64_t{1} << f.bits) - sum);
 }
 
 }  // namespace
 
-Footprint AreaFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
+namespace {
+
+// Area weights with `bits` fraction bits. Coarse: each share rounded and the remainder given to
+// the largest. Fine: each share rounded down and the units left over given to the largest
+// fractions, so that no weight strays by more than one unit.
+Footprint AreaWeights(std::int64_t sourceSize, std::int64_t outputSize, int bits, bool fine) {
   Footprint f;
+  f.bits = bits;
   f.first.resize(static_cast<std::size_t>(outputSize));
   f.offset.resize(static_cast<std::size_t>(outputSize) + 1);
+  const std::int64_t one = std::int64_t{1} << bits;
+  std::vector<std::int64_t> fractions;
+  std::vector<std::size_t> order;
   // In units of 1 / (sourceSize * outputSize): source pixel i spans [i*out, (i+1)*out),
   // output pixel o spans [o*src, (o+1)*src).
   for (std::int64_t o = 0; o < outputSize; ++o) {
@@ -34,16 +44,44 @@ Footprint AreaFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
     f.first[o] = static_cast<std::int32_t>(i0);
     const std::size_t begin = f.weights.size();
     f.offset[o] = static_cast<std::uint32_t>(begin);
+    fractions.clear();
+    std::int64_t sum = 0;
     for (std::int64_t i = i0; i <= i1; ++i) {
       const std::int64_t cover = std::min(hi, (i + 1) * outputSize) - std::max(lo, i * outputSize);
-      f.weights.push_back(static_cast<std::int32_t>((cover * kOne + sourceSize / 2) / sourceSize));
+      const std::int64_t share =
+          fine ? cover * one / sourceSize : (cover * one + sourceSize / 2) / sourceSize;
+      f.weights.push_back(static_cast<std::int32_t>(share));
+      fractions.push_back(cover * one % sourceSize);
+      sum += share;
     }
-    Normalise(f, begin);
+    if (!fine) {
+      Normalise(f, begin);
+      continue;
+    }
+    order.resize(fractions.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return fractions[a] != fractions[b] ? fractions[a] > fractions[b] : a < b;
+    });
+    for (std::int64_t k = 0; k < one - sum; ++k) ++f.weights[begin + order[std::size_t(k)]];
   }
   f.offset[outputSize] = static_cast<std::uint32_t>(f.weights.size());
-  // Past some 90 source pixels to one, rounded shares can leave the remainder below zero.
   f.negative =
       std::any_of(f.weights.begin(), f.weights.end(), [](std::int32_t w) { return w < 0; });
+  return f;
+}
+
+// Enough for shares of a few thousand source pixels, few enough that 255 times a weight sum
+// fits 32 bits.
+constexpr int kFineWeightBits = 20;
+
+}  // namespace
+
+Footprint AreaFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
+  Footprint f = AreaWeights(sourceSize, outputSize, kWeightBits, false);
+  // Past some 90 source pixels to one, the rounded shares can leave the remainder below zero:
+  // such reductions take finer weights, which never go below zero.
+  if (f.negative) f = AreaWeights(sourceSize, outputSize, kFineWeightBits, true);
   return f;
 }
 

@@ -6,17 +6,18 @@
 
 namespace jx::platform::resample {
 
-// Weights are fixed-point with this many fraction bits and sum to exactly 1 per output pixel,
-// so a uniform area keeps its colour exactly and every machine computes the same result.
+// Weights are fixed-point with this many fraction bits (more for very large reductions) and
+// sum to exactly 1 per output pixel, so a uniform area keeps its colour exactly and every
+// machine computes the same result.
 inline constexpr int kWeightBits = 12;
-inline constexpr std::int32_t kOne = 1 << kWeightBits;
 
 // The source pixels under each output pixel along one axis, with their weights.
 struct Footprint {
   std::vector<std::int32_t> first;    // per output pixel: first source pixel
   std::vector<std::uint32_t> offset;  // per output pixel: start in weights (one past: next)
   std::vector<std::int32_t> weights;
-  bool negative = false;  // some weight is below zero
+  int bits = kWeightBits;  // fraction bits of the weights
+  bool negative = false;   // some weight is below zero
 };
 
 // Reducing or keeping the size: each output pixel is the coverage-weighted mean of the source
@@ -31,7 +32,7 @@ Footprint CatmullRomFootprint(std::int64_t sourceSize, std::int64_t outputSize);
 Footprint AxisFootprint(std::int64_t sourceSize, std::int64_t outputSize);
 
 // One blue-green-red row resampled along the row: three sums per output pixel, each the
-// weighted sum of 8-bit values (between 0 and 255 * kOne without negative weights).
+// weighted sum of 8-bit values (between 0 and 255 << fx.bits without negative weights).
 void HorizontalRow(const std::uint8_t* in, const Footprint& fx, std::int32_t outWidth,
                    std::int32_t* out);
 

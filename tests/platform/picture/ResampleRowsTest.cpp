@@ -85,7 +85,9 @@ std::vector<std::uint8_t> Direct(const Bitmap& b, int w, int h) {
             sum += std::int64_t{row[3 * x + c]} * fx.weights[kx] * fy.weights[ky];
           }
         }
-        out.push_back(std::uint8_t(std::clamp<std::int64_t>((sum + (1 << 23)) >> 24, 0, 255)));
+        const int shift = fx.bits + fy.bits;
+        const std::int64_t v = (sum + (std::int64_t{1} << (shift - 1))) >> shift;
+        out.push_back(std::uint8_t(std::clamp<std::int64_t>(v, 0, 255)));
       }
     }
   }
@@ -156,6 +158,31 @@ std::unique_ptr<Bitmap> Grey(int w, int h, const std::function<int(int, int)>& v
     for (int x = 0; x < w; ++x) std::memset(b->TopRow(y) + 3 * x, value(x, y), 3);
   }
   return b;
+}
+
+// Thousands of pixels to one: the mean of them all, however they lie, with no pixel weighing
+// more than its share.
+TEST(ResampleRows, ReducesThousandsOfPixelsToTheirMean) {
+  struct Case {
+    const char* what;
+    int n;
+    std::function<int(int)> value;
+  };
+  const Case cases[] = {
+      {"first white", 5000, [](int i) { return i == 0 ? 255 : 0; }},
+      {"first black", 5000, [](int i) { return i == 0 ? 0 : 255; }},
+      {"left half white", 5000, [](int i) { return i < 2500 ? 255 : 0; }},
+      {"every third white", 6001, [](int i) { return i % 3 == 0 ? 255 : 0; }},
+      {"ramp", 4099, [](int i) { return i * 256 / 4099; }},
+  };
+  for (const Case& c : cases) {
+    double mean = 0;
+    for (int i = 0; i < c.n; ++i) mean += c.value(i) / double(c.n);
+    const auto across = Grey(c.n, 1, [&](int x, int) { return c.value(x); });
+    const auto down = Grey(1, c.n, [&](int, int y) { return c.value(y); });
+    EXPECT_NEAR(platform::ResamplePicture(*across, 1, 1)->TopRow(0)[0], mean, 1.0) << c.what;
+    EXPECT_NEAR(platform::ResamplePicture(*down, 1, 1)->TopRow(0)[0], mean, 1.0) << c.what;
+  }
 }
 
 // Enlarging a ramp follows the ramp (Catmull-Rom is exact on straight lines) instead of
