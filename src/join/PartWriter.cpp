@@ -254,15 +254,14 @@ std::unique_ptr<platform::JpegBandWriter> EncodedPartWriter<platform::JpegBandWr
   return std::make_unique<platform::JpegBandWriter>(file_->Stream(), width, height, format.quality);
 }
 
-constexpr int kPngThreads = 2;
-
 template <>
 std::unique_ptr<platform::PngBandWriter> EncodedPartWriter<platform::PngBandWriter>::MakeEncoder(
     const PartFormat&, std::int32_t width, std::int32_t height) {
   const int bits = matcher_ ? matcher_->Bits() : 24;
   return std::make_unique<platform::PngBandWriter>(
       file_->Stream(), width, height, bits,
-      matcher_ ? matcher_->Table() : std::vector<platform::RgbQuad>{}, kPngThreads);
+      matcher_ ? matcher_->Table() : std::vector<platform::RgbQuad>{},
+      platform::PngWriterThreads());
 }
 
 template <>

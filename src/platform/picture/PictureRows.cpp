@@ -1,5 +1,6 @@
 #include "platform/picture/PictureRows.h"
 
+#include <cstring>
 #include <optional>
 
 #include "platform/core/RuntimeError.h"
@@ -58,6 +59,26 @@ class DecodedPictureRows final : public PictureRows {
   PictureInfo info_;
   std::int32_t next_ = 0;
   std::optional<RuntimeError> failure_;
+};
+
+// Rows served from a picture decoded whole.
+class HeldPictureRows final : public PictureRows {
+ public:
+  explicit HeldPictureRows(std::unique_ptr<Bitmap> picture) : picture_(std::move(picture)) {
+    info_ = {picture_->Width(), picture_->Height(), 24};
+  }
+  const PictureInfo& Info() const override { return info_; }
+  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+    if (count < 0 || count > info_.height - next_) Raise(err::kInvalidCall);
+    const std::size_t bytes = static_cast<std::size_t>(info_.width) * 3;
+    for (std::int32_t i = 0; i < count; ++i) std::memcpy(rows[i], picture_->TopRow(next_++), bytes);
+  }
+  std::int32_t RowsRead() const override { return next_; }
+
+ private:
+  std::unique_ptr<Bitmap> picture_;
+  PictureInfo info_;
+  std::int32_t next_ = 0;
 };
 
 }  // namespace

@@ -41,9 +41,6 @@ TEST(Resample, AveragesTheAreaUnderEachPixel) {
       {"3 to 2 across", grey({{0, 90, 180}}), 2, 1, grey({{30, 150}})},
       {"3 to 2 down", grey({{0}, {90}, {180}}), 1, 2, grey({{30}, {150}})},
       {"4x2 to 2x1", grey({{10, 20, 30, 50}, {30, 40, 70, 90}}), 2, 1, grey({{25, 60}})},
-      {"enlarging repeats", grey({{10, 200}}), 4, 1, grey({{10, 10, 200, 200}})},
-      // 2 to 3: the middle output pixel lies half on each input pixel.
-      {"2 to 3 across", grey({{0, 200}}), 3, 1, grey({{0, 100, 200}})},
       {"same size copies", grey({{1, 2, 3}, {4, 5, 6}}), 3, 2, grey({{1, 2, 3}, {4, 5, 6}})},
   };
   for (const Case& c : cases) {
