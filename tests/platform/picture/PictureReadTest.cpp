@@ -40,6 +40,9 @@ std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Bmp, PictureRead, ::testing::ValuesIn(BmpCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Codecs, PictureRead, ::testing::ValuesIn(CodecCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Webp, PictureRead, ::testing::ValuesIn(WebpCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Heif, PictureRead, ::testing::ValuesIn(HeifCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Tiff, PictureRead, ::testing::ValuesIn(TiffCases()), CaseName);
 
 }  // namespace
 }  // namespace jx::test

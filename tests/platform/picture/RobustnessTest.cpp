@@ -89,17 +89,11 @@ TEST(Robustness, KeptHostileFiles) {
   EXPECT_GT(files, 0);
 }
 
-std::vector<PictureCase> AllCases() {
-  std::vector<PictureCase> cases = BmpCases();
-  for (PictureCase& c : CodecCases()) cases.push_back(std::move(c));
-  return cases;
-}
-
 std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
   return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, Robustness, ::testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(AllFormats, Robustness, ::testing::ValuesIn(AllPictureCases()), CaseName);
 
 }  // namespace
 }  // namespace jx::test
