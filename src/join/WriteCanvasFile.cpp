@@ -60,7 +60,9 @@ bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNu
       tableDepth = Depth8Bit;
     }
     if (tableDepth == Depth24Bit) return;
-    matched = saver.MatchColours(canvas, palette, tableDepth, kind == OutputKind::kJpeg);
+    // JPEG and WebP encode the canvas itself, which takes the matched colours.
+    const bool copyBack = kind == OutputKind::kJpeg || kind == OutputKind::kWebp;
+    matched = saver.MatchColours(canvas, palette, tableDepth, copyBack);
     if (!matched) Raise(err::kOutOfMemory);
   });
   if (!matchedOk) return false;
@@ -75,7 +77,9 @@ bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNu
       const platform::Bitmap* picture = canvas.Dib();
       if (picture == nullptr) Raise(err::kOutOfMemory);
       if (kind == OutputKind::kJpeg) {
-        SaveAsJPG(*picture, target, kJpegQuality);
+        SaveAsJPG(*picture, target, static_cast<std::uint8_t>(host.OutputQuality()));
+      } else if (kind == OutputKind::kWebp) {
+        platform::WriteWebp(*picture, target, host.OutputQuality(), host.LosslessOutput());
       } else if (kind == OutputKind::kGif) {
         platform::WriteGif(*matched, target);
       } else {

@@ -13,20 +13,20 @@ namespace jx {
 // The step numbers of the three places that write a canvas.
 struct WriteSteps {
   int save;    // the bitmap written, or the colours matched for an encoded format
-  int encode;  // the JPEG, PNG or GIF encoded
+  int encode;  // the JPEG, PNG, GIF or WebP encoded
 };
 inline constexpr WriteSteps kSplitPartSteps{248, 262};
 inline constexpr WriteSteps kSingleOutputSteps{294, 308};
 inline constexpr WriteSteps kLastPartSteps{320, 334};
 
 // Writes a finished canvas under `target` at the run's depth, in the kind of file the output's
-// extension asks for: a bitmap through cDIBSectionSave, or for JPEG, PNG and GIF the canvas with
-// its colours matched to the depth (as the bitmap would hold them) encoded straight from memory;
-// a 24-bit GIF is first reduced to an optimal palette of 236 colours (matched to the halftone
-// table when the picture is too large and bright for that palette's sums).
-// The canvas may change (it takes the matched colours). Failures are reported at the steps
-// given and leave no file under `target`. Returns true when the file was written in full;
-// `stopped` is set when the host asked to stop before the file was begun.
+// extension asks for: a bitmap through cDIBSectionSave, or for JPEG, PNG, GIF and WebP the canvas
+// with its colours matched to the depth (as the bitmap would hold them) encoded straight from
+// memory; a 24-bit GIF is first reduced to an optimal palette of 236 colours (matched to the
+// halftone table when the picture is too large and bright for that palette's sums). The canvas may
+// change (it takes the matched colours). Failures are reported at the steps given and leave no file
+// under `target`. Returns true when the file was written in full; `stopped` is set when the host
+// asked to stop before the file was begun.
 bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNumbers,
                      cDIBSection& canvas, cDIBSectionSave& saver, const std::string& target,
                      OutputColourDepth depth, OutputKind kind, bool& stopped);

@@ -79,14 +79,16 @@ TEST_F(AddFiles, FolderScanAddsTheTreeBreadthFirst) {
 TEST_F(AddFiles, FolderScanSkipsTildeAndHiddenFilesAndHiddenFolders) {
   for (const char* f :
        {"S/keep.jpg", "S/~lock.jpg", "S/.hidden.jpg", "S/.kept.jpg", "S/.cache/inner.jpg",
-        "S/ok/deep.jpg", "S/bad\x01name/deep.jpg", "S/\xe6\x97\xa5/deep.jpg"}) {
+        "S/ok/deep.jpg", "S/bad\x01name/deep.jpg", "S/why?/deep.jpg", "S/\xe6\x97\xa5/deep.jpg"}) {
     Touch(f);
   }
   fs::permissions(Path("S/.kept.jpg"),
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   ScanFolder("jpg", Path("S"));
-  EXPECT_EQ(Texts(), (Entries{Path("S/.kept.jpg"), Path("S/keep.jpg"), Path("S/ok/deep.jpg")}));
+  // A folder named in any script is searched; control characters and "?" are avoided.
+  EXPECT_EQ(Texts(), (Entries{Path("S/.kept.jpg"), Path("S/keep.jpg"), Path("S/ok/deep.jpg"),
+                              Path("S/\xe6\x97\xa5/deep.jpg")}));
 }
 
 TEST_F(AddFiles, ExtensionAnswerIsAPattern) {
