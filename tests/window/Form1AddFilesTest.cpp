@@ -2,6 +2,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <fstream>
 
 #include "DenyingFileSystem.h"
@@ -52,10 +53,19 @@ TEST_F(AddFiles, PickedFilesAreAppendedInTheDialogsOrder) {
   ASSERT_EQ(services.FileRequests().size(), 3u);
   const auto& request = services.FileRequests()[0];
   EXPECT_EQ(request.title, "Add File(s) - Hold Ctrl to select multiple files");
-  ASSERT_EQ(request.filters.size(), 2u);
-  EXPECT_EQ(request.filters[0].caption, "JPEG BMP GIF");
-  EXPECT_EQ(request.filters[0].patterns, (Entries{"*.jpg", "*.jpeg", "*.bmp", "*.gif"}));
-  EXPECT_EQ(request.filters[1].caption, "PNG");
+  ASSERT_EQ(request.filters.size(), 3u);
+  // "All pictures" comes first, so the dialog opens on it, and takes in both other filters.
+  const auto& all = request.filters[0];
+  EXPECT_EQ(all.caption, "All pictures");
+  for (const char* pattern : {"*.jpg", "*.jpeg", "*.bmp", "*.gif", "*.png", "*.webp", "*.heic",
+                              "*.heif", "*.avif", "*.tif", "*.tiff"}) {
+    EXPECT_NE(std::find(all.patterns.begin(), all.patterns.end(), pattern), all.patterns.end())
+        << pattern;
+  }
+  EXPECT_EQ(request.filters[1].caption, "JPEG BMP GIF");
+  EXPECT_EQ(request.filters[1].patterns, (Entries{"*.jpg", "*.jpeg", "*.bmp", "*.gif"}));
+  EXPECT_EQ(request.filters[2].caption, "PNG");
+  EXPECT_EQ(request.filters[2].patterns, (Entries{"*.png"}));
   EXPECT_TRUE(services.Messages().empty());
 }
 
