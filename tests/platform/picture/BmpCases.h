@@ -21,12 +21,17 @@ std::vector<PictureCase> BmpCases();
 std::vector<PictureCase> CodecCases();
 // WebP files made with libwebp (and containers put together around its bitstreams).
 std::vector<PictureCase> WebpCases();
-// HEIC and AVIF files made with libheif's encoders.
+// HEIC and AVIF files made with libheif's encoders (those this machine has). Encoding takes a
+// while, so tests are registered by name and make the files when they run.
 std::vector<PictureCase> HeifCases();
+std::vector<std::string> HeifCaseNames();
+// The case of that name; without bytes when it cannot be made here.
+PictureCase HeifCase(const std::string& name);
 // TIFF files made with libtiff.
 std::vector<PictureCase> TiffCases();
-// Every case of every format.
+// Every case of every format; and every case but the HEIF ones, which are quick to make.
 std::vector<PictureCase> AllPictureCases();
+std::vector<PictureCase> PictureCasesBesidesHeif();
 
 // A smooth picture (lossy coding keeps it close) whose every turn or flip shows.
 Image Gradient(int w, int h);

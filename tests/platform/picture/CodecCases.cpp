@@ -65,11 +65,17 @@ std::vector<std::uint8_t> ExifOrientationBlock(int orientation) {
           0,    0,    0, 0};                                                  // no next directory
 }
 
-std::vector<PictureCase> AllPictureCases() {
+std::vector<PictureCase> PictureCasesBesidesHeif() {
   std::vector<PictureCase> cases = BmpCases();
-  for (auto* more : {CodecCases, WebpCases, HeifCases, TiffCases}) {
+  for (auto* more : {CodecCases, WebpCases, TiffCases}) {
     for (PictureCase& c : more()) cases.push_back(std::move(c));
   }
+  return cases;
+}
+
+std::vector<PictureCase> AllPictureCases() {
+  std::vector<PictureCase> cases = PictureCasesBesidesHeif();
+  for (PictureCase& c : HeifCases()) cases.push_back(std::move(c));
   return cases;
 }
 

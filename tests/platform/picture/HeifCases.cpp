@@ -38,6 +38,15 @@ Bytes EncodeHeif(const Image& image, const std::function<int(int, int)>& alpha,
     return {};
   }
   std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(rawEncoder, heif_encoder_release);
+  // Every test process makes these files: the fastest settings, and no threads to start.
+  if (spec.format == heif_compression_HEVC) {
+    heif_encoder_set_parameter(encoder.get(), "preset", "ultrafast");
+    heif_encoder_set_parameter(encoder.get(), "x265:pools", "none");
+    heif_encoder_set_parameter(encoder.get(), "x265:frame-threads", "1");
+  } else {
+    heif_encoder_set_parameter(encoder.get(), "speed", "9");
+    heif_encoder_set_parameter(encoder.get(), "threads", "1");
+  }
   heif_encoder_set_lossy_quality(encoder.get(), spec.quality);
   heif_encoder_set_lossless(encoder.get(), spec.lossless ? 1 : 0);
 
@@ -92,12 +101,13 @@ Image Composited(const Image& image, const std::function<int(int, int)>& alpha) 
   });
 }
 
-std::vector<PictureCase> MakeHeifCases() {
+// Every case, with its file only when `encode` (names alone cost nothing).
+std::vector<PictureCase> MakeHeifCases(bool encode) {
   std::vector<PictureCase> cases;
   auto add = [&](std::string name, const Image& image, const std::function<int(int, int)>& alpha,
                  const HeifSpec& spec, const Image& expected, int tolerance) {
-    Bytes bytes = EncodeHeif(image, alpha, spec);
-    if (bytes.empty()) return;  // no encoder for the format here
+    // Empty when not asked for, or when this machine has no encoder for the format.
+    Bytes bytes = encode ? EncodeHeif(image, alpha, spec) : Bytes{};
     cases.push_back({std::move(name), std::move(bytes), expected, spec.alpha ? 32 : 24, tolerance});
   };
   const Image g = Gradient(64, 48);
@@ -123,9 +133,33 @@ std::vector<PictureCase> MakeHeifCases() {
 }  // namespace
 
 std::vector<PictureCase> HeifCases() {
-  // Encoding is slow; every caller gets the same files.
-  static const std::vector<PictureCase> cases = MakeHeifCases();
+  // Encoding takes a while; every caller in a process gets the same files.
+  static const std::vector<PictureCase> cases = [] {
+    std::vector<PictureCase> made = MakeHeifCases(true);
+    std::erase_if(made, [](const PictureCase& c) { return c.bytes.empty(); });
+    return made;
+  }();
   return cases;
 }
 
+std::vector<std::string> HeifCaseNames() {
+  std::vector<std::string> names;
+  for (const PictureCase& c : MakeHeifCases(false)) names.push_back(c.name);
+  return names;
+}
+
+PictureCase HeifCase(const std::string& name) {
+  for (const PictureCase& c : HeifCases()) {
+    if (c.name == name) return c;
+  }
+  return {name, {}, {}, 24, 0};
+}
+
 }  // namespace jx::test
+
+// The leak checker of the sanitizer builds passes over blocks the codec libraries never free:
+// x265 keeps some of its encoder until the process ends (only the tests encode HEIC), and
+// libheif 1.15 drops a small block of its AV1 decoder's input when the decoder refuses it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libx265.so\nleak:libdav1d.so\n";
+}

@@ -38,10 +38,7 @@ std::string TryBoth(const std::vector<std::uint8_t>& bytes) {
   return {};
 }
 
-class Robustness : public ::testing::TestWithParam<PictureCase> {};
-
-TEST_P(Robustness, TruncatedAtManyLengths) {
-  const auto& bytes = GetParam().bytes;
+void ExpectTruncationsReadOrFail(const std::vector<std::uint8_t>& bytes) {
   const std::size_t step = std::max<std::size_t>(1, bytes.size() / 400);
   for (std::size_t n = 0; n < bytes.size(); n += step) {
     const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
@@ -49,8 +46,7 @@ TEST_P(Robustness, TruncatedAtManyLengths) {
   }
 }
 
-TEST_P(Robustness, RandomBytesChanged) {
-  const auto& bytes = GetParam().bytes;
+void ExpectChangesReadOrFail(const std::vector<std::uint8_t>& bytes) {
   std::mt19937 random(12345);
   for (int trial = 0; trial < 400; ++trial) {
     auto changed = bytes;
@@ -64,6 +60,30 @@ TEST_P(Robustness, RandomBytesChanged) {
     }
     ASSERT_EQ(TryBoth(changed), "") << "trial " << trial;
   }
+}
+
+class Robustness : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(Robustness, TruncatedAtManyLengths) {
+  ExpectTruncationsReadOrFail(GetParam().bytes);
+}
+
+TEST_P(Robustness, RandomBytesChanged) {
+  ExpectChangesReadOrFail(GetParam().bytes);
+}
+
+class HeifRobustness : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HeifRobustness, TruncatedAtManyLengths) {
+  const PictureCase c = HeifCase(GetParam());
+  if (c.bytes.empty()) GTEST_SKIP() << "libheif has no encoder here for " << c.name;
+  ExpectTruncationsReadOrFail(c.bytes);
+}
+
+TEST_P(HeifRobustness, RandomBytesChanged) {
+  const PictureCase c = HeifCase(GetParam());
+  if (c.bytes.empty()) GTEST_SKIP() << "libheif has no encoder here for " << c.name;
+  ExpectChangesReadOrFail(c.bytes);
 }
 
 // Files kept in fixtures/: hostile inputs we made and whatever the fuzzers found. Each loads or
@@ -93,7 +113,13 @@ std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
   return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, Robustness, ::testing::ValuesIn(AllPictureCases()), CaseName);
+std::string HeifCaseName(const ::testing::TestParamInfo<std::string>& info) {
+  return info.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, Robustness, ::testing::ValuesIn(PictureCasesBesidesHeif()),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Heif, HeifRobustness, ::testing::ValuesIn(HeifCaseNames()), HeifCaseName);
 
 }  // namespace
 }  // namespace jx::test
