@@ -1,8 +1,9 @@
 // Reading 3000 x 2000 pictures of each format (whole, and by rows in bands of 16), probing,
-// resampling and writing a JPEG at 85. The inputs are made at start in a temporary folder, or in
+// resampling and writing JPEG and PNG. The inputs are made at start in a temporary folder, or in
 // $JX_PICTURE_BENCH_DIR when set (bench/picture/compare_with_libjpeg.sh times djpeg and cjpeg on
 // the same files).
 #include <benchmark/benchmark.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRows.h"
+#include "platform/picture/PngBandWriter.h"
 #include "platform/picture/Resample.h"
 
 namespace {
@@ -169,6 +171,51 @@ void BM_WritePng(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
 }
 
+// The band writer on 1 and 2 threads, fed 64 rows at a time.
+void BM_WritePngBands(benchmark::State& state) {
+  const Bitmap& picture = *TheInputs().picture;
+  const std::string path = TheInputs().File("bands.png");
+  std::vector<const std::uint8_t*> rows(kHeight);
+  for (int y = 0; y < kHeight; ++y) rows[std::size_t(y)] = picture.TopRow(y);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    {
+      jx::platform::PngBandWriter writer(file, kWidth, kHeight, 24, {},
+                                         static_cast<int>(state.range(0)));
+      for (int y = 0; y < kHeight; y += 64) {
+        writer.Write(rows.data() + y, std::min(64, kHeight - y));
+      }
+      writer.Finish();
+    }
+    std::fclose(file);
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
+}
+
+// What PNG writing was before the band writer: libpng's single stream at level 3.
+void BM_WritePngLibpngSingleStream(benchmark::State& state) {
+  const Bitmap& picture = *TheInputs().picture;
+  const std::string path = TheInputs().File("single.png");
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+      png_init_io(png, file);
+      png_set_compression_level(png, 3);
+      png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      png_write_info(png, info);
+      png_set_bgr(png);
+      for (int y = 0; y < kHeight; ++y) png_write_row(png, picture.TopRow(y));
+      png_write_end(png, info);
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
+}
+
 void BM_Resample(benchmark::State& state) {
   const auto percent = static_cast<int>(state.range(0));
   for (auto _ : state) {
@@ -186,7 +233,9 @@ BENCHMARK(BM_RowsPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowsBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProbeJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteJpeg85)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePngBands)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePngLibpngSingleStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Resample)->Arg(25)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond);
 
 }  // namespace

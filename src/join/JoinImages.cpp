@@ -123,6 +123,8 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   PartFormat format;
   format.kind = kind;
   format.depth = ChooseOutputDepth(depths);
+  format.quality = host.OutputQuality();
+  format.lossless = host.LosslessOutput();
   // A background that is not opaque, into an output that holds alpha: 32-bit rows, and each
   // picture keeps its own transparency. Other outputs take the colour opaque.
   format.alpha = choices.Transparent() && kind == OutputKind::kPng;

@@ -254,15 +254,14 @@ std::unique_ptr<platform::JpegBandWriter> EncodedPartWriter<platform::JpegBandWr
   return std::make_unique<platform::JpegBandWriter>(file_->Stream(), width, height, format.quality);
 }
 
-constexpr int kPngThreads = 2;
-
 template <>
 std::unique_ptr<platform::PngBandWriter> EncodedPartWriter<platform::PngBandWriter>::MakeEncoder(
     const PartFormat& format, std::int32_t width, std::int32_t height) {
   const int bits = matcher_ ? matcher_->Bits() : (format.alpha ? 32 : 24);
   return std::make_unique<platform::PngBandWriter>(
       file_->Stream(), width, height, bits,
-      matcher_ ? matcher_->Table() : std::vector<platform::RgbQuad>{}, kPngThreads);
+      matcher_ ? matcher_->Table() : std::vector<platform::RgbQuad>{},
+      platform::PngWriterThreads());
 }
 
 template <>
@@ -299,8 +298,10 @@ class HeldPartWriter final : public PartWriter {
     AtStage(WriteStage::kSave,
             [&] { matched = MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind); });
     // The encoder stages its file beside the target itself.
-    AtStage(WriteStage::kEncode,
-            [&] { EncodeCanvas(canvas_, matched.get(), target_, format_.kind, format_.quality); });
+    AtStage(WriteStage::kEncode, [&] {
+      EncodeCanvas(canvas_, matched.get(), target_, format_.kind, format_.quality,
+                   format_.lossless);
+    });
   }
 
   void Commit() override {}
@@ -315,7 +316,8 @@ class HeldPartWriter final : public PartWriter {
 }  // namespace
 
 bool HoldsWholePart(const PartFormat& format) {
-  return format.kind == OutputKind::kGif && format.depth == Depth24Bit;
+  return (format.kind == OutputKind::kGif && format.depth == Depth24Bit) ||
+         format.kind == OutputKind::kWebp;
 }
 
 std::unique_ptr<PartWriter> MakePartWriter(const PartFormat& format, std::int32_t width,
@@ -335,6 +337,8 @@ std::unique_ptr<PartWriter> MakePartWriter(const PartFormat& format, std::int32_
     case OutputKind::kGif:
       return std::make_unique<EncodedPartWriter<platform::GifBandWriter>>(format, width, height,
                                                                           target);
+    case OutputKind::kWebp:
+      break;  // held whole
   }
   return nullptr;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/core/RuntimeError.h"
+#include "platform/picture/CropRows.h"
 #include "platform/picture/Resample.h"
+#include "platform/picture/ResampleRows.h"
 
 namespace jx {
 
@@ -75,6 +77,17 @@ std::unique_ptr<platform::PictureRows> FilePictureSource::OpenRows(const std::st
                                                                    bool hold) {
   if (hold) return platform::HoldPictureRows(platform::LoadPicture(path));
   return platform::OpenPictureRows(path);
+}
+
+std::unique_ptr<platform::PictureRows> FilePictureSource::ResampleRows(
+    std::unique_ptr<platform::PictureRows> rows, std::int32_t width, std::int32_t height) {
+  return std::make_unique<platform::ResampleRows>(std::move(rows), width, height);
+}
+
+std::unique_ptr<platform::PictureRows> FilePictureSource::CropRows(
+    std::unique_ptr<platform::PictureRows> rows, std::int32_t x, std::int32_t y, std::int32_t width,
+    std::int32_t height) {
+  return std::make_unique<platform::CropRows>(std::move(rows), x, y, width, height);
 }
 
 }  // namespace jx

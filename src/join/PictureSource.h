@@ -43,6 +43,12 @@ class FilePictureSource final : public PictureSource {
   std::unique_ptr<platform::PictureRows> OpenRows(const std::string& path, bool hold) override;
   std::unique_ptr<platform::PictureRows> OpenRowsOver(const std::string& path, bool hold,
                                                       platform::RgbQuad background) override;
+  std::unique_ptr<platform::PictureRows> ResampleRows(std::unique_ptr<platform::PictureRows> rows,
+                                                      std::int32_t width,
+                                                      std::int32_t height) override;
+  std::unique_ptr<platform::PictureRows> CropRows(std::unique_ptr<platform::PictureRows> rows,
+                                                  std::int32_t x, std::int32_t y,
+                                                  std::int32_t width, std::int32_t height) override;
 };
 
 }  // namespace jx

@@ -99,6 +99,8 @@ const Case kCases[] = {
     {"joined.jpg", false, 61, {{Kind::kPng, 1900, 1700}, {Kind::kJpeg, 800, 2100}}},
     {"joined.jpg", true, 100, {{Kind::kBmp8, 1400, 1700}, {Kind::kJpeg, 500, 300}}},
     {"joined.gif", true, 100, {{Kind::kJpeg, 1200, 1300}, {Kind::kPng, 1300, 400}}},
+    {"joined.png", true, 43, {{Kind::kJpeg, 2500, 1300}, {Kind::kPng, 1300, 2400}}},
+    {"joined.png", false, 100, {{Kind::kBmp4, 1600, 1300}, {Kind::kBmp1, 700, 1500}}},
     {"joined.gif", false, 100, {{Kind::kBmp4, 1200, 1300}, {Kind::kBmp8, 300, 1800}}},
     {"joined.bmp",
      false,

@@ -1,6 +1,7 @@
 #include "platform/files/StagedFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,9 +24,19 @@ std::string RandomTag() {
   return tag;
 }
 
+// Only a file (or a link) is ever replaced: a device, pipe or socket under the target's name is
+// refused, so a run as root can never swap a device node for a picture.
+int RefuseSpecialTarget(const std::string& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) return 0;
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : EPERM;
+}
+
 }  // namespace
 
 StagedFile::StagedFile(const std::string& target) : target_(target) {
+  if (const int refused = RefuseSpecialTarget(target)) RaiseSystemError(refused);
   const auto slash = target.rfind('/');
   const std::string folder =
       slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -65,6 +76,7 @@ void StagedFile::Commit() {
     if (::close(fd_) != 0) code = errno;
     fd_ = -1;
   }
+  if (code == 0) code = RefuseSpecialTarget(target_);
   if (code == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) code = errno;
   if (code != 0) {
     Discard();

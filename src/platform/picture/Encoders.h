@@ -20,8 +20,17 @@ inline constexpr int kWin32Error = 7;  // the file could not be created or writt
 void WriteJpeg(const Bitmap& picture, const std::string& path, int quality);
 
 // Writes a bitmap as PNG: RGB at 24 bits; at 1, 4 and 8 bits a palette PNG of that depth whose
-// colour table is the bitmap's. Raises 5 like WriteJpeg when encoding fails.
+// colour table is the bitmap's. Written by PngBandWriter on PngWriterThreads() threads (the
+// file is the same whatever their number). Raises 5 like WriteJpeg when encoding fails.
 void WritePng(const Bitmap& picture, const std::string& path);
+
+// The largest width and height a WebP file can hold.
+inline constexpr int kWebpMaxSide = 16383;
+
+// Writes a 24-bit bitmap as a WebP: lossy at `quality` (0 to 100), or lossless (the quality is
+// then unused). Raises 5 like WriteJpeg; a side longer than kWebpMaxSide gives status 2 before
+// any file is made.
+void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless);
 
 // Raises the writing failure with `status`.
 [[noreturn]] void RaiseEncoderFailure(int status);

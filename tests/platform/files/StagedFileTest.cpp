@@ -80,12 +80,25 @@ TEST(StagedFile, FailuresRaiseTheSystemsErrorAndLeaveNoTrace) {
   } catch (const std::system_error& e) {
     EXPECT_EQ(e.code().value(), ENOENT);
   }
-  // The target is a folder: the rename fails, the temporary file goes, the folder stays.
+  // Anything but a file under the target's name is never replaced.
+  for (const char* special : {"/dev/null", "/dev/full"}) {
+    try {
+      StagedFile device(special);
+      ADD_FAILURE() << "staged a file over " << special;
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EPERM) << special;
+    }
+  }
+  // A folder under the target's name is refused before anything is made.
   fs::create_directory(dir.path() / "joined.gif");
   fs::create_directory(dir.path() / "joined.gif" / "inside");
-  StagedFile file(dir.file("joined.gif"));
+  EXPECT_THROW(StagedFile(dir.file("joined.gif")), std::system_error);
+  // The target turns into a folder while the file is written: the rename is refused.
+  StagedFile file(dir.file("joined.png"));
+  fs::create_directory(dir.path() / "joined.png");
   std::fputs("x", file.Stream());
   EXPECT_THROW(file.Commit(), std::system_error);
+  fs::remove(dir.path() / "joined.png");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"joined.gif"});
   EXPECT_TRUE(fs::is_directory(dir.path() / "joined.gif" / "inside"));
 }
