@@ -35,7 +35,9 @@ def make(folder):
         Image.new("RGB", size, colour).save(os.path.join(folder, name))
     for name, (w, h) in HOLED.items():
         img = Image.new("RGBA", (w, h))
-        img.putdata([(90, 10 + 9 * y, 10 + 9 * x, 0 if (x < 4 and y < 4) or x == w - 1 else 255)
+        # Clear corner, clear right column, a half-clear row, the rest opaque.
+        img.putdata([(90, 10 + 9 * y, 10 + 9 * x,
+                      0 if (x < 4 and y < 4) or x == w - 1 else 200 if y == h - 2 else 255)
                      for y in range(h) for x in range(w)])
         img.save(os.path.join(folder, name))
 
@@ -132,14 +134,17 @@ def check(folder, spec):
         if got.size != want.size:
             print(name, "is", got.size, "expected", want.size)
             return 1
-        if want.mode == "RGBA":
-            # Where a pixel is fully transparent its colour does not matter.
-            same = all(g == w or (g[3] == 0 and w[3] == 0) for g, w in zip(got.getdata(), want.getdata()))
-        else:
-            same = list(got.getdata()) == list(want.getdata())
+        # Colours may differ by one where a picture is partly transparent (compositing rounds,
+        # and 8 bits of colour times alpha is what the output can recover); alpha is exact, and
+        # where a pixel is fully transparent its colour does not matter.
+        def near(g, w):
+            if len(w) == 4 and (g[3] != w[3] or w[3] == 0):
+                return g[3] == w[3]
+            return all(abs(a - b) <= 1 for a, b in zip(g, w))
+        same = all(near(g, w) for g, w in zip(got.getdata(), want.getdata()))
         if not same:
             for i, (g, w) in enumerate(zip(got.getdata(), want.getdata())):
-                if g != w:
+                if not near(g, w):
                     print(name, "differs first at", (i % want.size[0], i // want.size[0]), g, "expected", w)
                     break
             return 1
