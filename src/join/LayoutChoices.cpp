@@ -153,7 +153,7 @@ std::int32_t PartLimit(const LayoutChoices& choices, bool vertical, std::int32_t
 std::string LayoutRefusal(const LayoutChoices& choices, bool vertical, std::int32_t formatLimit,
                           bool holdsAlpha) {
   if (choices.Transparent() && !holdsAlpha) {
-    return "a background with transparency needs a PNG output; JPEG, GIF and bitmap files "
+    return "a background with transparency needs a PNG output; JPEG, GIF, WebP and bitmap files "
            "made here cannot hold it";
   }
   const std::int32_t limit = PartLimit(choices, vertical, formatLimit);

@@ -213,6 +213,7 @@ TEST(LayoutRun, RefusesWhatTheOutputCannotTakeBeforeReadingAnything) {
       {{"--background", "transparent", "a.jpg"}, "transparency"},
       {{"--background", "#ff000080", "-f", "bmp", "a.png"}, "transparency"},
       {{"--background", "transparent", "a.gif"}, "transparency"},
+      {{"--background", "transparent", "-f", "webp", "a.png"}, "transparency"},
       {{"--margin", "8192", "a.png"}, "margin of 8192"},
       {{"--max-size", "100", "--gap", "99", "a.png"}, "gap of 99"},
       {{"--gap", "-1", "a.png"}, "--gap"},
