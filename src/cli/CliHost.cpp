@@ -19,6 +19,8 @@ int TerminalColumns(std::FILE* f) {
   return 80;
 }
 
+}  // namespace
+
 // Control characters in a file name would move the cursor or worse; they are shown as "?".
 std::string Printable(const std::string& text) {
   std::string out = text;
@@ -27,8 +29,6 @@ std::string Printable(const std::string& text) {
   }
   return out;
 }
-
-}  // namespace
 
 CliHost::CliHost(const CliOptions& options, std::FILE* out, std::FILE* err, bool showBar,
                  const std::atomic<bool>& stop)

@@ -9,6 +9,10 @@
 
 namespace jx::cli {
 
+// A file name fit for a terminal: control characters, which would move the cursor or worse,
+// shown as "?".
+std::string Printable(const std::string& text);
+
 // The join's host on a terminal: the list and options come from the command line, reports and
 // refusals go to standard error, a progress bar is drawn on standard error when it is a
 // terminal, the files written and "Done." go to standard output.

@@ -105,6 +105,14 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
         return UsageError(arg + " takes a whole number from 1 to 100, not \"" + text + "\"");
       }
       options.quality = quality;
+    } else if (arg == "--dry-run") {
+      if (!inlineValue || value == "text") {
+        options.dryRun = CliOptions::DryRun::kLines;
+      } else if (value == "json") {
+        options.dryRun = CliOptions::DryRun::kJson;
+      } else {
+        return UsageError(arg + " takes json (--dry-run=json), not \"" + value + "\"");
+      }
     } else if (arg == "--lossless" && noValue()) {
       options.lossless = true;
     } else if (arg == "-o" || arg == "--output-folder") {
@@ -231,6 +239,9 @@ Options:
                             in a grid)
   -l, --list FILE           add the paths in FILE, one a line; "-" reads them
                             from standard input; may be given more than once
+  --dry-run[=json]          plan the run and write nothing: print a line per
+                            output file (NAME WIDTHxHEIGHT BITS PICTURES),
+                            or with =json the whole plan as JSON
   -q, --quiet               show no progress bar
   -h, --help                show this help and exit
   -V, --version             show the version and exit

@@ -27,6 +27,9 @@ struct CliOptions {
   int quality = 85;       // JPEG and lossy WebP, 1 to 100
   bool lossless = false;  // WebP
   LayoutChoices layout;
+  // Plan the run and print it, writing nothing: a line per output file, or the plan as JSON.
+  enum class DryRun { kNone, kLines, kJson };
+  DryRun dryRun = DryRun::kNone;
   std::vector<std::string> files;
 };
 

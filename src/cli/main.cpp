@@ -12,6 +12,7 @@
 
 #include "cli/CliHost.h"
 #include "cli/CliOptions.h"
+#include "cli/DryRun.h"
 #include "join/JoinRequest.h"
 #include "platform/core/BuildSettings.h"
 
@@ -50,6 +51,12 @@ int main(int argc, char** argv) {
   if (const std::string refusal = jx::cli::LayoutRefusalFor(options); !refusal.empty()) {
     std::fprintf(stderr, "juxtaplex-join: %s\n", refusal.c_str());
     return jx::cli::kExitRefused;
+  }
+
+  if (options.dryRun != CliOptions::DryRun::kNone) {
+    const std::atomic<bool> never{false};
+    jx::cli::CliHost host(options, stdout, stderr, false, never);
+    return jx::cli::DryRun(options, host, stdout);
   }
 
   // One short run: freed pictures are kept for the next one instead of being handed back to

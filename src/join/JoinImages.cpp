@@ -12,37 +12,13 @@
 #include "join/PartWriter.h"
 #include "join/PathNames.h"
 #include "join/PictureSource.h"
+#include "join/RunPlan.h"
 #include "join/WriteCanvasFile.h"
 #include "platform/core/StepRunner.h"
 
 namespace jx {
 
 namespace {
-
-// The output name cut at the last "." of its file name: base and extension.
-struct OutputName {
-  std::string base;
-  std::string extension;
-  bool hasDot = false;
-
-  std::string Part(std::size_t n) const {
-    return base + "-" + std::to_string(n) + (hasDot ? "." + extension : std::string());
-  }
-};
-
-OutputName SplitOutputName(const std::string& sOutputFile) {
-  OutputName name;
-  const std::string file = FileNameOf(sOutputFile);
-  const auto dot = file.rfind('.');
-  if (dot == std::string::npos) {
-    name.base = sOutputFile;
-    return name;
-  }
-  name.hasDot = true;
-  name.extension = file.substr(dot + 1);
-  name.base = sOutputFile.substr(0, sOutputFile.size() - file.size() + dot);
-  return name;
-}
 
 // Bands in flight per part: one being drawn, one being written, one waiting between them.
 constexpr int kBandsInFlight = 3;
@@ -82,56 +58,42 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   // run that ends in parts (or writes nothing) removes it then, unless the list holds it.
   if (stopHere()) return finish();
   bool removeOldOutput = true;
-  OutputName name;
-  steps.Step(104, [&] { name = SplitOutputName(sOutputFile); });
-  const OutputKind kind = OutputKindOf(name.extension);
+  RunSettings settings;
+  settings.outputFile = sOutputFile;
+  settings.vertical = bVertical;
+  steps.Step(104, [&] { (void)SplitOutputName(sOutputFile); });
 
   // The size option and the slider are read once, so one output never mixes sizes.
-  LayoutOptions options;
-  LayoutChoices choices;
-  options.vertical = bVertical;
-  options.verticalLimit = VerticalLimitOf(kind);
   steps.Step(196, [&] {
-    options.reduced = host.ReducedSize();
-    choices = host.Layout();
+    settings.reduced = host.ReducedSize();
+    settings.choices = host.Layout();
   });
-  if (options.reduced) steps.Step(194, [&] { options.percent = host.SliderValue(); });
+  if (settings.reduced) steps.Step(194, [&] { settings.percent = host.SliderValue(); });
 
   // Every header read once: sizes for the plan, depths for the output.
   std::int32_t count = 0;
   steps.Step(182, [&] { count = std::max<std::int32_t>(host.ItemCount(), 0); });
   std::vector<ProbedItem> probes(static_cast<std::size_t>(count));
-  std::vector<int> depths;
+  const ProbeFunction probe = [&source](const std::string& path) { return source.Probe(path); };
   for (std::int32_t i = 0; i < count; ++i) {
     if (stopHere()) return finish();
-    ProbedItem& probe = probes[static_cast<std::size_t>(i)];
+    ProbedItem& item = probes[static_cast<std::size_t>(i)];
     try {
-      probe.path = host.ItemText(i + 1);
-      if (SameFile(probe.path, sOutputFile)) removeOldOutput = false;
-      const platform::PictureInfo info = source.Probe(probe.path);
-      if (info.width <= 0 || info.height <= 0) {
-        RaiseForFile(err::kInvalidPicture, FileNameOf(probe.path));
-      }
-      probe.info = info;
-      depths.push_back(info.bitsPerPixel);
+      item.path = host.ItemText(i + 1);
+      if (SameFile(item.path, sOutputFile)) removeOldOutput = false;
+      item = ProbeItem(item.path, probe);
     } catch (...) {
-      probe.error = AsRuntimeError(std::current_exception());
-      steps.ReportAt(138, *probe.error);
+      item.error = AsRuntimeError(std::current_exception());
     }
+    if (item.error) steps.ReportAt(138, *item.error);
   }
 
-  PartFormat format;
-  format.kind = kind;
-  format.depth = ChooseOutputDepth(depths);
+  const RunPlan run = PlanRun(std::move(probes), settings);
+  const JoinPlan& plan = run.plan;
+  PartFormat format = run.format;
   format.quality = host.OutputQuality();
   format.lossless = host.LosslessOutput();
-  // A background that is not opaque, into an output that holds alpha: 32-bit rows, and each
-  // picture keeps its own transparency. Other outputs take the colour opaque.
-  format.alpha = choices.Transparent() && kind == OutputKind::kPng;
-  if (format.alpha) format.depth = Depth24Bit;
-  options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
-  options.outputName = FileNameOf(sOutputFile);
-  const JoinPlan plan = PlanJoin(probes, options, choices);
+  const LayoutChoices& choices = settings.choices;
   const platform::RgbQuad background{choices.background.blue, choices.background.green,
                                      choices.background.red,
                                      format.alpha ? choices.background.alpha : std::uint8_t{0}};
@@ -179,7 +141,7 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
     const PlannedCanvas& canvas = plan.canvases[p];
     const bool single = parts == 1;
-    const std::string target = single ? sOutputFile : name.Part(p + 1);
+    const std::string& target = run.files[p].name;
     const WriteSteps& numbers =
         single ? kSingleOutputSteps : (p + 1 < parts ? kSplitPartSteps : kLastPartSteps);
     auto report = [&](const PartWriteFailure& f) {

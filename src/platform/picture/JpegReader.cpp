@@ -226,18 +226,25 @@ PictureInfo JpegReader::ReadInfo() {
   return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 24};
 }
 
-bool JpegReader::Start() {
+bool JpegReader::Start(int denominator) {
   JpegDecoder* d = decoder_.get();
   auto& cinfo = d->cinfo;
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(denominator);
   if (!StartSafe(d)) {
     // Multi-scan files keep every coefficient of the picture; past the memory cap they are
     // refused for their size.
     if (d->error.pub.msg_code == JERR_NO_BACKING_STORE) FailPictureTooLarge();
     FailInvalidPicture();
   }
-  if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
+  const auto reduced = [&](JDIMENSION side) {
+    return static_cast<JDIMENSION>((side + static_cast<JDIMENSION>(denominator) - 1) /
+                                   static_cast<JDIMENSION>(denominator));
+  };
+  if (cinfo.output_width != reduced(cinfo.image_width) ||
+      cinfo.output_height != reduced(cinfo.image_height) ||
       cinfo.output_components != (cmyk ? 4 : 3)) {
     FailInvalidPicture();
   }
@@ -259,6 +266,30 @@ std::unique_ptr<Bitmap> JpegReader::DecodeWhole() {
   auto picture = NewPicture(w, h, limits_);
   OrientedRows rows(*picture, orientation_, static_cast<std::int32_t>(cinfo.image_width),
                     static_cast<std::int32_t>(cinfo.image_height));
+  RowTarget target{&rows, nullptr, !cmyk && rows.DirectRow(0) != nullptr, cmyk,
+                   cinfo.saw_Adobe_marker != 0};
+  std::vector<JSAMPLE> scratch;
+  if (!target.direct) {
+    scratch.resize(std::size_t{kMaxRowsPerCall} * cinfo.output_width * cinfo.output_components);
+    target.scratch = scratch.data();
+  }
+  if (!ReadRowsSafe(d, &target)) FailInvalidPicture();
+  return picture;
+}
+
+std::unique_ptr<Bitmap> JpegReader::ReadReduced(int denominator) {
+  if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) {
+    FailInvalidPicture();
+  }
+  ReadHeader();
+  JpegDecoder* d = decoder_.get();
+  auto& cinfo = d->cinfo;
+  const bool cmyk = Start(denominator);
+  std::int64_t w = cinfo.output_width, h = cinfo.output_height;
+  if (OrientedRows::SwapsSides(orientation_)) std::swap(w, h);
+  auto picture = NewPicture(w, h, limits_);
+  OrientedRows rows(*picture, orientation_, static_cast<std::int32_t>(cinfo.output_width),
+                    static_cast<std::int32_t>(cinfo.output_height));
   RowTarget target{&rows, nullptr, !cmyk && rows.DirectRow(0) != nullptr, cmyk,
                    cinfo.saw_Adobe_marker != 0};
   std::vector<JSAMPLE> scratch;

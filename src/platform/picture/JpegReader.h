@@ -17,12 +17,15 @@ class JpegReader final : public PictureReader {
   std::unique_ptr<Bitmap> ReadPicture() override;
   // Upright photographs (orientation 1) are decoded a few rows at a time; turned ones whole.
   std::unique_ptr<RowDecoder> StartRows() override;
+  // The upright picture decoded at 1/denominator of its size (2, 4 or 8) by the decoder's own
+  // scaling, which skips most of the work; sides round up.
+  std::unique_ptr<Bitmap> ReadReduced(int denominator) override;
 
  private:
   void ReadHeader();
   // After ReadHeader: chooses the output colours and starts decompressing; whether the
   // decoder gives CMYK (to be converted) rather than blue-green-red.
-  bool Start();
+  bool Start(int denominator = 1);
   std::unique_ptr<Bitmap> DecodeWhole();
 
   ByteSource& source_;

@@ -76,6 +76,12 @@ class PictureReader {
   // Decoding by rows. This default decodes the whole picture with ReadPicture and hands its
   // rows out; readers that can decode a few rows at a time override it.
   virtual std::unique_ptr<RowDecoder> StartRows();
+  // The picture at 1/denominator of its size where the format decodes it reduced for less than
+  // the whole (JPEG); null where it cannot, before anything is read.
+  virtual std::unique_ptr<Bitmap> ReadReduced(int denominator) {
+    (void)denominator;
+    return nullptr;
+  }
 };
 
 // The reader for the format that the first bytes announce; nullptr for an unknown format.

@@ -1,0 +1,175 @@
+#include "cli/DryRun.h"
+
+#include "join/JoinImages.h"
+#include "join/JoinRequest.h"
+#include "join/PathNames.h"
+#include "join/PictureSource.h"
+#include "platform/core/StepRunner.h"
+
+namespace jx::cli {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
+std::size_t Utf8Length(const std::string& text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t n = 0;
+  unsigned min = 0, code = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) n = 2, min = 0x80, code = lead & 0x1F;
+  if (lead >= 0xE0 && lead <= 0xEF) n = 3, min = 0x800, code = lead & 0x0F;
+  if (lead >= 0xF0 && lead <= 0xF4) n = 4, min = 0x10000, code = lead & 0x07;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+  if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return n;
+}
+
+void Field(std::string& out, const char* name, std::int64_t value) {
+  out += '"';
+  out += name;
+  out += "\": ";
+  out += std::to_string(value);
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = Utf8Length(text, i);
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out.append(text, i, n);
+    }
+    i += n;
+  }
+  return out + '"';
+}
+
+std::string DryRunLines(const RunPlan& run) {
+  std::string out;
+  for (const PlannedFile& file : run.files) {
+    out += Printable(file.name) + " " + std::to_string(file.width) + "x" +
+           std::to_string(file.height) + " " + std::to_string(file.bitsPerPixel) + " " +
+           std::to_string(file.pictures) + "\n";
+  }
+  return out;
+}
+
+std::string DryRunJson(const RunPlan& run) {
+  std::string out = "{\n  \"files\": [";
+  for (std::size_t p = 0; p < run.files.size(); ++p) {
+    const PlannedFile& file = run.files[p];
+    out += p == 0 ? "\n    {" : ",\n    {";
+    out += "\"name\": " + JsonString(file.name) + ", ";
+    Field(out, "width", file.width);
+    out += ", ";
+    Field(out, "height", file.height);
+    out += ", ";
+    Field(out, "bitsPerPixel", file.bitsPerPixel);
+    out += ", ";
+    Field(out, "pictures", file.pictures);
+    out += "}";
+  }
+  out += run.files.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"pictures\": [";
+  for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
+    const PlannedItem& item = run.plan.items[i];
+    out += i == 0 ? "\n    {" : ",\n    {";
+    out += "\"path\": " + JsonString(item.path) + ", ";
+    if (!item.placed) {
+      out += "\"part\": null, \"reason\": ";
+      out += JsonString(item.reports.empty() ? std::string()
+                                             : item.reports.front().error.Description());
+      out += "}";
+      continue;
+    }
+    Field(out, "part", item.canvas);
+    out += ", ";
+    Field(out, "x", item.x);
+    out += ", ";
+    Field(out, "y", item.y);
+    out += ", ";
+    Field(out, "width", item.width);
+    out += ", ";
+    Field(out, "height", item.height);
+    out += ", \"crop\": {";
+    Field(out, "x", item.source.x);
+    out += ", ";
+    Field(out, "y", item.source.y);
+    out += ", ";
+    Field(out, "width", item.source.width);
+    out += ", ";
+    Field(out, "height", item.source.height);
+    out += "}}";
+  }
+  out += run.plan.items.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return out;
+}
+
+int DryRun(const CliOptions& options, CliHost& host, std::FILE* out) {
+  // The refusals of "Start Joining", before anything is read.
+  if (options.files.empty()) {
+    host.ShowMessage(kNoFilesMessage);
+    return kExitRefused;
+  }
+  if (!FolderExists(options.folder)) {
+    host.ShowMessage(kNoFolderMessage);
+    return kExitRefused;
+  }
+  RunSettings settings;
+  settings.outputFile = OutputFileName(
+      options.folder, options.format.empty() ? options.files.front() : "joined." + options.format);
+  settings.vertical = options.vertical;
+  settings.reduced = options.reduce;
+  settings.percent = options.percent;
+  settings.choices = options.layout;
+
+  // Reports as the run makes them: each unreadable header when it is read, then each item's
+  // failures of placing, in list order.
+  StepRunner steps(host.Reports(), kJoinLocation);
+  FilePictureSource source;
+  const ProbeFunction probe = [&source](const std::string& path) { return source.Probe(path); };
+  std::vector<ProbedItem> probes;
+  for (const std::string& path : options.files) {
+    probes.push_back(ProbeItem(path, probe));
+    if (probes.back().error) steps.ReportAt(138, *probes.back().error);
+  }
+  const RunPlan run = PlanRun(std::move(probes), settings);
+  for (const PlannedItem& item : run.plan.items) {
+    for (const DeferredReport& report : item.reports) steps.ReportAt(report.step, report.error);
+  }
+
+  const std::string text =
+      options.dryRun == CliOptions::DryRun::kJson ? DryRunJson(run) : DryRunLines(run);
+  std::fputs(text.c_str(), out);
+  std::fflush(out);
+  return host.ReportCount() > 0 ? kExitStepFailed : kExitOk;
+}
+
+}  // namespace jx::cli

@@ -1,0 +1,108 @@
+#include "join/RunPlan.h"
+
+#include "join/OutputFormat.h"
+#include "join/PathNames.h"
+
+namespace jx {
+
+std::string OutputName::Part(std::size_t n) const {
+  return base + "-" + std::to_string(n) + (hasDot ? "." + extension : std::string());
+}
+
+OutputName SplitOutputName(const std::string& outputFile) {
+  OutputName name;
+  const std::string file = FileNameOf(outputFile);
+  const auto dot = file.rfind('.');
+  if (dot == std::string::npos) {
+    name.base = outputFile;
+    return name;
+  }
+  name.hasDot = true;
+  name.extension = file.substr(dot + 1);
+  name.base = outputFile.substr(0, outputFile.size() - file.size() + dot);
+  return name;
+}
+
+ProbedItem ProbeItem(const std::string& path, const ProbeFunction& probe) {
+  ProbedItem item;
+  item.path = path;
+  try {
+    const platform::PictureInfo info = probe(path);
+    if (info.width <= 0 || info.height <= 0) {
+      RaiseForFile(err::kInvalidPicture, FileNameOf(path));
+    }
+    item.info = info;
+  } catch (...) {
+    item.error = AsRuntimeError(std::current_exception());
+  }
+  return item;
+}
+
+int StoredBitsPerPixel(const PartFormat& format) {
+  if (format.alpha) return 32;
+  const int bits = format.depth == Depth1Bit   ? 1
+                   : format.depth == Depth4Bit ? 4
+                   : format.depth == Depth8Bit ? 8
+                                               : 24;
+  switch (format.kind) {
+    case OutputKind::kJpeg:
+    case OutputKind::kWebp:
+      return 24;  // colours matched to the depth, stored as full colour
+    case OutputKind::kGif:
+      return bits == 24 ? 8 : bits;  // an optimal palette of 256 colours
+    default:
+      return bits;
+  }
+}
+
+RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings) {
+  RunPlan run;
+  run.probes = std::move(probes);
+  const OutputName name = SplitOutputName(settings.outputFile);
+  const OutputKind kind = OutputKindOf(name.extension);
+
+  LayoutOptions& options = run.options;
+  options.vertical = settings.vertical;
+  options.verticalLimit = VerticalLimitOf(kind);
+  options.reduced = settings.reduced;
+  if (settings.reduced) options.percent = settings.percent;
+
+  // The deepest readable input decides the output's depth.
+  std::vector<int> depths;
+  for (const ProbedItem& probe : run.probes) {
+    if (probe.info) depths.push_back(probe.info->bitsPerPixel);
+  }
+  PartFormat& format = run.format;
+  format.kind = kind;
+  format.depth = ChooseOutputDepth(depths);
+  // A background that is not opaque, into an output that holds alpha: 32-bit rows, and each
+  // picture keeps its own transparency. Other outputs take the colour opaque.
+  format.alpha = settings.choices.Transparent() && kind == OutputKind::kPng;
+  if (format.alpha) format.depth = Depth24Bit;
+  options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
+  options.outputName = FileNameOf(settings.outputFile);
+  run.plan = PlanJoin(run.probes, options, settings.choices);
+
+  const std::size_t parts = run.plan.canvases.size();
+  for (std::size_t p = 0; p < parts; ++p) {
+    PlannedFile& file = run.files.emplace_back();
+    file.name = parts == 1 ? settings.outputFile : name.Part(p + 1);
+    file.width = run.plan.canvases[p].width;
+    file.height = run.plan.canvases[p].height;
+    file.bitsPerPixel = StoredBitsPerPixel(format);
+  }
+  for (const PlannedItem& item : run.plan.items) {
+    if (item.placed) ++run.files[static_cast<std::size_t>(item.canvas)].pictures;
+  }
+  return run;
+}
+
+RunPlan PlanRun(const std::vector<std::string>& paths, const RunSettings& settings,
+                const ProbeFunction& probe) {
+  std::vector<ProbedItem> probes;
+  probes.reserve(paths.size());
+  for (const std::string& path : paths) probes.push_back(ProbeItem(path, probe));
+  return PlanRun(std::move(probes), settings);
+}
+
+}  // namespace jx

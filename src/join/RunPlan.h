@@ -1,0 +1,69 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "join/JoinPlan.h"
+#include "join/LayoutChoices.h"
+#include "join/PartWriter.h"
+
+namespace jx {
+
+// The output name cut at the last "." of its file name: base and extension.
+struct OutputName {
+  std::string base;
+  std::string extension;
+  bool hasDot = false;
+
+  // The name of part n (from 1): <base>-n.<extension>.
+  std::string Part(std::size_t n) const;
+};
+OutputName SplitOutputName(const std::string& outputFile);
+
+// What a run is asked to make, apart from the list itself.
+struct RunSettings {
+  std::string outputFile;  // joined.<ext> with its folder; its extension decides the format
+  bool vertical = false;
+  bool reduced = false;
+  std::int32_t percent = 100;  // read only when reduced
+  LayoutChoices choices;
+};
+
+// One file the run writes.
+struct PlannedFile {
+  std::string name;  // the output name, or a numbered part's
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  int bitsPerPixel = 24;  // as the file stores its pixels
+  int pictures = 0;       // placed in it
+};
+
+// Everything a run decides before it draws: the headers read, the format of the output, the
+// places of the pictures and the files. The run, the dry run and the preview read this one
+// value, so they cannot disagree.
+struct RunPlan {
+  std::vector<ProbedItem> probes;
+  LayoutOptions options;
+  PartFormat format;  // kind, depth and alpha; quality and lossless are the caller's
+  JoinPlan plan;
+  std::vector<PlannedFile> files;
+};
+
+// Reads one header, as a run does: what `probe` gives, or the error it raised; a picture
+// without pixels is refused like an unreadable one.
+using ProbeFunction = std::function<platform::PictureInfo(const std::string& path)>;
+ProbedItem ProbeItem(const std::string& path, const ProbeFunction& probe);
+
+// The plan from headers already read, in list order.
+RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings);
+
+// The same, reading the headers of `paths` with `probe`.
+RunPlan PlanRun(const std::vector<std::string>& paths, const RunSettings& settings,
+                const ProbeFunction& probe);
+
+// The bits per pixel a part of this format is stored with.
+int StoredBitsPerPixel(const PartFormat& format);
+
+}  // namespace jx

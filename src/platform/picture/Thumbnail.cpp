@@ -1,0 +1,78 @@
+#include "platform/picture/Thumbnail.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/RuntimeError.h"
+#include "platform/picture/PictureFile.h"
+#include "platform/picture/PictureReader.h"
+#include "platform/picture/PictureRows.h"
+#include "platform/picture/Resample.h"
+#include "platform/picture/ResampleRows.h"
+
+namespace jx::platform {
+
+namespace {
+
+// The JPEG at the strongest of the decoder's reductions that keeps the thumbnail's size, or
+// null for any other format.
+std::unique_ptr<Bitmap> ReducedJpeg(const std::string& path, const std::string& name,
+                                    std::int32_t maxSide) {
+  auto file = OpenPictureFile(path, name);
+  return WithPictureErrors(name, [&]() -> std::unique_ptr<Bitmap> {
+    ReadLimits limits;
+    const std::uint64_t start = file->Position();
+    auto reader = MakePictureReader(*file, limits);
+    if (!reader) FailInvalidPicture();
+    const PictureInfo info = reader->ReadInfo();
+    const std::int32_t longer = std::max(info.width, info.height);
+    int denominator = 8;
+    while (denominator > 1 && longer / denominator < maxSide) denominator /= 2;
+    // The header is read again by a fresh reader, which then decodes.
+    if (!file->Seek(start)) FailInvalidPicture();
+    reader = MakePictureReader(*file, limits);
+    if (!reader) FailInvalidPicture();
+    return reader->ReadReduced(denominator);
+  });
+}
+
+bool IsJpeg(const std::string& path, const std::string& name) {
+  auto file = OpenPictureFile(path, name);
+  std::uint8_t magic[3] = {};
+  return file->Read(magic, 3) == 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF;
+}
+
+}  // namespace
+
+std::int32_t ThumbnailSide(std::int32_t side, std::int32_t longer, std::int32_t maxSide) {
+  if (longer <= maxSide) return std::max(side, 1);
+  const std::int64_t scaled = (static_cast<std::int64_t>(side) * maxSide + longer / 2) / longer;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(scaled, 1, maxSide));
+}
+
+std::unique_ptr<Bitmap> LoadThumbnail(const std::string& path, std::int32_t maxSide) {
+  if (maxSide < 1) Raise(err::kInvalidCall);
+  const std::string name = PictureDisplayName(path);
+  std::unique_ptr<PictureRows> rows;
+  if (IsJpeg(path, name)) {
+    auto reduced = ReducedJpeg(path, name, maxSide);
+    if (reduced) rows = HoldPictureRows(std::move(reduced));
+  }
+  if (!rows) rows = OpenPictureRows(path);
+  const PictureInfo info = rows->Info();
+  const std::int32_t longer = std::max(info.width, info.height);
+  const std::int32_t w = ThumbnailSide(info.width, longer, maxSide);
+  const std::int32_t h = ThumbnailSide(info.height, longer, maxSide);
+  if (w != info.width || h != info.height) {
+    rows = std::make_unique<ResampleRows>(std::move(rows), w, h);
+  }
+  auto thumbnail = Bitmap::CreateDib(w, h, 24);
+  if (!thumbnail) Raise(err::kOutOfMemory);
+  for (std::int32_t y = 0; y < h; ++y) {
+    std::uint8_t* row = thumbnail->TopRow(y);
+    rows->Read(&row, 1);
+  }
+  return thumbnail;
+}
+
+}  // namespace jx::platform

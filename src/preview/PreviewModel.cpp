@@ -1,0 +1,141 @@
+#include "preview/PreviewModel.h"
+
+#include "join/PathNames.h"
+
+namespace jx::preview {
+
+namespace {
+
+const char* const kTimes = " \u00D7 ";
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string SizeText(std::int32_t width, std::int32_t height) {
+  return std::to_string(width) + kTimes + std::to_string(height);
+}
+
+// Where a part grows, and so which of its sides a limit cuts: a strip grows along the layout,
+// a grid across it.
+bool GrowsDownwards(const RunSettings& settings) {
+  return settings.vertical != (settings.choices.wrap > 0);
+}
+
+std::string CutWarning(const RunPlan& run, const RunSettings& settings) {
+  const std::size_t parts = run.files.size();
+  const LayoutChoices& choices = settings.choices;
+  std::string text = "The output is cut into " + Count(parts, "file", "files") + ": ";
+  const std::int32_t limit =
+      PartLimit(choices, settings.vertical, VerticalLimitOf(run.format.kind));
+  const bool byCount = choices.perFile > 0;
+  if (byCount) {
+    text += "at most " +
+            Count(static_cast<std::size_t>(choices.perFile), choices.wrap > 0 ? "row" : "picture",
+                  choices.wrap > 0 ? "rows" : "pictures") +
+            " a file";
+    if (limit > 0) text += ", and ";
+  }
+  if (limit > 0) {
+    const char* side = GrowsDownwards(settings) ? "tall" : "wide";
+    if (choices.maxSize > 0 && choices.maxSize <= limit) {
+      text += "parts of at most " + std::to_string(limit) + " pixels " + side + " as chosen";
+    } else {
+      text += "a " + FormatName(run.format.kind) + " part may be at most " + std::to_string(limit) +
+              " pixels " + side;
+    }
+  }
+  return text + ".";
+}
+
+}  // namespace
+
+std::string FormatName(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kJpeg:
+      return "JPEG";
+    case OutputKind::kPng:
+      return "PNG";
+    case OutputKind::kGif:
+      return "GIF";
+    case OutputKind::kWebp:
+      return "WebP";
+    default:
+      return "BMP";
+  }
+}
+
+std::int32_t LargestSideOf(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kJpeg:
+      return kJpegHeightLimit;
+    case OutputKind::kGif:
+      return kGifHeightLimit;
+    case OutputKind::kWebp:
+      return kWebpHeightLimit;
+    default:
+      return 0;
+  }
+}
+
+PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe) {
+  PreviewSummary summary;
+  summary.run = PlanRun(input.paths, input.settings, probe);
+  const RunPlan& run = summary.run;
+  summary.background = input.settings.choices.background;
+
+  std::string sizes;
+  for (const PlannedFile& file : run.files) {
+    sizes += (sizes.empty() ? "" : ", ") + SizeText(file.width, file.height);
+    summary.fileLines.push_back(
+        FileNameOf(file.name) + ": " + SizeText(file.width, file.height) + " pixels, " +
+        std::to_string(file.bitsPerPixel) + " bits, " + FormatName(run.format.kind) + ", " +
+        Count(static_cast<std::size_t>(file.pictures), "picture", "pictures"));
+  }
+  summary.title = "Preview: " + (sizes.empty() ? std::string("nothing to join") : sizes);
+  std::size_t placed = 0;
+  for (const PlannedItem& item : run.plan.items) placed += item.placed ? 1 : 0;
+  summary.totals =
+      Count(placed, "picture", "pictures") + ", " + Count(run.files.size(), "file", "files");
+
+  if (run.files.size() > 1) summary.warnings.push_back(CutWarning(run, input.settings));
+
+  // Each picture left out, marked where the previous placed picture ends (or where the next
+  // one starts).
+  const auto& items = run.plan.items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PlannedItem& item = items[i];
+    if (item.placed) continue;
+    LeftOut mark;
+    mark.index = i;
+    mark.reason = item.reports.empty() ? std::string() : item.reports.front().error.Description();
+    for (std::size_t k = i; k-- > 0;) {
+      if (!items[k].placed) continue;
+      mark.canvas = items[k].canvas;
+      mark.x = input.settings.vertical ? items[k].x : items[k].x + items[k].width;
+      mark.y = input.settings.vertical ? items[k].y + items[k].height : items[k].y;
+      break;
+    }
+    for (std::size_t k = i + 1; mark.canvas < 0 && k < items.size(); ++k) {
+      if (!items[k].placed) continue;
+      mark.canvas = items[k].canvas, mark.x = items[k].x, mark.y = items[k].y;
+    }
+    const bool unreadable = !run.probes[i].info;
+    summary.warnings.push_back((unreadable ? "Cannot be read, left out: " : "Left out: ") +
+                               FileNameOf(item.path) + ": " + mark.reason);
+    summary.leftOut.push_back(std::move(mark));
+  }
+
+  const std::int32_t largest = LargestSideOf(run.format.kind);
+  for (const PlannedFile& file : run.files) {
+    if (largest > 0 && (file.width > largest || file.height > largest)) {
+      summary.warnings.push_back(
+          FileNameOf(file.name) + " is too large for a " + FormatName(run.format.kind) + " (" +
+          SizeText(file.width, file.height) + ", at most " + std::to_string(largest) +
+          " a side): the run will fail to write it.");
+    }
+  }
+  return summary;
+}
+
+}  // namespace jx::preview

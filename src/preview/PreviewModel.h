@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "join/OutputFormat.h"
+#include "join/RunPlan.h"
+
+namespace jx::preview {
+
+// What the window holds when the preview looks: the list and the run's settings.
+struct PreviewInput {
+  std::vector<std::string> paths;
+  RunSettings settings;
+};
+
+// A picture the run will leave out, marked where it would have gone: on part `canvas` at
+// (x, y), or on no part (canvas -1) when nothing is placed.
+struct LeftOut {
+  std::size_t index = 0;  // into the list
+  std::int32_t canvas = -1;
+  std::int32_t x = 0, y = 0;
+  std::string reason;  // as the run reports it
+};
+
+// Everything the preview shows: the plan, and the words about it.
+struct PreviewSummary {
+  RunPlan run;
+  std::string title;                   // "Preview: 12032 × 4096, 15668 × 4000"
+  std::string totals;                  // "7 pictures, 2 files"
+  std::vector<std::string> fileLines;  // one per output file: name, size, depth, format, count
+  std::vector<std::string> warnings;
+  std::vector<LeftOut> leftOut;
+  Rgba background = kDefaultBackground;  // what shows between and around the pictures
+};
+
+// The name users know a format by: "BMP", "JPEG", "PNG", "GIF", "WebP".
+std::string FormatName(OutputKind kind);
+
+// The longest side a file of this kind can hold, or 0 when only its byte count limits it.
+std::int32_t LargestSideOf(OutputKind kind);
+
+// Plans the run the window would start and says what it will make: the files with their sizes,
+// depths and formats, the totals, and warnings for parts cut by a limit, pictures left out
+// (with the reason the run would report) and outputs too large for their format.
+PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe);
+
+}  // namespace jx::preview

@@ -1,0 +1,189 @@
+// juxtaplex-join --dry-run against the run itself: the files it announces are the files the run
+// then writes, and it writes nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "Python.h"
+#include "TempDir.h"
+#include "imaging/cDIBSection.h"
+#include "platform/picture/Picture.h"
+
+namespace jx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Result RunTool(const test::TempDir& cwd, const std::vector<std::string>& args) {
+  std::string cmd = "cd " + Quote(cwd.path().string()) + " && " + Quote(JX_CLI_PATH);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " </dev/null >.out 2>.err";
+  Result r;
+  const int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = Slurp(cwd.file(".out"));
+  r.err = Slurp(cwd.file(".err"));
+  fs::remove(cwd.file(".out"));
+  fs::remove(cwd.file(".err"));
+  return r;
+}
+
+// A 24-bit bitmap with a gradient, so lossy outputs still have something to hold.
+void WriteBmp(const std::string& path, int w, int h) {
+  cDIBSection dib;
+  ASSERT_TRUE(dib.Create(w, h));
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row =
+        dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine();
+    for (int x = 0; x < 3 * w; ++x) row[x] = static_cast<std::uint8_t>(x * 7 + y * 3);
+  }
+  ASSERT_TRUE(dib.SavePicture(path));
+}
+
+// The bits per pixel a written file stores, read from its header: the bitmap's bit count, the
+// PNG's depth times its channels, the GIF's colour table size; JPEG and WebP as probed.
+int StoredBits(const std::string& path) {
+  const std::string bytes = Slurp(path);
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes.at(i)); };
+  if (bytes.rfind("BM", 0) == 0) return at(28);
+  if (bytes.size() > 26 && bytes.substr(1, 3) == "PNG") {
+    static const int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+    return at(24) * kChannels[at(25)];
+  }
+  if (bytes.rfind("GIF", 0) == 0) return (at(10) & 7) + 1;
+  return platform::ProbePicture(path).bitsPerPixel;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;  // options and files
+};
+
+class DryRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBmp(dir_.file("a.bmp"), 40, 30);
+    WriteBmp(dir_.file("b.bmp"), 25, 50);
+    WriteBmp(dir_.file("c.bmp"), 33, 17);
+    WriteBmp(dir_.file("wide.bmp"), 9000, 2);
+    std::ofstream(dir_.file("broken.bmp")) << "BM not a picture";
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(DryRunTest, AnnouncesTheFilesTheRunWrites) {
+  const std::vector<std::string> abc{"a.bmp", "b.bmp", "c.bmp"};
+  auto with = [&](std::vector<std::string> options) {
+    options.insert(options.end(), abc.begin(), abc.end());
+    return options;
+  };
+  const std::vector<Case> cases{
+      {"horizontal bitmap", with({})},
+      {"vertical PNG at reduced size", with({"-v", "-r", "37", "-f", "png"})},
+      {"parts by size", with({"--max-size", "60", "--gap", "3", "-f", "png"})},
+      {"grid into JPEG", with({"--wrap", "2", "--gap", "3", "--margin", "4", "--align", "centre",
+                               "--fit", "largest", "-f", "jpg"})},
+      {"vertical GIF by count", with({"-v", "--per-file", "2", "--fit", "20", "-f", "gif"})},
+      {"transparent PNG", with({"--background", "transparent", "--align", "end", "-f", "png"})},
+      {"format limit cuts parts", {"wide.bmp", "a.bmp", "wide.bmp"}},
+      {"unreadable item", {"a.bmp", "broken.bmp", "missing.bmp", "b.bmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.file("dry"));
+    fs::remove_all(dir_.file("real"));
+    fs::create_directory(dir_.file("dry"));
+    fs::create_directory(dir_.file("real"));
+    std::vector<std::string> dryArgs{"--dry-run", "-o", "dry"};
+    dryArgs.insert(dryArgs.end(), c.args.begin(), c.args.end());
+    const Result dry = RunTool(dir_, dryArgs);
+    EXPECT_TRUE(fs::is_empty(dir_.file("dry")));
+
+    std::vector<std::string> realArgs{"-q", "-o", "real"};
+    realArgs.insert(realArgs.end(), c.args.begin(), c.args.end());
+    const Result real = RunTool(dir_, realArgs);
+    EXPECT_EQ(dry.status, real.status);
+    EXPECT_EQ(dry.err, real.err);  // the same reports, word for word
+
+    // "dry/NAME WxH BITS COUNT" for every file the run wrote, in order.
+    std::vector<std::string> written = Lines(real.out);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), "Done.");
+    written.pop_back();
+    const std::vector<std::string> announced = Lines(dry.out);
+    ASSERT_EQ(announced.size(), written.size()) << dry.out;
+    int pictures = 0;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      std::istringstream line(announced[i]);
+      std::string name, size;
+      int bits = 0, count = 0;
+      line >> name >> size >> bits >> count;
+      EXPECT_EQ("real/" + name.substr(4), written[i]);
+      const auto info = platform::ProbePicture(dir_.file(written[i]));
+      EXPECT_EQ(size, std::to_string(info.width) + "x" + std::to_string(info.height));
+      EXPECT_EQ(bits, StoredBits(dir_.file(written[i])));
+      pictures += count;
+    }
+    EXPECT_EQ(pictures, c.name == std::string("unreadable item") ? 2
+                        : c.args.size() == 3                     ? 3
+                                                                 : static_cast<int>(abc.size()));
+  }
+}
+
+TEST_F(DryRunTest, JsonHoldsEveryPictureAndAnyPath) {
+  // A name with a quote, a backslash, a line break and a byte that is not UTF-8.
+  const std::string odd = "o\"d\\d\n\xff.bmp";
+  fs::copy_file(dir_.file("a.bmp"), dir_.file(odd));
+  const Result r = RunTool(
+      dir_, {"--dry-run=json", "--max-size", "50", "-f", "png", odd, "broken.bmp", "b.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir_.file("joined-1.png")));
+  std::ofstream(dir_.file("plan.json")) << r.out;
+  const std::string check =
+      "import json,sys; p=json.load(open(sys.argv[1])); "
+      "print([(f['name'],f['width'],f['height'],f['bitsPerPixel'],f['pictures']) for f in "
+      "p['files']]); "
+      "print([(q['path'],q['part'],q.get('x'),q.get('width'),q.get('crop')) for q in "
+      "p['pictures']]); print(p['pictures'][1]['reason'])";
+  const std::vector<std::string> lines = Lines(test::RunPython(check, dir_.file("plan.json")));
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0], "[('./joined-1.png', 40, 30, 24, 1), ('./joined-2.png', 25, 50, 24, 1)]");
+  EXPECT_EQ(lines[1],
+            "[('o\"d\\\\d\\n\xef\xbf\xbd.bmp', 0, 0, 40, {'x': 0, 'y': 0, 'width': 40, 'height': 30}), "
+            "('broken.bmp', None, None, None, None), "
+            "('b.bmp', 1, 0, 25, {'x': 0, 'y': 0, 'width': 25, 'height': 50})]");
+  EXPECT_NE(lines[2].find("broken.bmp"), std::string::npos);
+
+  EXPECT_EQ(RunTool(dir_, {"--dry-run=yaml", "a.bmp"}).status, 2);
+}
+
+}  // namespace
+}  // namespace jx

@@ -1,0 +1,124 @@
+// What the preview says about a run before it is made: sizes, totals, warnings, cached headers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "TempDir.h"
+#include "preview/PreviewModel.h"
+#include "preview/ProbeCache.h"
+
+namespace jx::preview {
+namespace {
+
+// Headers by name; a name not in the map cannot be read.
+ProbeFunction FakeProbe(std::map<std::string, platform::PictureInfo> sizes) {
+  return [sizes = std::move(sizes)](const std::string& path) {
+    const auto found = sizes.find(path);
+    if (found == sizes.end()) RaiseForFile(err::kInvalidPicture, path);
+    return found->second;
+  };
+}
+
+PreviewInput Input(std::vector<std::string> paths, const std::string& output,
+                   bool vertical = false) {
+  PreviewInput input;
+  input.paths = std::move(paths);
+  input.settings.outputFile = "/out/" + output;
+  input.settings.vertical = vertical;
+  return input;
+}
+
+TEST(PreviewModel, JoinCutIntoPartsByTheFormatLimit) {
+  const auto probe = FakeProbe({{"a.png", {6000, 100, 24}},
+                                {"b.png", {6000, 80, 24}},
+                                {"c.png", {6000, 120, 8}},
+                                {"d.png", {3000, 90, 24}}});
+  const PreviewSummary s =
+      MakePreview(Input({"a.png", "b.png", "c.png", "d.png"}, "joined.png"), probe);
+  EXPECT_EQ(s.title, "Preview: 12000 \u00D7 100, 9000 \u00D7 120");
+  EXPECT_EQ(s.totals, "4 pictures, 2 files");
+  EXPECT_EQ(s.fileLines, (std::vector<std::string>{
+                             "joined-1.png: 12000 \u00D7 100 pixels, 24 bits, PNG, 2 pictures",
+                             "joined-2.png: 9000 \u00D7 120 pixels, 24 bits, PNG, 2 pictures"}));
+  EXPECT_EQ(s.warnings, (std::vector<std::string>{"The output is cut into 2 files: a PNG part may "
+                                                  "be at most 16383 pixels wide."}));
+
+  // A vertical JPEG is cut by its own height limit; a grid grows across, so it is cut there.
+  PreviewInput tall = Input({"a.png", "a.png"}, "joined.jpg", true);
+  const auto tallProbe = FakeProbe({{"a.png", {100, 40000, 24}}});
+  EXPECT_EQ(MakePreview(tall, tallProbe).warnings.front(),
+            "The output is cut into 2 files: a JPEG part may be at most 65500 pixels tall.");
+  tall.settings.choices.perFile = 1;
+  EXPECT_EQ(MakePreview(tall, tallProbe).warnings.front(),
+            "The output is cut into 2 files: at most 1 picture a file, and a JPEG part may be at "
+            "most 65500 pixels tall.");
+}
+
+TEST(PreviewModel, UnreadablePictureIsMarkedWhereItWouldGo) {
+  const auto probe = FakeProbe({{"a.bmp", {40, 30, 24}}, {"c.bmp", {20, 50, 8}}});
+  PreviewInput input = Input({"a.bmp", "broken.bmp", "c.bmp"}, "joined.bmp");
+  input.settings.choices.gap = 5;
+  const PreviewSummary s = MakePreview(input, probe);
+  EXPECT_EQ(s.title, "Preview: 65 \u00D7 50");
+  EXPECT_EQ(s.totals, "2 pictures, 1 file");
+  ASSERT_EQ(s.warnings.size(), 1u);
+  // The reason is the run's own report of the header.
+  EXPECT_EQ(s.warnings[0],
+            "Cannot be read, left out: broken.bmp: " + s.run.probes[1].error->Description());
+  EXPECT_NE(s.warnings[0].find("broken.bmp"), s.warnings[0].rfind("broken.bmp"));
+  ASSERT_EQ(s.leftOut.size(), 1u);
+  EXPECT_EQ(s.leftOut[0].index, 1u);
+  EXPECT_EQ(s.leftOut[0].canvas, 0);
+  EXPECT_EQ(s.leftOut[0].x, 40);  // where the first picture ends
+  EXPECT_EQ(s.leftOut[0].y, 0);
+
+  // Nothing readable: no file, and the title says so.
+  const PreviewSummary none = MakePreview(Input({"broken.bmp"}, "joined.bmp"), probe);
+  EXPECT_EQ(none.title, "Preview: nothing to join");
+  EXPECT_EQ(none.totals, "0 pictures, 0 files");
+  EXPECT_EQ(none.leftOut.at(0).canvas, -1);
+}
+
+TEST(PreviewModel, OutputTooLargeForItsFormat) {
+  // A vertical WebP is cut below 16384 pixels tall, but one picture wider than that still
+  // cannot be written; a bitmap past 2 GiB is refused by the plan itself.
+  const auto probe = FakeProbe({{"wide.png", {20000, 10, 24}}, {"huge.png", {60000, 60000, 24}}});
+  const PreviewSummary webp = MakePreview(Input({"wide.png"}, "joined.webp", true), probe);
+  EXPECT_EQ(webp.warnings,
+            (std::vector<std::string>{
+                "joined.webp is too large for a WebP (20000 \u00D7 10, at most 16383 "
+                "a side): the run will fail to write it."}));
+  const PreviewSummary bmp = MakePreview(Input({"huge.png"}, "joined.bmp"), probe);
+  EXPECT_EQ(bmp.warnings,
+            (std::vector<std::string>{"Left out: huge.png: Picture too large (joined.bmp)"}));
+}
+
+TEST(ProbeCache, ReadsEachVersionOfAFileOnce) {
+  test::TempDir dir;
+  const std::string path = dir.file("a.bmp");
+  std::ofstream(path) << "1234";
+  int calls = 0;
+  ProbeCache cache([&](const std::string& p) {
+    ++calls;
+    std::error_code missing;
+    const auto size = static_cast<std::int32_t>(std::filesystem::file_size(p, missing));
+    if (size > 6) Raise(err::kInvalidPicture);
+    return platform::PictureInfo{size, 1, 24};
+  });
+  EXPECT_EQ(cache.Probe(path).width, 4);
+  EXPECT_EQ(cache.Probe(path).width, 4);
+  EXPECT_EQ(calls, 1);
+  std::ofstream(path) << "123456789";  // a new version, whose header fails
+  EXPECT_THROW(cache.Probe(path), RuntimeError);
+  EXPECT_THROW(cache.Probe(path), RuntimeError);
+  EXPECT_EQ(calls, 2);
+  // A file that cannot be looked at is asked about every time.
+  EXPECT_NO_THROW(cache.Probe(dir.file("missing")));
+  EXPECT_NO_THROW(cache.Probe(dir.file("missing")));
+  EXPECT_EQ(cache.Reads(), 4);
+}
+
+}  // namespace
+}  // namespace jx::preview
