@@ -4,7 +4,9 @@
 #                                              with FILEs given on its command line
 #   scripts/screenshot.sh --samples [out.png]  the window with the sample files added
 #   scripts/screenshot.sh --joining [out.png]  the same in the middle of joining them
-# (the last two draw the window off screen with scripted dialogs)
+#   scripts/screenshot.sh --preview [out.png]  the preview window of the samples in a grid
+#                                              (docs/pictures/preview.png is made so)
+# (the last three draw off screen with scripted dialogs)
 # Needs a build (./setup.sh build) and Xvfb. The settings go to a temporary folder, so your own
 # settings are not touched.
 set -euo pipefail
@@ -12,7 +14,7 @@ cd "$(dirname "$0")/.."
 build=${JUXTAPLEX_BUILD:-build}
 tool=$build/src/window/jx-screenshot
 
-if [ "${1:-}" = "--samples" ] || [ "${1:-}" = "--joining" ]; then
+if [ "${1:-}" = "--samples" ] || [ "${1:-}" = "--joining" ] || [ "${1:-}" = "--preview" ]; then
   mode=${1#--}
   out=${2:-$build/window-$mode.png}
   QT_QPA_PLATFORM=offscreen "$tool" "$mode" "$(cd "$build/bin" && pwd)" "$out"

@@ -114,11 +114,13 @@ PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe
       mark.canvas = items[k].canvas;
       mark.x = input.settings.vertical ? items[k].x : items[k].x + items[k].width;
       mark.y = input.settings.vertical ? items[k].y + items[k].height : items[k].y;
+      mark.length = input.settings.vertical ? items[k].width : items[k].height;
       break;
     }
     for (std::size_t k = i + 1; mark.canvas < 0 && k < items.size(); ++k) {
       if (!items[k].placed) continue;
       mark.canvas = items[k].canvas, mark.x = items[k].x, mark.y = items[k].y;
+      mark.length = input.settings.vertical ? items[k].width : items[k].height;
     }
     const bool unreadable = !run.probes[i].info;
     summary.warnings.push_back((unreadable ? "Cannot be read, left out: " : "Left out: ") +

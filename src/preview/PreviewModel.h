@@ -20,7 +20,8 @@ struct LeftOut {
   std::size_t index = 0;  // into the list
   std::int32_t canvas = -1;
   std::int32_t x = 0, y = 0;
-  std::string reason;  // as the run reports it
+  std::int32_t length = 0;  // across the layout: the neighbour's row (column) extent
+  std::string reason;       // as the run reports it
 };
 
 // Everything the preview shows: the plan, and the words about it.

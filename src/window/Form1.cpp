@@ -23,6 +23,7 @@
 #include "window/CursorFile.h"
 #include "window/FormButton.h"
 #include "window/HelpChoice.h"
+#include "window/PreviewWindow.h"
 #include "window/Twips.h"
 
 namespace jx::window {
@@ -132,6 +133,7 @@ void Form1::BuildControls() {
   option2_ = option("Option2", "Up and down (vertical)", frame2_, TwipsRect(240, 650, 2295, 255));
   option1_->setChecked(true);
   pushButton10_ = button("PushButton10", "Layout...", frame2_, TwipsRect(4920, 420, 2640, 405));
+  pushButton11_ = button("PushButton11", "Preview", frame2_, TwipsRect(3840, 420, 960, 405));
 
   frame1_ = frame("Frame1", "Join Images As..", TwipsRect(120, 5380, 7800, 1635));
   option6_ = option("Option6", "Full-sized", frame1_, TwipsRect(240, 300, 1335, 255));
@@ -206,6 +208,7 @@ void Form1::BuildControls() {
   connect(pushButton9_, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
 
   setTabOrder(pushButton8_, listView1_);
+  FollowWithPreview();
 }
 
 std::string Form1::BesideProgram(const std::string& name) {
@@ -412,6 +415,7 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
   // A join or a scan in progress ends at its next pending-events point; the program then ends.
   stopRequested_ = true;
+  if (preview_) preview_->close();
   event->accept();
 }
 

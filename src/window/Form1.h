@@ -2,6 +2,7 @@
 #include <QCursor>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,13 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 
+namespace jx::preview {
+class ThumbnailSource;
+}
+
 namespace jx::window {
+
+class PreviewWindow;
 
 // Where the options and the output folder are kept.
 inline constexpr const char* kSettingsApplication = "Tarnwell";
@@ -44,6 +51,12 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void PushButton8_Click();   // Help
   void PushButton9_Click();   // ... (output folder)
   void PushButton10_Click();  // Layout...
+  void PushButton11_Click();  // Preview (and Ctrl+P): opens the preview window beside this one
+
+  // The preview window once opened, else null; it follows every change of the list and options.
+  PreviewWindow* Preview() const { return preview_.get(); }
+  // Where the preview's thumbnails come from (the files unless set); before it opens.
+  void SetThumbnailSource(std::unique_ptr<preview::ThumbnailSource> source);
 
   // The layout choices a run takes; setting them keeps them with the settings and shows on
   // the "Layout..." button whether they differ from the defaults.
@@ -94,6 +107,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
  private:
   void BuildControls();
+  void FollowWithPreview();
+  void PreviewChanged();
   void FormLoad();
   void ApplySkin();
   void RestoreOption(QRadioButton* button, QRadioButton* partner, const char* key,
@@ -135,6 +150,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   QPushButton* pushButton8_ = nullptr;
   QPushButton* pushButton9_ = nullptr;
   QPushButton* pushButton10_ = nullptr;
+  QPushButton* pushButton11_ = nullptr;
   FileListView* listView1_ = nullptr;
   QGroupBox* frame1_ = nullptr;
   QGroupBox* frame2_ = nullptr;
@@ -148,6 +164,9 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   QProgressBar* progressBar1_ = nullptr;
 
   LayoutChoices layout_;
+  // The preview goes first: its threads read the thumbnail source.
+  std::unique_ptr<preview::ThumbnailSource> thumbnails_;
+  std::unique_ptr<PreviewWindow> preview_;
   Pointer pointer_ = Pointer::kDefault;
   std::optional<QCursor> hand_;
   bool joinBusy_ = false;  // the hourglass a join shows

@@ -25,6 +25,7 @@ void Form1::SetLayout(const LayoutChoices& choices) {
   layout_ = choices;
   pushButton10_->setText(LayoutCaption(layout_));
   InEvent("Form1.PushButton10_Click", [&] { WriteLayoutSettings(services_.Settings(), layout_); });
+  PreviewChanged();
 }
 
 void Form1::PushButton10_Click() {

@@ -73,6 +73,7 @@ TEST(PreviewModel, UnreadablePictureIsMarkedWhereItWouldGo) {
   EXPECT_EQ(s.leftOut[0].canvas, 0);
   EXPECT_EQ(s.leftOut[0].x, 40);  // where the first picture ends
   EXPECT_EQ(s.leftOut[0].y, 0);
+  EXPECT_EQ(s.leftOut[0].length, 30);  // as tall as that picture
 
   // Nothing readable: no file, and the title says so.
   const PreviewSummary none = MakePreview(Input({"broken.bmp"}, "joined.bmp"), probe);

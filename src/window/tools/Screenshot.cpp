@@ -7,11 +7,15 @@
 //   jx-screenshot joining <program folder> <out.png>
 //                                              the same, in the middle of joining the samples
 //                                              (into a temporary folder)
+//   jx-screenshot preview <program folder> <out.png>
+//                                              the preview window of the samples in a grid cut
+//                                              into two files, with a file that cannot be read
 //   ... samples|joining <program folder> <out.png> <output folder>
 //                                              the same with the output folder named (the
 //                                              join writes into it), so the picture is the
 //                                              same at every run
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProgressBar>
@@ -19,10 +23,62 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "platform/files/FileSystem.h"
 #include "platform/services/ScriptedServices.h"
 #include "window/Form1.h"
+#include "window/PreviewWindow.h"
+
+namespace {
+
+// The samples in a grid of three a row, two rows a file, with a file that is no picture among
+// them; the preview window once every thumbnail is drawn.
+int PreviewShot(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QTemporaryDir out;
+  jx::services::MemorySettingsStore store;
+  jx::services::ScriptedServices services(store);
+  services.SetProgramFolder(argv[2]);
+  services.SetDesktopFolder(out.path().toStdString());
+  jx::window::Form1 window(services, jx::files::TheRealFileSystem());
+  window.PushButton7_Click();
+  const std::string broken = out.path().toStdString() + "/Notes.jpg";
+  std::ofstream(broken) << "a shopping list, not a picture";
+  window.AppendPath(broken);
+  jx::LayoutChoices layout;
+  layout.wrap = 3;
+  layout.perFile = 2;
+  layout.gap = 8;
+  layout.margin = 8;
+  layout.align = jx::Align::kCentre;
+  layout.background = {255, 255, 255, 255};
+  window.SetLayout(layout);
+  window.show();
+  window.PushButton11_Click();
+  jx::window::PreviewWindow* preview = window.Preview();
+  preview->resize(760, 560);
+  QElapsedTimer timer;
+  timer.start();
+  for (;;) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (preview->Summary()) {
+      preview->grab();
+      if (preview->ThumbnailsDrawn() == static_cast<int>(window.ListTexts().size()) - 1) break;
+    }
+    if (timer.elapsed() > 20000) {
+      std::fprintf(stderr, "the preview did not complete\n");
+      return 1;
+    }
+  }
+  if (!preview->grab().save(argv[3], "PNG")) {
+    std::fprintf(stderr, "cannot save %s\n", argv[3]);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "screen") == 0) {
@@ -34,6 +90,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return PreviewShot(argc, argv);
   const bool joining = (argc == 4 || argc == 5) && std::strcmp(argv[1], "joining") == 0;
   if ((argc == 4 || argc == 5) && (std::strcmp(argv[1], "samples") == 0 || joining)) {
     QApplication app(argc, argv);
@@ -71,6 +128,6 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: jx-screenshot screen <out.png> | samples|joining <folder> <out.png> "
-               "[<output folder>]\n");
+               "[<output folder>] | preview <folder> <out.png>\n");
   return 2;
 }

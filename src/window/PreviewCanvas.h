@@ -1,0 +1,39 @@
+#pragma once
+#include <QHash>
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "preview/PreviewModel.h"
+#include "preview/ThumbnailLoader.h"
+
+namespace jx::window {
+
+// Draws every output part scaled to fit: the background, the thumbnails at their planned places
+// (cropped as planned), the part boundaries, and the pictures left out marked where they would
+// have gone.
+class PreviewCanvas : public QWidget {
+ public:
+  PreviewCanvas(const preview::ThumbnailLoader& thumbnails, QWidget* parent);
+
+  void SetSummary(std::shared_ptr<const preview::PreviewSummary> summary);
+  int ThumbnailsDrawn() const { return thumbnailsDrawn_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const QImage* ImageOf(const std::string& path);
+
+  const preview::ThumbnailLoader& thumbnails_;
+  std::shared_ptr<const preview::PreviewSummary> summary_;
+  // Thumbnails as images, kept while the loader holds the same picture.
+  struct Cached {
+    std::shared_ptr<const platform::Bitmap> source;
+    QImage image;
+  };
+  QHash<QString, Cached> images_;
+  int thumbnailsDrawn_ = 0;
+};
+
+}  // namespace jx::window

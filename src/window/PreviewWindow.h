@@ -1,0 +1,65 @@
+#pragma once
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "join/JoinHost.h"
+#include "preview/PreviewModel.h"
+#include "preview/ProbeCache.h"
+#include "preview/ThumbnailLoader.h"
+#include "preview/Worker.h"
+
+class QLabel;
+
+namespace jx::window {
+
+class PreviewCanvas;
+
+// The preview window: the output of the run the main window would start, drawn from thumbnails
+// at their planned places, with each file's size, depth and format, the totals and the
+// warnings. Plans are made on one worker thread and thumbnails on another, so the main window
+// never waits; the window never writes a file.
+class PreviewWindow : public QWidget {
+ public:
+  // Reads the list and options from `host` (the main window), and the thumbnails from `source`;
+  // both outlive the preview.
+  PreviewWindow(const JoinRequestHost& host, preview::ThumbnailSource& source, QWidget* parent);
+  ~PreviewWindow() override;
+
+  // Something in the main window changed: the preview follows after a short pause, so a burst of
+  // changes (a folder added, the slider dragged) is planned once.
+  void Refresh();
+
+  // The summary shown, null until the first plan arrives.
+  std::shared_ptr<const preview::PreviewSummary> Summary() const { return summary_; }
+  QString DetailsText() const;
+  QString WarningsText() const;
+  // Thumbnails drawn in the last paint, for tests.
+  int ThumbnailsDrawn() const;
+
+  static constexpr int kDebounceMs = 100;
+  static constexpr std::int32_t kThumbnailSide = 160;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Replan();
+  void Show(std::shared_ptr<const preview::PreviewSummary> summary, std::uint64_t generation);
+  preview::PreviewInput ReadInput() const;
+
+  const JoinRequestHost& host_;
+  QTimer debounce_;
+  QLabel* details_ = nullptr;
+  QLabel* warnings_ = nullptr;
+  PreviewCanvas* canvas_ = nullptr;
+  std::shared_ptr<const preview::PreviewSummary> summary_;
+  std::uint64_t generation_ = 0;
+  preview::ProbeCache cache_;
+  // The threads last, ended first (in the destructor), so no job runs on what goes before.
+  std::unique_ptr<preview::ThumbnailLoader> thumbnails_;
+  std::unique_ptr<preview::Worker> planner_;
+};
+
+}  // namespace jx::window

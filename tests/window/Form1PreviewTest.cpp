@@ -1,0 +1,178 @@
+// The "Preview" button: the preview window, what it says, and how it follows the main window.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QShortcut>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
+
+#include "WindowFixture.h"
+#include "imaging/cDIBSection.h"
+#include "preview/ThumbnailLoader.h"
+#include "window/PreviewWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the event loop until `done` holds, for at most a few seconds.
+bool WaitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 10000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+void WriteBmp(const std::string& path, int w, int h) {
+  jx::cDIBSection dib;
+  ASSERT_TRUE(dib.Create(w, h));
+  ASSERT_TRUE(dib.SavePicture(path));
+}
+
+// Makes each thumbnail only once released: the window must not wait for it.
+class HeldThumbnails final : public jx::preview::ThumbnailSource {
+ public:
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable open;
+    bool released = false;
+    void Release() {
+      std::lock_guard lock(mutex);
+      released = true;
+      open.notify_all();
+    }
+  };
+  explicit HeldThumbnails(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+  std::unique_ptr<jx::platform::Bitmap> Make(const std::string& path, std::int32_t side) override {
+    std::unique_lock lock(gate_->mutex);
+    gate_->open.wait(lock, [&] { return gate_->released; });
+    return files_.Make(path, side);
+  }
+
+ private:
+  std::shared_ptr<Gate> gate_;
+  jx::preview::FileThumbnails files_;
+};
+
+class Form1Preview : public jx::test::WindowFixture {
+ protected:
+  std::string Picture(const char* name, int w, int h) {
+    const std::string path = dir.file(name);
+    WriteBmp(path, w, h);
+    return path;
+  }
+  jx::window::PreviewWindow& Open() {
+    Click("PushButton11");
+    EXPECT_NE(form->Preview(), nullptr);
+    return *form->Preview();
+  }
+  bool TitleBecomes(const std::string& title) {
+    const bool reached =
+        WaitFor([&] { return form->Preview()->windowTitle().toStdString() == title; });
+    EXPECT_TRUE(reached) << form->Preview()->windowTitle().toStdString() << " != " << title;
+    return reached;
+  }
+};
+
+TEST_F(Form1Preview, OpensFromItsButtonOrCtrlPBesideTheWindow) {
+  Start();
+  auto* button = Control<QPushButton>("PushButton11");
+  EXPECT_EQ(button->text(), "Preview");
+  EXPECT_EQ(button->parentWidget()->objectName(), "Frame2");
+  for (QWidget* other :
+       button->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (other == button) continue;
+    EXPECT_FALSE(button->geometry().intersects(other->geometry()))
+        << other->objectName().toStdString();
+  }
+  EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry()));
+
+  auto* shortcut = form->findChild<QShortcut*>();
+  ASSERT_NE(shortcut, nullptr);
+  EXPECT_EQ(shortcut->key(), QKeySequence("Ctrl+P"));
+  emit shortcut->activated();
+  ASSERT_NE(form->Preview(), nullptr);
+  EXPECT_TRUE(form->Preview()->isVisible());
+  EXPECT_GE(form->Preview()->x(), form->frameGeometry().right());
+  EXPECT_TRUE(TitleBecomes("Preview: nothing to join"));
+}
+
+TEST_F(Form1Preview, SaysWhereTheJoinIsCutAndWhatIsLeftOut) {
+  Start();
+  form->AppendPath(Picture("a.bmp", 9000, 3));
+  form->AppendPath(dir.file("broken.bmp"));
+  std::ofstream(dir.file("broken.bmp")) << "BM not a picture";
+  form->AppendPath(Picture("b.bmp", 9000, 2));
+  jx::window::PreviewWindow& preview = Open();
+  ASSERT_TRUE(TitleBecomes("Preview: 9000 \u00D7 3, 9000 \u00D7 2"));
+  EXPECT_EQ(preview.DetailsText().toStdString(),
+            "joined-1.bmp: 9000 \u00D7 3 pixels, 24 bits, BMP, 1 picture\n"
+            "joined-2.bmp: 9000 \u00D7 2 pixels, 24 bits, BMP, 1 picture\n"
+            "2 pictures, 2 files");
+  const std::string warnings = preview.WarningsText().toStdString();
+  EXPECT_NE(
+      warnings.find("The output is cut into 2 files: a BMP part may be at most 16383 pixels wide."),
+      std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("Cannot be read, left out: broken.bmp: "), std::string::npos) << warnings;
+  EXPECT_TRUE(fs::is_empty(Desktop()));  // nothing written
+}
+
+TEST_F(Form1Preview, FollowsTheListAndTheOptions) {
+  Start();
+  form->AppendPath(Picture("a.bmp", 40, 30));
+  Open();
+  ASSERT_TRUE(TitleBecomes("Preview: 40 \u00D7 30"));
+  form->AppendPath(Picture("b.BMP", 20, 50));
+  ASSERT_TRUE(TitleBecomes("Preview: 60 \u00D7 50"));
+  EXPECT_EQ(form->Preview()->DetailsText().left(11), "joined.bmp:");
+  // Moved down: the first entry, and so the output's name, changes.
+  form->List().Select(1);
+  Click("PushButton5");
+  ASSERT_TRUE(WaitFor([&] { return form->Preview()->DetailsText().startsWith("joined.BMP:"); }));
+  Control<QRadioButton>("Option2")->click();
+  ASSERT_TRUE(TitleBecomes("Preview: 40 \u00D7 80"));
+  Control<QRadioButton>("Option7")->click();
+  Control<QSlider>("Slider2")->setValue(50);
+  ASSERT_TRUE(TitleBecomes("Preview: 20 \u00D7 40"));
+  jx::LayoutChoices gap;
+  gap.gap = 10;
+  form->SetLayout(gap);
+  ASSERT_TRUE(TitleBecomes("Preview: 20 \u00D7 50"));
+  Click("PushButton6");  // Clear List
+  EXPECT_TRUE(TitleBecomes("Preview: nothing to join"));
+}
+
+TEST_F(Form1Preview, StaysResponsiveWhileThumbnailsLoad) {
+  Start();
+  auto gate = std::make_shared<HeldThumbnails::Gate>();
+  form->SetThumbnailSource(std::make_unique<HeldThumbnails>(gate));
+  for (int i = 0; i < 100; ++i) {
+    form->AppendPath(Picture(("p" + std::to_string(i) + ".bmp").c_str(), 30 + i % 7, 20));
+  }
+  jx::window::PreviewWindow& preview = Open();
+  // The plan arrives, and the event loop runs, while no thumbnail can be made.
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(5);
+  const bool planned = WaitFor([&] { return preview.Summary() != nullptr; });
+  if (planned) {
+    EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));  // timers still fire
+    EXPECT_EQ(preview.windowTitle().toStdString(), "Preview: 3295 \u00D7 20");
+    preview.grab();
+    EXPECT_EQ(preview.ThumbnailsDrawn(), 0);
+  }
+  gate->Release();  // in any case, so the loader's thread can end
+  ASSERT_TRUE(planned);
+  EXPECT_TRUE(WaitFor([&] {
+    preview.grab();
+    return preview.ThumbnailsDrawn() == 100;
+  }));
+}
+
+}  // namespace
