@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QSet>
 #include <algorithm>
 #include <cstring>
 
@@ -53,6 +54,16 @@ PreviewCanvas::PreviewCanvas(const preview::ThumbnailLoader& thumbnails, QWidget
 
 void PreviewCanvas::SetSummary(std::shared_ptr<const preview::PreviewSummary> summary) {
   summary_ = std::move(summary);
+  // Images of pictures no longer in the list go.
+  QSet<QString> shown;
+  if (summary_) {
+    for (const PlannedItem& item : summary_->run.plan.items) {
+      shown.insert(QString::fromStdString(item.path));
+    }
+  }
+  for (auto it = images_.begin(); it != images_.end();) {
+    it = shown.contains(it.key()) ? std::next(it) : images_.erase(it);
+  }
   update();
 }
 
