@@ -23,6 +23,10 @@ class CliHost final : public JoinRequestHost, private ReportSink {
   std::string ItemText(std::int32_t position) const override;
   bool ReducedSize() const override { return options_.reduce; }
   std::int32_t SliderValue() const override { return options_.percent; }
+  bool StitchChosen() const override { return options_.stitch; }
+  // A plain line on standard error: not a report, so the exit status does not change.
+  void NotStitched(const std::string& first, const std::string& second,
+                   const std::string& reason) override;
   void SetProgress(double value, const std::string& text) override;
   void SetBusyPointer(bool) override {}
   void DoEvents() override {}

@@ -83,6 +83,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
       options.vertical = true;
     } else if ((arg == "-H" || arg == "--horizontal") && noValue()) {
       options.vertical = false;
+    } else if ((arg == "-s" || arg == "--stitch") && noValue()) {
+      options.stitch = true;
     } else if ((arg == "-q" || arg == "--quiet") && noValue()) {
       options.progress = false;
     } else if (arg == "-r" || arg == "--reduce") {
@@ -138,6 +140,10 @@ Options:
                             taking the extension of the first FILE
   -l, --list FILE           add the paths in FILE, one a line; "-" reads them
                             from standard input; may be given more than once
+  -s, --stitch              screenshots of a scrolled page: remove the rows (or,
+                            left to right, the columns) that neighbouring
+                            pictures repeat, and the fixed header and footer
+                            everywhere but at the start and the end
   -q, --quiet               show no progress bar
   -h, --help                show this help and exit
   -V, --version             show the version and exit
@@ -159,6 +165,12 @@ joined-1, joined-2, ... with the same extension (no file named joined.<ext> is
 then written). A top-to-bottom JPEG or GIF is cut the same way before it passes
 65500 (GIF: 65535) pixels in height. An existing output file of the same name
 is replaced.
+
+With --stitch, two neighbouring pictures are cut only when they are as wide
+(left to right: as high) as each other and the rows they share are found beyond
+doubt; any other pair is joined as it is, and a line on standard error says so:
+  juxtaplex-join: not stitched: a.png and b.png: no overlap found
+This is no failure: the exit status stays 0.
 
 A file that cannot be read is reported and left out; the other pictures are
 still joined. Reports go to standard error as:
@@ -182,6 +194,7 @@ Examples:
   juxtaplex-join a.jpg b.jpg c.jpg
   juxtaplex-join --vertical --reduce 25 -o out/ *.png
   find shots -name '*.png' | sort | juxtaplex-join -v --list -
+  juxtaplex-join --vertical --stitch scrolled-*.png
 )";
 }
 

@@ -22,6 +22,7 @@ struct CliOptions {
   std::string folder = ".";
   std::string format;    // output extension; "" takes the first file's
   bool progress = true;  // a bar on a terminal; --quiet turns it off
+  bool stitch = false;   // --stitch: scrolled captures lose their repeated lines
   std::vector<std::string> files;
 };
 

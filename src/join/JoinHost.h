@@ -23,6 +23,18 @@ class JoinHost {
   virtual bool ReducedSize() const = 0;
   virtual std::int32_t SliderValue() const = 0;
 
+  // "Remove overlaps (scrolling screenshots)": neighbouring captures of a scrolled page are
+  // cut where they repeat each other. A run reads it once, when it starts.
+  virtual bool StitchChosen() const { return false; }
+  // Told, in a stitching run, of each pair of neighbours joined as they are, with the reason
+  // in plain words ("different widths").
+  virtual void NotStitched(const std::string& first, const std::string& second,
+                           const std::string& reason) {
+    (void)first;
+    (void)second;
+    (void)reason;
+  }
+
   // The progress bar (ProgressBar1): value 0 to 100 and its text.
   virtual void SetProgress(double value, const std::string& text) = 0;
 

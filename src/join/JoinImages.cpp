@@ -12,6 +12,7 @@
 #include "join/PartWriter.h"
 #include "join/PathNames.h"
 #include "join/PictureSource.h"
+#include "join/StitchAnalysis.h"
 #include "join/WriteCanvasFile.h"
 #include "platform/core/StepRunner.h"
 
@@ -92,6 +93,7 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   options.verticalLimit = bVertical ? VerticalLimitOf(kind) : 0;
   steps.Step(196, [&] { options.reduced = host.ReducedSize(); });
   if (options.reduced) steps.Step(194, [&] { options.percent = host.SliderValue(); });
+  steps.Step(197, [&] { options.stitch = host.StitchChosen(); });
 
   // Every header read once: sizes for the plan, depths for the output.
   std::int32_t count = 0;
@@ -116,12 +118,50 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
     }
   }
 
+  // Stitching reads every picture before the plan, and a picture that cannot be read then is
+  // left out as one whose header could not be read.
+  if (options.stitch) {
+    std::vector<std::size_t> readable;
+    std::vector<OpenRowsFunction> openers;
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+      if (!probes[i].info) continue;
+      readable.push_back(i);
+      openers.push_back([&source, path = probes[i].path] { return source.OpenRows(path, false); });
+    }
+    bool stopped = false;
+    const StitchAnalysis analysis = AnalyseStitching(openers, bVertical, kStitchHoldLimit,
+                                                     [&] { return !(stopped = stopHere()); });
+    if (stopped) return finish();
+    for (std::size_t k = 0; k < readable.size(); ++k) {
+      ProbedItem& probe = probes[readable[k]];
+      if (k < analysis.pairs.size()) probe.stitchNext = analysis.pairs[k];
+      if (analysis.errors[k]) {
+        probe.info.reset();
+        probe.error = analysis.errors[k];
+        steps.ReportAt(138, *probe.error);
+      }
+    }
+  }
+
   PartFormat format;
   format.kind = kind;
   format.depth = ChooseOutputDepth(depths);
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   options.outputName = FileNameOf(sOutputFile);
   const JoinPlan plan = PlanJoin(probes, options);
+  if (options.stitch) {
+    const PlannedItem* previous = nullptr;
+    for (const PlannedItem& item : plan.items) {
+      if (!item.placed) continue;
+      if (previous && previous->stitchNext != StitchOutcome::kStitched) {
+        steps.Step(199, [&] {
+          host.NotStitched(previous->path, item.path,
+                           StitchOutcomeText(previous->stitchNext, bVertical));
+        });
+      }
+      previous = &item;
+    }
+  }
 
   // Each part's items in list order; an item left out of every part goes with the part of the
   // next placed item (or the last part), so its reports keep their place in the run.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "join/OutputFormat.h"
+#include "join/StitchCrops.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {
@@ -50,6 +51,26 @@ bool TrySize(PlannedItem& item, int step, const std::string& outputName, F&& bod
   }
 }
 
+// The part of each picture that a stitching run keeps, and what became of each pair: pictures
+// without a size are left out, so their neighbours pair up.
+void Stitch(const std::vector<ProbedItem>& probes, bool vertical, std::vector<PlannedRect>& kept,
+            std::vector<StitchOutcome>& outcomes) {
+  std::vector<std::size_t> readable;
+  std::vector<PlannedRect> sizes;
+  std::vector<StitchPair> pairs;
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    if (!probes[i].info) continue;
+    readable.push_back(i);
+    sizes.push_back({0, 0, probes[i].info->width, probes[i].info->height});
+    pairs.push_back(probes[i].stitchNext);
+  }
+  const std::vector<PlannedRect> crops = StitchCrops(sizes, pairs, vertical);
+  for (std::size_t k = 0; k < readable.size(); ++k) {
+    kept[readable[k]] = crops[k];
+    if (k + 1 < readable.size()) outcomes[readable[k]] = pairs[k].outcome;
+  }
+}
+
 }  // namespace
 
 std::int32_t ScaledSide(std::int32_t side, float factor) {
@@ -69,9 +90,15 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
   std::int32_t along = 0;
   std::int32_t across = 0;
 
-  for (const ProbedItem& probe : probes) {
+  std::vector<PlannedRect> kept(probes.size());
+  std::vector<StitchOutcome> outcomes(probes.size(), StitchOutcome::kNoOverlap);
+  if (options.stitch) Stitch(probes, options.vertical, kept, outcomes);
+
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    const ProbedItem& probe = probes[index];
     PlannedItem& item = plan.items.emplace_back();
     item.path = probe.path;
+    item.stitchNext = outcomes[index];
     if (!probe.info) {
       item.reports.push_back(
           {options.reduced ? 204 : 220,
@@ -79,8 +106,10 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
                                              StandardDescription(err::kInvalidPicture)))});
       continue;
     }
-    std::int32_t w = probe.info->width;
-    std::int32_t h = probe.info->height;
+    const PlannedRect source =
+        options.stitch ? kept[index] : PlannedRect{0, 0, probe.info->width, probe.info->height};
+    std::int32_t w = source.width;
+    std::int32_t h = source.height;
     if (options.reduced) {
       item.scaled = true;
       if (!Try(item, 206, [&] { w = ScaledSide(w, factor); })) continue;
@@ -116,7 +145,7 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     item.canvas = static_cast<std::int32_t>(plan.canvases.size() - 1);
     item.width = w;
     item.height = h;
-    item.source = {0, 0, probe.info->width, probe.info->height};
+    item.source = source;
     item.x = options.vertical ? 0 : startAlong;
     item.y = options.vertical ? startAlong : 0;
     PlannedCanvas& canvas = plan.canvases.back();

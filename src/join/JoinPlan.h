@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "join/StitchAnalysis.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Picture.h"
 
@@ -14,6 +15,8 @@ struct ProbedItem {
   std::string path;
   std::optional<platform::PictureInfo> info;
   std::optional<RuntimeError> error;
+  // A stitching run: how this picture joins the next one that has a size.
+  StitchPair stitchNext;
 };
 
 // A failure found while planning, reported when the run reaches the item, at this step.
@@ -41,6 +44,8 @@ struct PlannedItem {
   // The part of the upright picture that is drawn, in its own pixels: the whole picture unless
   // the layout crops it.
   PlannedRect source;
+  // A stitching run: what became of the pair this picture forms with the next one placed.
+  StitchOutcome stitchNext = StitchOutcome::kNoOverlap;
 };
 
 struct PlannedCanvas {
@@ -63,6 +68,9 @@ struct LayoutOptions {
   bool limitCanvasBytes = true;
   // The output's file name, named by a refusal for size ("Picture too large (joined.bmp)").
   std::string outputName;
+  // Neighbouring captures of a scrolled page are cut where they repeat each other, as each
+  // probe's stitchNext says.
+  bool stitch = false;
 };
 
 struct JoinPlan {

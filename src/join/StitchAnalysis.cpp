@@ -177,12 +177,13 @@ StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
 }
 
 StitchAnalysis AnalyseStitching(const std::vector<OpenRowsFunction>& pictures, bool vertical,
-                                std::size_t holdLimit) {
+                                std::size_t holdLimit, const std::function<bool()>& goOn) {
   StitchAnalysis analysis;
   analysis.errors.resize(pictures.size());
   if (pictures.size() > 1) analysis.pairs.resize(pictures.size() - 1);
   std::unique_ptr<StitchPicture> previous;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
+    if (goOn && !goOn()) break;
     std::unique_ptr<StitchPicture> current;
     try {
       current = std::make_unique<StitchPicture>(pictures[i], vertical, holdLimit);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,8 +52,10 @@ inline constexpr std::size_t kStitchHoldLimit = std::size_t{64} << 20;
 
 // Every neighbouring pair of a list, reading each picture once (and again for comparisons only
 // when it passes `holdLimit`). At most two pictures are measured at a time. A picture that
-// cannot be read leaves its error and its pairs kUnreadable.
+// cannot be read leaves its error and its pairs kUnreadable. `goOn`, when given, is asked
+// before each picture; once it says no the analysis ends there, leaving the rest unstitched.
 StitchAnalysis AnalyseStitching(const std::vector<OpenRowsFunction>& pictures, bool vertical,
-                                std::size_t holdLimit = kStitchHoldLimit);
+                                std::size_t holdLimit = kStitchHoldLimit,
+                                const std::function<bool()>& goOn = {});
 
 }  // namespace jx

@@ -237,5 +237,37 @@ TEST(StitchCrops, KeepsTheFirstHeaderAndTheLastFooter) {
   }
 }
 
+// The planner places the kept parts end to end; reduced, the kept parts are what is scaled.
+TEST(StitchPlan, PlacesTheKeptPartsEndToEnd) {
+  std::vector<ProbedItem> probes(4);
+  for (ProbedItem& p : probes) p.info = platform::PictureInfo{50, 100, 24};
+  probes[1].info.reset();  // unreadable: its neighbours pair up
+  probes[0].stitchNext = {StitchOutcome::kStitched, 10, 5, 20};
+  probes[2].stitchNext = {StitchOutcome::kStitched, 10, 5, 20};
+  LayoutOptions options;
+  options.vertical = true;
+  options.stitch = true;
+  const JoinPlan plan = PlanJoin(probes, options);
+  EXPECT_EQ(plan.items[0].source, (PlannedRect{0, 0, 50, 95}));
+  EXPECT_EQ(plan.items[2].source, (PlannedRect{0, 30, 50, 65}));
+  EXPECT_EQ(plan.items[3].source, (PlannedRect{0, 30, 50, 70}));
+  EXPECT_EQ(plan.items[2].y, 95);
+  EXPECT_EQ(plan.items[3].y, 160);
+  EXPECT_EQ(plan.items[2].stitchNext, StitchOutcome::kStitched);
+  ASSERT_EQ(plan.canvases.size(), 1u);
+  EXPECT_EQ(plan.canvases[0].height, 230);
+
+  options.reduced = true;
+  options.percent = 50;
+  const JoinPlan half = PlanJoin(probes, options);
+  EXPECT_EQ(half.items[2].source, (PlannedRect{0, 30, 50, 65}));
+  EXPECT_EQ(half.items[2].height, 32);  // 32.5 to the even neighbour
+  EXPECT_EQ(half.items[3].y, 48 + 32);
+  EXPECT_EQ(half.canvases[0].height, 48 + 32 + 35);
+
+  options.stitch = false;  // the analysis is ignored
+  EXPECT_EQ(PlanJoin(probes, options).canvases[0].height, 150);
+}
+
 }  // namespace
 }  // namespace jx
