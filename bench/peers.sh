@@ -33,7 +33,9 @@ if [ ! -x "$tool" ]; then
   cmake -S . -B build -G Ninja >/dev/null
   ninja -C build -j2 juxtaplex-join >&2
 fi
-if command -v magick >/dev/null; then im=(magick); else im=(convert); fi
+# Debian's own ImageMagick, whatever else on the PATH answers to its name.
+if [ -x /usr/bin/magick ]; then im=(/usr/bin/magick); elif [ -x /usr/bin/convert ]; then
+  im=(/usr/bin/convert); else im=(convert); fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -37,6 +37,8 @@ class CliHost final : public JoinRequestHost, private ReportSink {
   bool HorizontalChosen() const override { return !options_.vertical; }
   bool VerticalChosen() const override { return options_.vertical; }
   std::string OutputExtension() const override { return options_.format; }
+  int OutputQuality() const override { return options_.quality; }
+  bool LosslessOutput() const override { return options_.lossless; }
   void ShowMessage(const std::string& text) override;
 
   // Prints the name of a file written.

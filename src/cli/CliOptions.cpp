@@ -18,6 +18,7 @@ bool ReadList(std::istream& in, std::vector<std::string>& files) {
   return !in.bad();
 }
 
+// A whole number from 1 to 100 and nothing else.
 bool ParsePercent(const std::string& text, std::int32_t& percent) {
   std::int32_t value = 0;
   const char* end = text.data() + text.size();
@@ -94,6 +95,16 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
         return UsageError(arg + " takes a whole percentage from 1 to 100, not \"" + text + "\"");
       }
       options.reduce = true;
+    } else if (arg == "--quality") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs a number from 1 to 100");
+      std::int32_t quality = 0;
+      if (!ParsePercent(text, quality)) {
+        return UsageError(arg + " takes a whole number from 1 to 100, not \"" + text + "\"");
+      }
+      options.quality = quality;
+    } else if (arg == "--lossless" && noValue()) {
+      options.lossless = true;
     } else if (arg == "-o" || arg == "--output-folder") {
       if (!takeValue(options.folder)) return UsageError(arg + " needs a folder");
     } else if (arg == "-f" || arg == "--format") {
@@ -125,8 +136,9 @@ std::string HelpText() {
   return R"(Usage: juxtaplex-join [OPTION]... FILE...
 Join pictures edge to edge into one picture.
 
-The pictures (BMP, JPEG, GIF or PNG files) are placed in the order given: left to
-right with their tops aligned, or top to bottom with their left edges aligned.
+The pictures (BMP, JPEG, GIF, PNG, WebP, HEIF/HEIC, AVIF or TIFF files) are
+placed in the order given: left to right with their tops aligned, or top to
+bottom with their left edges aligned.
 The result is written as "joined." plus the extension of the first FILE, in the
 output folder; a first FILE without an extension gives joined.bmp.
 
@@ -138,6 +150,8 @@ Options:
                             the folder must exist
   -f, --format EXT          write joined.EXT (jpg, png, bmp, ...) instead of
                             taking the extension of the first FILE
+  --quality N               JPEG and lossy WebP quality, 1 to 100 (default 85)
+  --lossless                write a WebP losslessly
   -l, --list FILE           add the paths in FILE, one a line; "-" reads them
                             from standard input; may be given more than once
   -s, --stitch              screenshots of a scrolled page: remove the rows (or,
@@ -150,11 +164,13 @@ Options:
   --                        end of options: what follows are file names
 
 Output by extension of the first FILE:
-  jpg, jpeg, jpe, jfif      JPEG at quality 85
+  jpg, jpeg, jpe, jfif      JPEG at quality 85 (or --quality)
   png                       PNG (a palette PNG when every input has 8 bits per
                             pixel or fewer)
   gif                       GIF (at 24 bits the colours are first reduced to an
                             optimal 8-bit palette)
+  webp                      WebP, lossy at quality 85 (or --quality), or
+                            lossless with --lossless
   anything else             an uncompressed BMP file
 The colour depth of the output is that of the deepest input: 1, 4 or 8 bits
 per pixel when no input has more, otherwise 24.
@@ -162,9 +178,10 @@ per pixel when no input has more, otherwise 24.
 Parts: a left-to-right strip is never 16384 pixels wide or wider; a picture
 that would make it so starts a new part, and the parts are written as
 joined-1, joined-2, ... with the same extension (no file named joined.<ext> is
-then written). A top-to-bottom JPEG or GIF is cut the same way before it passes
-65500 (GIF: 65535) pixels in height. An existing output file of the same name
-is replaced.
+then written). A top-to-bottom JPEG, GIF or WebP is cut the same way before it
+passes 65500 (GIF: 65535, WebP: 16383) pixels in height. A WebP holds at most
+16383 x 16383 pixels: a single picture larger than that is reported when it is
+encoded. An existing output file of the same name is replaced.
 
 With --stitch, two neighbouring pictures are cut only when they are as wide
 (left to right: as high) as each other and the rows they share are found beyond

@@ -20,9 +20,11 @@ struct CliOptions {
   bool reduce = false;
   std::int32_t percent = 100;
   std::string folder = ".";
-  std::string format;    // output extension; "" takes the first file's
-  bool progress = true;  // a bar on a terminal; --quiet turns it off
-  bool stitch = false;   // --stitch: scrolled captures lose their repeated lines
+  std::string format;     // output extension; "" takes the first file's
+  bool progress = true;   // a bar on a terminal; --quiet turns it off
+  int quality = 85;       // JPEG and lossy WebP, 1 to 100
+  bool lossless = false;  // WebP
+  bool stitch = false;    // --stitch: scrolled captures lose their repeated lines
   std::vector<std::string> files;
 };
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "join/OutputFormat.h"
 #include "platform/core/ErrorReport.h"
 
 namespace jx {
@@ -51,6 +52,10 @@ class JoinHost {
   // was interrupted). A run checks it at each pending-events point: parts already written stay,
   // a part being written is removed, nothing else is left behind.
   virtual bool StopRequested() const = 0;
+
+  // The quality (1 to 100) of a JPEG or lossy WebP output, and whether a WebP is lossless.
+  virtual int OutputQuality() const { return kJpegQuality; }
+  virtual bool LosslessOutput() const { return false; }
 
   // Told of every file the run has written in full, as soon as it is written.
   virtual void FileWritten(const std::string& path) { (void)path; }

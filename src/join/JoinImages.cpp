@@ -146,6 +146,8 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   PartFormat format;
   format.kind = kind;
   format.depth = ChooseOutputDepth(depths);
+  format.quality = host.OutputQuality();
+  format.lossless = host.LosslessOutput();
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   options.outputName = FileNameOf(sOutputFile);
   const JoinPlan plan = PlanJoin(probes, options);

@@ -16,6 +16,7 @@ OutputKind OutputKindOf(const std::string& extension) {
   }
   if (lower == "png") return OutputKind::kPng;
   if (lower == "gif") return OutputKind::kGif;
+  if (lower == "webp") return OutputKind::kWebp;
   return OutputKind::kBitmap;
 }
 
@@ -25,6 +26,8 @@ std::int32_t VerticalLimitOf(OutputKind kind) {
       return kJpegHeightLimit;
     case OutputKind::kGif:
       return kGifHeightLimit;
+    case OutputKind::kWebp:
+      return kWebpHeightLimit;
     case OutputKind::kBitmap:
     case OutputKind::kPng:
       return 0;

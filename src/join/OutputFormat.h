@@ -14,6 +14,7 @@ enum class OutputKind {
   kJpeg,    // JPEG at quality 85 of the picture at the run's depth
   kPng,     // PNG at the run's depth (palette PNG below 24 bits)
   kGif,     // GIF of the picture at the run's depth; at 24 bits reduced to an optimal palette
+  kWebp,    // WebP (lossy at the run's quality, or lossless) of the picture at the run's depth
 };
 
 inline constexpr int kJpegQuality = 85;
@@ -23,9 +24,10 @@ inline constexpr std::int32_t kHorizontalLimit = 16383;
 // Formats that cannot hold taller pictures; a vertical join into them is cut into parts.
 inline constexpr std::int32_t kJpegHeightLimit = 65500;
 inline constexpr std::int32_t kGifHeightLimit = 65535;
+inline constexpr std::int32_t kWebpHeightLimit = 16383;
 
-// "jpg", "jpeg", "jpe" and "jfif" in any case give JPEG, "png" PNG, "gif" GIF, anything else
-// a bitmap.
+// "jpg", "jpeg", "jpe" and "jfif" in any case give JPEG, "png" PNG, "gif" GIF, "webp" WebP,
+// anything else a bitmap.
 OutputKind OutputKindOf(const std::string& extension);
 
 // The tallest canvas a kind can hold, or 0 when the kind has no limit of its own.

@@ -298,8 +298,10 @@ class HeldPartWriter final : public PartWriter {
     AtStage(WriteStage::kSave,
             [&] { matched = MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind); });
     // The encoder stages its file beside the target itself.
-    AtStage(WriteStage::kEncode,
-            [&] { EncodeCanvas(canvas_, matched.get(), target_, format_.kind, format_.quality); });
+    AtStage(WriteStage::kEncode, [&] {
+      EncodeCanvas(canvas_, matched.get(), target_, format_.kind, format_.quality,
+                   format_.lossless);
+    });
   }
 
   void Commit() override {}
@@ -314,7 +316,8 @@ class HeldPartWriter final : public PartWriter {
 }  // namespace
 
 bool HoldsWholePart(const PartFormat& format) {
-  return format.kind == OutputKind::kGif && format.depth == Depth24Bit;
+  return (format.kind == OutputKind::kGif && format.depth == Depth24Bit) ||
+         format.kind == OutputKind::kWebp;
 }
 
 std::unique_ptr<PartWriter> MakePartWriter(const PartFormat& format, std::int32_t width,
@@ -334,6 +337,8 @@ std::unique_ptr<PartWriter> MakePartWriter(const PartFormat& format, std::int32_
     case OutputKind::kGif:
       return std::make_unique<EncodedPartWriter<platform::GifBandWriter>>(format, width, height,
                                                                           target);
+    case OutputKind::kWebp:
+      break;  // held whole
   }
   return nullptr;
 }

@@ -25,7 +25,8 @@ struct PartWriteFailure {
 struct PartFormat {
   OutputKind kind = OutputKind::kBitmap;
   OutputColourDepth depth = Depth24Bit;
-  int quality = kJpegQuality;
+  int quality = kJpegQuality;  // JPEG and WebP
+  bool lossless = false;       // WebP
 };
 
 // Writes one output part from its bands, top band first, into a file staged beside its target
@@ -46,7 +47,8 @@ std::unique_ptr<PartWriter> MakePartWriter(const PartFormat& format, std::int32_
                                            std::int32_t height, const std::string& target);
 
 // True when the kind and depth need every pixel of a part before the first is written (a GIF
-// at 24 bits takes an optimal palette of the whole picture): such a part is held whole.
+// at 24 bits takes an optimal palette of the whole picture; libwebp encodes whole pictures):
+// such a part is held whole.
 bool HoldsWholePart(const PartFormat& format);
 
 // Runs `body`, turning whatever it throws into PartWriteFailure at `stage`.

@@ -80,8 +80,8 @@ std::unique_ptr<platform::PictureRows> FilePictureSource::ResampleRows(
 }
 
 std::unique_ptr<platform::PictureRows> FilePictureSource::CropRows(
-    std::unique_ptr<platform::PictureRows> rows, std::int32_t x, std::int32_t y,
-    std::int32_t width, std::int32_t height) {
+    std::unique_ptr<platform::PictureRows> rows, std::int32_t x, std::int32_t y, std::int32_t width,
+    std::int32_t height) {
   return std::make_unique<platform::CropRows>(std::move(rows), x, y, width, height);
 }
 

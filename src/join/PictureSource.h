@@ -43,8 +43,7 @@ class FilePictureSource final : public PictureSource {
                                                       std::int32_t height) override;
   std::unique_ptr<platform::PictureRows> CropRows(std::unique_ptr<platform::PictureRows> rows,
                                                   std::int32_t x, std::int32_t y,
-                                                  std::int32_t width,
-                                                  std::int32_t height) override;
+                                                  std::int32_t width, std::int32_t height) override;
 };
 
 }  // namespace jx

@@ -51,17 +51,21 @@ std::unique_ptr<platform::Bitmap> MatchCanvasColours(cDIBSection& canvas, cDIBSe
     tableDepth = Depth8Bit;
   }
   if (tableDepth == Depth24Bit) return nullptr;
-  auto matched = saver.MatchColours(canvas, palette, tableDepth, kind == OutputKind::kJpeg);
+  // JPEG and WebP encode the canvas itself, which takes the matched colours.
+  const bool copyBack = kind == OutputKind::kJpeg || kind == OutputKind::kWebp;
+  auto matched = saver.MatchColours(canvas, palette, tableDepth, copyBack);
   if (!matched) Raise(err::kOutOfMemory);
   return matched;
 }
 
 void EncodeCanvas(cDIBSection& canvas, const platform::Bitmap* matched, const std::string& target,
-                  OutputKind kind, int quality) {
+                  OutputKind kind, int quality, bool lossless) {
   const platform::Bitmap* picture = canvas.Dib();
   if (picture == nullptr) Raise(err::kOutOfMemory);
   if (kind == OutputKind::kJpeg) {
     SaveAsJPG(*picture, target, static_cast<std::uint8_t>(quality));
+  } else if (kind == OutputKind::kWebp) {
+    platform::WriteWebp(*picture, target, quality, lossless);
   } else if (kind == OutputKind::kGif) {
     platform::WriteGif(*matched, target);
   } else {
@@ -86,8 +90,9 @@ bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNu
     stopped = true;
     return false;
   }
-  return steps.Step(stepNumbers.encode,
-                    [&] { EncodeCanvas(canvas, matched.get(), target, kind, kJpegQuality); });
+  return steps.Step(stepNumbers.encode, [&] {
+    EncodeCanvas(canvas, matched.get(), target, kind, host.OutputQuality(), host.LosslessOutput());
+  });
 }
 
 }  // namespace jx

@@ -14,7 +14,7 @@ namespace jx {
 // The step numbers of the three places that write a part.
 struct WriteSteps {
   int save;    // the bitmap written, or the colours matched for an encoded format
-  int encode;  // the JPEG, PNG or GIF encoded
+  int encode;  // the JPEG, PNG, GIF or WebP encoded
 };
 inline constexpr WriteSteps kSplitPartSteps{248, 262};
 inline constexpr WriteSteps kSingleOutputSteps{294, 308};
@@ -28,9 +28,9 @@ inline constexpr WriteSteps kLastPartSteps{320, 334};
 std::unique_ptr<platform::Bitmap> MatchCanvasColours(cDIBSection& canvas, cDIBSectionSave& saver,
                                                      OutputColourDepth depth, OutputKind kind);
 
-// Encodes a canvas (or its matched bitmap) as a JPEG, PNG or GIF file under `target`.
+// Encodes a canvas (or its matched bitmap) as a JPEG, PNG, GIF or WebP file under `target`.
 void EncodeCanvas(cDIBSection& canvas, const platform::Bitmap* matched, const std::string& target,
-                  OutputKind kind, int quality);
+                  OutputKind kind, int quality, bool lossless);
 
 // Writes a finished canvas under `target` at the run's depth, in the kind of file the output's
 // extension asks for: a bitmap through cDIBSectionSave, or the colours matched and encoded as

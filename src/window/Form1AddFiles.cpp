@@ -20,15 +20,22 @@ std::string JoinPath(const std::string& folderWithoutSlash, const std::string& n
   return folderWithoutSlash + "/" + name;
 }
 
+// Every extension of the formats the readers take (they choose by the first bytes, so these only
+// decide what the dialog shows); first, and so chosen when the dialog opens.
+const std::vector<std::string> kAllPictures = {"*.jpg",  "*.jpeg", "*.jpe",  "*.jfif", "*.bmp",
+                                               "*.dib",  "*.gif",  "*.png",  "*.webp", "*.heic",
+                                               "*.heif", "*.hif",  "*.avif", "*.tif",  "*.tiff"};
+
 }  // namespace
 
 void Form1::PushButton1_Click() {
   StepRunner steps(*this, "Form1.PushButton1_Click");
   std::vector<std::string> chosen;
   steps.Step(112, [&] {
-    chosen = services_.OpenFiles(
-        "Add File(s) - Hold Ctrl to select multiple files",
-        {{"JPEG BMP GIF", {"*.jpg", "*.jpeg", "*.bmp", "*.gif"}}, {"PNG", {"*.png"}}});
+    chosen = services_.OpenFiles("Add File(s) - Hold Ctrl to select multiple files",
+                                 {{"All pictures", kAllPictures},
+                                  {"JPEG BMP GIF", {"*.jpg", "*.jpeg", "*.bmp", "*.gif"}},
+                                  {"PNG", {"*.png"}}});
   });
   if (chosen.empty()) return;  // 114: cancelled
   if (chosen.size() == 1) {

@@ -28,6 +28,10 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_EQ(o.files, (std::vector<std::string>{"a.jpg", "b.png"}));
 
   EXPECT_EQ(Parse({"-f", "PNG", "a.jpg"}).format, "PNG");
+  const CliOptions q = Parse({"--quality", "1", "--lossless", "a.webp"});
+  EXPECT_EQ(q.quality, 1);
+  EXPECT_TRUE(q.lossless);
+  EXPECT_EQ(Parse({"--quality=100", "a.jpg"}).quality, 100);
 
   const CliOptions d = Parse({"x.bmp"});
   EXPECT_FALSE(d.vertical);
@@ -35,6 +39,8 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_EQ(d.folder, ".");
   EXPECT_TRUE(d.progress);
   EXPECT_EQ(d.format, "");
+  EXPECT_EQ(d.quality, 85);
+  EXPECT_FALSE(d.lossless);
 
   const CliOptions eq = Parse({"--reduce=100", "--output-folder=/o", "-v", "-H", "--", "-v", "-"});
   EXPECT_EQ(eq.percent, 100);
@@ -66,6 +72,11 @@ TEST(ParseCommandLine, RefusesBadUsage) {
       {"--frobnicate"},
       {"--vertical=yes"},
       {"--reduce", ""},
+      {"--quality", "0"},
+      {"--quality", "101"},
+      {"--quality", "9x"},
+      {"--quality"},
+      {"--lossless=yes"},
   };
   for (const auto& args : bad) {
     const CliOptions o = Parse(args);
@@ -78,8 +89,9 @@ TEST(ParseCommandLine, RefusesBadUsage) {
 
 TEST(HelpText, NamesEveryOptionAndExitStatus) {
   const std::string help = HelpText();
-  for (const char* word : {"--horizontal", "--vertical", "--reduce", "--output-folder", "--list",
-                           "--quiet", "--help", "--version", "No files added.", "130"}) {
+  for (const char* word :
+       {"--horizontal", "--vertical", "--reduce", "--output-folder", "--list", "--quiet", "--help",
+        "--version", "--quality", "--lossless", "webp", "No files added.", "130"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }

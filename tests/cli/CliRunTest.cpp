@@ -77,6 +77,9 @@ TEST(JuxtaplexJoin, RefusesWithExitCode2) {
   Result usage = RunTool(dir, {"--reduce", "0", "a.bmp"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_TRUE(Contains(usage.err, "1 to 100"));
+  Result quality = RunTool(dir, {"--quality", "101", "a.bmp"});
+  EXPECT_EQ(quality.status, 2);
+  EXPECT_TRUE(Contains(quality.err, "--quality takes a whole number from 1 to 100")) << quality.err;
   EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "a.bmp");  // nothing written
 }
 
@@ -149,14 +152,19 @@ TEST(JuxtaplexJoin, JoinsEveryInputFormatIntoEveryOutputForm) {
     std::vector<std::string> files;
     bool vertical;
     std::string output;
+    std::vector<std::string> options{};
   } cases[] = {
       {{"a.jpg", "b.png", "c.gif", "d.bmp"}, false, "joined.jpg"},
       {{"b.png", "c.gif", "d.bmp", "a.jpg"}, true, "joined.png"},
       {{"d.bmp", "a.jpg", "b.png", "c.gif"}, false, "joined.bmp"},
       {{"c.gif", "d.bmp", "a.jpg", "b.png"}, true, "joined.gif"},
+      {{"e.webp", "f.tif", "a.jpg", "b.png"}, false, "joined.webp", {"--quality", "90"}},
+      {{"f.tif", "c.gif", "e.webp", "d.bmp"}, true, "joined.webp", {"--lossless", "-f", "webp"}},
+      {{"f.tif", "e.webp"}, false, "joined.jpg", {"--format", "jpg", "--quality", "95"}},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = c.files;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), c.files.begin(), c.files.end());
     if (c.vertical) args.insert(args.begin(), "--vertical");
     Result r = RunTool(dir, args);
     ASSERT_EQ(r.status, 0) << c.output << ": " << r.err;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes test pictures and checks joined outputs with PIL, a codec independent of ours.
 
-  pil_check.py make DIR                      writes a.jpg b.png c.gif d.bmp into DIR
+  pil_check.py make DIR                      writes a.jpg b.png c.gif d.bmp e.webp f.tif into DIR
   pil_check.py check OUTPUT h|v NAME...      checks OUTPUT joins NAME... in that layout
 """
 import os
@@ -15,13 +15,16 @@ PICTURES = {
     "b.png": ((24, 50), (40, 180, 60), "PNG"),
     "c.gif": ((31, 17), (0, 0, 255), "GIF"),
     "d.bmp": ((18, 22), (250, 250, 0), "BMP"),
+    "e.webp": ((26, 14), (90, 20, 160), "WEBP"),
+    "f.tif": ((15, 35), (20, 120, 130), "TIFF"),
 }
 BACKGROUND = (240, 240, 240)
 
 
 def make(folder):
     for name, (size, colour, fmt) in PICTURES.items():
-        Image.new("RGB", size, colour).save(os.path.join(folder, name), fmt)
+        options = {"lossless": True} if fmt == "WEBP" else {}
+        Image.new("RGB", size, colour).save(os.path.join(folder, name), fmt, **options)
 
 
 def close(a, b, tolerance):
@@ -30,12 +33,14 @@ def close(a, b, tolerance):
 
 def check(output, layout, names):
     image = Image.open(output)
-    expected_format = {"jpg": "JPEG", "png": "PNG", "gif": "GIF"}.get(output.rsplit(".", 1)[1], "BMP")
+    expected_format = {"jpg": "JPEG", "png": "PNG", "gif": "GIF", "webp": "WEBP"}.get(
+        output.rsplit(".", 1)[1], "BMP")
     if image.format != expected_format:
         print(f"{output}: {image.format}, expected {expected_format}")
         return 1
     image = image.convert("RGB")
-    tolerance = 12 if expected_format == "JPEG" else 0
+    lossless_webp = expected_format == "WEBP" and "VP8L" in open(output, "rb").read(16).decode("latin-1")
+    tolerance = 12 if expected_format == "JPEG" or (expected_format == "WEBP" and not lossless_webp) else 0
     along = 0
     across = 0
     for name in names:

@@ -11,13 +11,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path root = argv[1];
-  std::vector<jx::test::PictureCase> cases = jx::test::BmpCases();
-  for (auto& c : jx::test::CodecCases()) cases.push_back(std::move(c));
-  for (const auto& c : cases) {
-    const std::string format = c.name.rfind("Jpeg", 0) == 0  ? "jpeg"
-                               : c.name.rfind("Png", 0) == 0 ? "png"
-                               : c.name.rfind("Gif", 0) == 0 ? "gif"
-                                                             : "bmp";
+  for (const auto& c : jx::test::AllPictureCases()) {
+    // The format is the case name's first word: "JpegBaseline444" is a seed for jpeg.
+    const auto starts = [&](const char* prefix) { return c.name.rfind(prefix, 0) == 0; };
+    const std::string format = starts("Jpeg")                     ? "jpeg"
+                               : starts("Png")                    ? "png"
+                               : starts("Gif")                    ? "gif"
+                               : starts("Webp")                   ? "webp"
+                               : starts("Heic") || starts("Avif") ? "heif"
+                               : starts("Tiff")                   ? "tiff"
+                                                                  : "bmp";
     std::filesystem::create_directories(root / format);
     jx::test::WriteFile((root / format / c.name).string(), c.bytes);
   }

@@ -33,6 +33,8 @@ class FakeHost : public JoinRequestHost {
   bool horizontal = true;
   bool vertical = false;
   std::string extension;  // chosen output extension, "" for item 1's
+  int quality = kJpegQuality;
+  bool lossless = false;
   // Raise the stop request at this pending-events call (counted from 1); 0 never.
   int stopAtEvent = 0;
 
@@ -71,6 +73,8 @@ class FakeHost : public JoinRequestHost {
   bool HorizontalChosen() const override { return horizontal; }
   bool VerticalChosen() const override { return vertical; }
   std::string OutputExtension() const override { return extension; }
+  int OutputQuality() const override { return quality; }
+  bool LosslessOutput() const override { return lossless; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void FileWritten(const std::string& path) override { written.push_back(path); }
   std::vector<std::string> written;

@@ -2,6 +2,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <fstream>
 
 #include "DenyingFileSystem.h"
@@ -52,10 +53,19 @@ TEST_F(AddFiles, PickedFilesAreAppendedInTheDialogsOrder) {
   ASSERT_EQ(services.FileRequests().size(), 3u);
   const auto& request = services.FileRequests()[0];
   EXPECT_EQ(request.title, "Add File(s) - Hold Ctrl to select multiple files");
-  ASSERT_EQ(request.filters.size(), 2u);
-  EXPECT_EQ(request.filters[0].caption, "JPEG BMP GIF");
-  EXPECT_EQ(request.filters[0].patterns, (Entries{"*.jpg", "*.jpeg", "*.bmp", "*.gif"}));
-  EXPECT_EQ(request.filters[1].caption, "PNG");
+  ASSERT_EQ(request.filters.size(), 3u);
+  // "All pictures" comes first, so the dialog opens on it, and takes in both other filters.
+  const auto& all = request.filters[0];
+  EXPECT_EQ(all.caption, "All pictures");
+  for (const char* pattern : {"*.jpg", "*.jpeg", "*.bmp", "*.gif", "*.png", "*.webp", "*.heic",
+                              "*.heif", "*.avif", "*.tif", "*.tiff"}) {
+    EXPECT_NE(std::find(all.patterns.begin(), all.patterns.end(), pattern), all.patterns.end())
+        << pattern;
+  }
+  EXPECT_EQ(request.filters[1].caption, "JPEG BMP GIF");
+  EXPECT_EQ(request.filters[1].patterns, (Entries{"*.jpg", "*.jpeg", "*.bmp", "*.gif"}));
+  EXPECT_EQ(request.filters[2].caption, "PNG");
+  EXPECT_EQ(request.filters[2].patterns, (Entries{"*.png"}));
   EXPECT_TRUE(services.Messages().empty());
 }
 
@@ -79,14 +89,16 @@ TEST_F(AddFiles, FolderScanAddsTheTreeBreadthFirst) {
 TEST_F(AddFiles, FolderScanSkipsTildeAndHiddenFilesAndHiddenFolders) {
   for (const char* f :
        {"S/keep.jpg", "S/~lock.jpg", "S/.hidden.jpg", "S/.kept.jpg", "S/.cache/inner.jpg",
-        "S/ok/deep.jpg", "S/bad\x01name/deep.jpg", "S/\xe6\x97\xa5/deep.jpg"}) {
+        "S/ok/deep.jpg", "S/bad\x01name/deep.jpg", "S/why?/deep.jpg", "S/\xe6\x97\xa5/deep.jpg"}) {
     Touch(f);
   }
   fs::permissions(Path("S/.kept.jpg"),
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   ScanFolder("jpg", Path("S"));
-  EXPECT_EQ(Texts(), (Entries{Path("S/.kept.jpg"), Path("S/keep.jpg"), Path("S/ok/deep.jpg")}));
+  // A folder named in any script is searched; control characters and "?" are avoided.
+  EXPECT_EQ(Texts(), (Entries{Path("S/.kept.jpg"), Path("S/keep.jpg"), Path("S/ok/deep.jpg"),
+                              Path("S/\xe6\x97\xa5/deep.jpg")}));
 }
 
 TEST_F(AddFiles, ExtensionAnswerIsAPattern) {

@@ -1,6 +1,9 @@
 #include "platform/files/AddFolder.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <utility>
 
@@ -88,15 +91,22 @@ void CollectSubfolders(FileSystem& fs, FolderList& folders, bool recursive,
 }
 
 bool IsUnsafeFolderName(const std::string& name) {
+  return IsUnsafeFolderName(name, nl_langinfo(CODESET));
+}
+
+bool IsUnsafeFolderName(const std::string& name, const std::string& characterSet) {
   std::u32string characters;
   if (!DecodeUtf8(name, characters)) return true;
+  std::string set;
+  for (const char c : characterSet) {
+    if (c != '-' && c != '_') set += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  const bool windows1252 = set == "CP1252" || set == "WINDOWS1252";
   for (char32_t c : characters) {
+    if (c < 32 || (c >= 127 && c <= 159) || c == U'?') return true;
     // Windows-1252 keeps ASCII and U+00A0 to U+00FF at their own codes; every other character
     // it can hold lands on a code from 128 to 159, and a character it cannot hold becomes "?".
-    // So only printable ASCII other than "?" and U+00A0 to U+00FF are safe.
-    const bool printableAscii = c >= 32 && c <= 126 && c != U'?';
-    const bool upperLatin1 = c >= 0xA0 && c <= 0xFF;
-    if (!printableAscii && !upperLatin1) return true;
+    if (windows1252 && c > 0xFF) return true;
   }
   return false;
 }

@@ -22,10 +22,15 @@ using PendingEvents = std::function<bool()>;
 void CollectSubfolders(FileSystem& fs, FolderList& folders, bool recursive,
                        const PendingEvents& pendingEvents);
 
-// True when a folder name holds a character the scan avoids: the name is read in Windows-1252;
-// a control character (below 32, or 127 to 159), "?" or a character that code page cannot
-// represent makes it unsafe, and so does a name that is not valid UTF-8.
+// True when a folder name holds a character the scan avoids, for the character set of the
+// locale (LC_CTYPE). A name that is not valid UTF-8, a control character (below 32, or 127 to
+// 159) or "?" makes it unsafe in any set. In Windows-1252 so does a character that set cannot
+// hold or holds at a code from 128 to 159. Every other set (UTF-8, and the C locale's, whose
+// names still come as UTF-8 bytes) keeps every other character.
 bool IsUnsafeFolderName(const std::string& name);
+
+// The same for a character set named as nl_langinfo(CODESET) names it.
+bool IsUnsafeFolderName(const std::string& name, const std::string& characterSet);
 
 // A folder may be searched unless its attributes are exactly directory + system + hidden (22),
 // with or without reparse point (1046); the root folder always may.

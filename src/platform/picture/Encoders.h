@@ -24,6 +24,14 @@ void WriteJpeg(const Bitmap& picture, const std::string& path, int quality);
 // file is the same whatever their number). Raises 5 like WriteJpeg when encoding fails.
 void WritePng(const Bitmap& picture, const std::string& path);
 
+// The largest width and height a WebP file can hold.
+inline constexpr int kWebpMaxSide = 16383;
+
+// Writes a 24-bit bitmap as a WebP: lossy at `quality` (0 to 100), or lossless (the quality is
+// then unused). Raises 5 like WriteJpeg; a side longer than kWebpMaxSide gives status 2 before
+// any file is made.
+void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless);
+
 // Raises the writing failure with `status`.
 [[noreturn]] void RaiseEncoderFailure(int status);
 

@@ -27,11 +27,8 @@ struct TiffView {
 constexpr std::uint16_t kOrientationTag = 0x0112;
 constexpr std::uint16_t kTypeShort = 3;
 
-}  // namespace
-
-int ExifOrientation(const std::uint8_t* payload, std::size_t size) {
-  if (payload == nullptr || size < 6 || std::memcmp(payload, "Exif\0\0", 6) != 0) return 1;
-  TiffView tiff{payload + 6, size - 6, false};
+int TiffOrientation(const std::uint8_t* data, std::size_t size) {
+  TiffView tiff{data, size, false};
   if (!tiff.Has(0, 8)) return 1;
   if (tiff.data[0] == 'M' && tiff.data[1] == 'M') {
     tiff.bigEndian = true;
@@ -51,6 +48,19 @@ int ExifOrientation(const std::uint8_t* payload, std::size_t size) {
     return value >= 1 && value <= 8 ? value : 1;
   }
   return 1;
+}
+
+}  // namespace
+
+int ExifOrientation(const std::uint8_t* payload, std::size_t size) {
+  if (payload == nullptr || size < 6 || std::memcmp(payload, "Exif\0\0", 6) != 0) return 1;
+  return TiffOrientation(payload + 6, size - 6);
+}
+
+int ExifBlockOrientation(const std::uint8_t* block, std::size_t size) {
+  if (block == nullptr) return 1;
+  if (size >= 6 && std::memcmp(block, "Exif\0\0", 6) == 0) return ExifOrientation(block, size);
+  return TiffOrientation(block, size);
 }
 
 }  // namespace jx::platform

@@ -12,7 +12,8 @@ namespace jx::platform {
 inline constexpr RgbQuad kBackgroundColour{240, 240, 240, 0};
 
 // What the header of a picture file tells: its upright pixel size and its bits per pixel
-// (BMP: the stored bit count; JPEG, GIF and PNG: 24, PNG with alpha 32).
+// (BMP: the stored bit count; the other formats 24, or 32 for a PNG, WebP, HEIF or TIFF picture
+// with alpha).
 struct PictureInfo {
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -25,8 +26,8 @@ struct PictureInfo {
 PictureInfo ProbePicture(const std::string& path);
 
 // Decodes a whole picture into a 24-bit bitmap (bottom-up, blue-green-red), transparency
-// composited over kBackgroundColour, JPEG orientation applied. Raises like ProbePicture, and
-// 481 "Picture too large (name)" when its pixels would pass 2 GiB.
+// composited over kBackgroundColour, the orientation of JPEG, WebP, HEIF and TIFF applied.
+// Raises like ProbePicture, and 481 "Picture too large (name)" when its pixels would pass 2 GiB.
 std::unique_ptr<Bitmap> LoadPicture(const std::string& path);
 
 // The same for a picture file held in memory; `name` is the file name that errors show.

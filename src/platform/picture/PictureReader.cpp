@@ -5,8 +5,11 @@
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/BmpReader.h"
 #include "platform/picture/GifReader.h"
+#include "platform/picture/HeifReader.h"
 #include "platform/picture/JpegReader.h"
 #include "platform/picture/PngReader.h"
+#include "platform/picture/TiffReader.h"
+#include "platform/picture/WebpReader.h"
 
 namespace jx::platform {
 
@@ -49,7 +52,7 @@ std::unique_ptr<RowDecoder> PictureReader::StartRows() {
 }
 
 std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadLimits& limits) {
-  std::uint8_t magic[8] = {};
+  std::uint8_t magic[12] = {};
   const std::uint64_t start = source.Position();
   const std::size_t n = source.Read(magic, sizeof magic);
   if (!source.Seek(start)) return nullptr;
@@ -63,9 +66,14 @@ std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadL
     return std::make_unique<GifReader>(source, limits);
   }
   static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (n == 8 && std::memcmp(magic, kPngSignature, 8) == 0) {
+  if (n >= 8 && std::memcmp(magic, kPngSignature, 8) == 0) {
     return std::make_unique<PngReader>(source, limits);
   }
+  if (n >= 12 && std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0) {
+    return std::make_unique<WebpReader>(source, limits);
+  }
+  if (HeifReader::Recognises(magic, n)) return std::make_unique<HeifReader>(source, limits);
+  if (TiffReader::Recognises(magic, n)) return std::make_unique<TiffReader>(source, limits);
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -85,25 +86,63 @@ TEST(NaturalOrder, IsAStrictWeakOrder) {
   EXPECT_TRUE(NaturalLess("n99999999999999999999999", "n100000000000000000000000"));
 }
 
-TEST(UnsafeFolderName, AllowsWhatTheLegacyCodePageHolds) {
-  const std::pair<std::string, bool> cases[] = {
-      {"Holiday 2024", false},
-      {"caf\xc3\xa9", false},  // é is in the code page
-      {"\xc3\xbf", false},     // ÿ, the last code
-      {"a?b", true},           // "?" itself
-      {"tab\there", true},     // control character
-      {"del\x7f", true},
-      {"\xe2\x82\xac", true},              // €: in the code page, but at 128
-      {"\xc5\xa1", true},                  // š at 154
-      {"\xe6\x97\xa5\xe6\x9c\xac", true},  // not in the code page: becomes "?"
-      {"\xc2\x85", true},                  // C1 control
-      {"\xc2\xa0nbsp", false},
-      {std::string("bad\xff"), true},  // not UTF-8
-      {"\xc0\xaf", true},              // overlong form
-  };
-  for (const auto& [name, unsafe] : cases) {
-    EXPECT_EQ(IsUnsafeFolderName(name), unsafe) << name;
+// name, unsafe in Windows-1252, unsafe in UTF-8 (and in the C locale, whose names are UTF-8).
+struct NameCase {
+  std::string name;
+  bool unsafe1252;
+  bool unsafeUtf8;
+};
+
+const NameCase kNameCases[] = {
+    {"Holiday 2024", false, false},
+    {"caf\xc3\xa9", false, false},  // é is in the code page
+    {"\xc3\xbf", false, false},     // ÿ, the last code
+    {"a?b", true, true},            // "?" itself
+    {"tab\there", true, true},      // control character
+    {"del\x7f", true, true},
+    {"\xe2\x82\xac", true, false},                      // €: in the code page, but at 128
+    {"\xc5\xa1", true, false},                          // š at 154
+    {"\xe6\x97\xa5\xe6\x9c\xac", true, false},          // not in the code page: becomes "?"
+    {"\xd0\xa4\xd0\xbe\xd1\x82\xd0\xbe", true, false},  // Фото
+    {"Zdj\xc4\x99"
+     "cia",
+     true, false},                                      // Zdjęcia
+    {"\xe5\x86\x99\xe7\x9c\x9f", true, false},          // 写真
+    {"\xce\xa6\xcf\x89\xcf\x84\xce\xbf", true, false},  // Φωτο
+    {"\xf0\x9f\x93\xb7", true, false},                  // a camera emoji, beyond 16 bits
+    {"\xc2\x85", true, true},                           // C1 control
+    {"\xc2\xa0nbsp", false, false},
+    {std::string("bad\xff"), true, true},  // not UTF-8
+    {"\xc0\xaf", true, true},              // overlong form
+    {"\xed\xa0\x80", true, true},          // a surrogate half
+};
+
+TEST(UnsafeFolderName, Windows1252AllowsWhatTheCodePageHolds) {
+  for (const char* set : {"CP1252", "cp1252", "WINDOWS-1252"}) {
+    for (const NameCase& c : kNameCases) {
+      EXPECT_EQ(IsUnsafeFolderName(c.name, set), c.unsafe1252) << set << " " << c.name;
+    }
   }
+}
+
+TEST(UnsafeFolderName, Utf8AllowsEveryScript) {
+  for (const char* set : {"UTF-8", "utf8", "ANSI_X3.4-1968"}) {
+    for (const NameCase& c : kNameCases) {
+      EXPECT_EQ(IsUnsafeFolderName(c.name, set), c.unsafeUtf8) << set << " " << c.name;
+    }
+  }
+}
+
+// The character set comes from the locale the program runs in.
+TEST(UnsafeFolderName, FollowsTheLocale) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr) << locale;
+    for (const NameCase& c : kNameCases) {
+      EXPECT_EQ(IsUnsafeFolderName(c.name), c.unsafeUtf8) << locale << " " << c.name;
+    }
+  }
+  std::setlocale(LC_CTYPE, before.c_str());
 }
 
 }  // namespace

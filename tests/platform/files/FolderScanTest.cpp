@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -89,8 +90,23 @@ TEST_F(FolderScan, ChosenFolderIsNeverTestedButItsTreeIsNotSearchedWhenHidden) {
 }
 
 TEST_F(FolderScan, SkipsUnsafeNamesWithTheirTree) {
-  for (const char* f : {"R/ok", "R/tab\there/deep", "R/\xe6\x97\xa5/deep", "R/why?/deep"}) Make(f);
+  for (const char* f : {"R/ok", "R/tab\there/deep", "R/why?/deep", "R/bad\xff/deep"}) Make(f);
   EXPECT_EQ(Scan(Folder("R")), (FolderList{Folder("R"), Folder("R/ok")}));
+}
+
+// Names in any script are searched, with everything in them, whatever the locale's set.
+TEST_F(FolderScan, FindsFoldersNamedInAnyScript) {
+  const std::string cyrillic = "R/\xd0\xa4\xd0\xbe\xd1\x82\xd0\xbe",
+                    polish =
+                        "R/Zdj\xc4\x99"
+                        "cia",
+                    chinese = "R/\xe5\x86\x99\xe7\x9c\x9f";
+  for (const std::string& f : {cyrillic + "/in", polish, chinese}) Make(f);
+  const FolderList folders = Scan(Folder("R"));
+  for (const std::string& f : {cyrillic, cyrillic + "/in", polish, chinese}) {
+    EXPECT_NE(std::find(folders.begin(), folders.end(), Folder(f)), folders.end()) << f;
+  }
+  EXPECT_EQ(folders.size(), 5u);
 }
 
 TEST_F(FolderScan, DeniedFolderLeavesTheListWithItsTree) {

@@ -4,11 +4,6 @@
 
 namespace jx::test {
 
-namespace {
-
-const Rgb kBackground{240, 240, 240};
-
-// A smooth picture (lossy coding keeps it close) whose every turn or flip shows.
 Image Gradient(int w, int h) {
   return MakeImage(w, h, [&](int x, int y) {
     return Rgb{std::uint8_t(20 + x * 200 / w), std::uint8_t(30 + y * 190 / h),
@@ -16,9 +11,9 @@ Image Gradient(int w, int h) {
   });
 }
 
-// The picture a viewer shows for an Exif orientation: stored row 0 becomes the top (1), the
-// top mirrored (2), the bottom mirrored (3), the bottom (4), the left column (5), the right
-// column (6), the right column read upwards (7), the left column read upwards (8).
+// Stored row 0 becomes the top (1), the top mirrored (2), the bottom mirrored (3), the bottom (4),
+// the left column (5), the right column (6), the right column read upwards (7), the left column
+// read upwards (8).
 Image Upright(const Image& stored, int orientation) {
   const int w = stored.width, h = stored.height;
   const bool swap = orientation >= 5;
@@ -62,6 +57,31 @@ Image Upright(const Image& stored, int orientation) {
   }
   return out;
 }
+
+std::vector<std::uint8_t> ExifOrientationBlock(int orientation) {
+  return {'M',  'M',  0, 42, 0, 0, 0, 8,  // big-endian TIFF, first directory at 8
+          0,    1,                        // one entry
+          0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, std::uint8_t(orientation), 0, 0,  // orientation
+          0,    0,    0, 0};                                                  // no next directory
+}
+
+std::vector<PictureCase> PictureCasesBesidesHeif() {
+  std::vector<PictureCase> cases = BmpCases();
+  for (auto* more : {CodecCases, WebpCases, TiffCases}) {
+    for (PictureCase& c : more()) cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+std::vector<PictureCase> AllPictureCases() {
+  std::vector<PictureCase> cases = PictureCasesBesidesHeif();
+  for (PictureCase& c : HeifCases()) cases.push_back(std::move(c));
+  return cases;
+}
+
+namespace {
+
+const Rgb kBackground{240, 240, 240};
 
 std::uint8_t Scale(std::uint32_t v, int bits) {
   const std::uint32_t max = (1u << bits) - 1;

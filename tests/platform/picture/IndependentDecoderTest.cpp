@@ -1,9 +1,10 @@
-// Our decodes checked against another decoder: Python's imaging library (PIL), which also
-// turns photographs upright by their Exif orientation.
+// Our decodes checked against other decoders: Python's imaging library (PIL), which also turns
+// photographs upright by their Exif orientation, and the codec libraries' own tools.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "BmpCases.h"
@@ -22,12 +23,17 @@ std::string PythonWithPil() {
   return {};
 }
 
-// PIL's decode of `in` (upright, RGB), as an Image.
-Image DecodeWithPil(const std::string& python, const TempDir& dir, const std::string& in) {
+// PIL's decode of `in` (upright, RGB), as an Image. PIL turns a TIFF upright by its orientation
+// tag while loading it, and the Exif orientation of other files when asked (`transpose`).
+Image DecodeWithPil(const std::string& python, const TempDir& dir, const std::string& in,
+                    bool transpose = true) {
   const std::string script = dir.file("decode.py"), out = dir.file("out.rgb");
   std::ofstream(script) << "import sys\n"
                            "from PIL import Image, ImageOps\n"
-                           "im = ImageOps.exif_transpose(Image.open(sys.argv[1])).convert('RGB')\n"
+                           "im = Image.open(sys.argv[1])\n"
+                           "im.load()\n"
+                        << (transpose ? "im = ImageOps.exif_transpose(im)\n" : "")
+                        << "im = im.convert('RGB')\n"
                            "open(sys.argv[2], 'wb').write(b'%d %d\\n' % im.size + im.tobytes())\n";
   const std::string command = python + " '" + script + "' '" + in + "' '" + out + "'";
   if (std::system(command.c_str()) != 0) return {};
@@ -38,6 +44,13 @@ Image DecodeWithPil(const std::string& python, const TempDir& dir, const std::st
   image.pixels.resize(std::size_t(image.width) * image.height);
   raw.read(reinterpret_cast<char*>(image.pixels.data()), std::streamsize(image.pixels.size() * 3));
   return image;
+}
+
+Image ImageOf(const platform::Bitmap& b) {
+  return MakeImage(b.Width(), b.Height(), [&](int x, int y) {
+    const std::uint8_t* p = b.TopRow(y) + 3 * x;
+    return Rgb{p[2], p[1], p[0]};
+  });
 }
 
 TEST(IndependentDecoder, AgreesWithPil) {
@@ -71,6 +84,111 @@ TEST(IndependentDecoder, AgreesWithPil) {
     ++checked;
   }
   EXPECT_EQ(checked, int(wanted.size()));
+}
+
+}  // namespace
+}  // namespace jx::test
+
+namespace jx::test {
+namespace {
+
+bool HaveTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool RunQuietly(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+PictureCase CaseNamed(const std::vector<PictureCase>& cases, const std::string& name) {
+  for (const PictureCase& c : cases) {
+    if (c.name == name) return c;
+  }
+  ADD_FAILURE() << "no case " << name;
+  return {};
+}
+
+// Each case decoded by the other program into a file that our own PNG, TIFF or netpbm-free
+// readers take (a PNG), then compared with our decode of the original.
+struct ToolCheck {
+  std::string name;
+  int tolerance;
+};
+
+void CompareThroughTool(
+    const std::vector<PictureCase>& cases, const std::vector<ToolCheck>& checks,
+    const std::string& extension,
+    const std::function<std::string(const std::string&, const std::string&)>& command) {
+  TempDir dir;
+  for (const ToolCheck& check : checks) {
+    const PictureCase c = CaseNamed(cases, check.name);
+    if (c.bytes.empty()) continue;
+    const std::string in = dir.file(c.name + extension), out = dir.file(c.name + ".png");
+    WriteFile(in, c.bytes);
+    ASSERT_TRUE(RunQuietly(command(in, out))) << command(in, out);
+    // A PNG with alpha is composited over the background by our PNG reader, as ours are.
+    EXPECT_EQ(ComparePixels(*platform::LoadPicture(in), ImageOf(*platform::LoadPicture(out)),
+                            check.tolerance),
+              "")
+        << c.name;
+  }
+}
+
+// dwebp applies no Exif orientation and decodes no animation: plain pictures only.
+TEST(IndependentDecoder, WebpAgreesWithDwebp) {
+  if (!HaveTool("dwebp")) GTEST_SKIP() << "dwebp (package webp) is not installed";
+  CompareThroughTool(
+      WebpCases(),
+      {{"WebpLossy", 0}, {"WebpLossless", 0}, {"WebpLosslessAlpha", 0}, {"WebpLossyAlpha", 0}},
+      ".webp", [](const std::string& in, const std::string& out) {
+        return "dwebp '" + in + "' -o '" + out + "'";
+      });
+}
+
+// heif-convert applies the rotation and mirroring; deeper pictures come out as 16-bit PNGs,
+// which round where libheif's own reduction to 8 bits truncates.
+TEST(IndependentDecoder, HeifAgreesWithHeifConvert) {
+  if (!HaveTool("heif-convert")) {
+    GTEST_SKIP() << "heif-convert (package libheif-examples) is not installed";
+  }
+  CompareThroughTool(HeifCases(),
+                     {{"HeicLossy", 0},
+                      {"HeicOddSize", 0},
+                      {"Heic10Bit", 1},
+                      {"HeicAlpha", 1},
+                      {"HeicOrientation2", 0},
+                      {"HeicOrientation6", 0},
+                      {"HeicOrientation8", 0},
+                      {"AvifLossy", 0},
+                      {"AvifOrientation6", 0}},
+                     ".heic", [](const std::string& in, const std::string& out) {
+                       return "heif-convert '" + in + "' '" + out + "'";
+                     });
+}
+
+// tiffcp rewrites each file as plain strips, which PIL decodes with its own code (turned
+// upright by the orientation tag).
+TEST(IndependentDecoder, TiffAgreesWithTiffcpAndPil) {
+  const std::string python = PythonWithPil();
+  if (!HaveTool("tiffcp") || python.empty()) {
+    GTEST_SKIP() << "tiffcp (libtiff-tools) or python3 with PIL is not installed";
+  }
+  const std::vector<PictureCase> cases = TiffCases();
+  TempDir dir;
+  for (const std::string name :
+       {"TiffRgb8Lzw", "TiffRgb8TiledDeflate", "TiffRgb16", "TiffGrey4", "TiffBilevelMinIsWhite",
+        "TiffPalette4", "TiffPalette8", "TiffCmyk8", "TiffOrientation3", "TiffOrientation6",
+        "TiffOrientation8", "TiffTwoPagesShowsFirst"}) {
+    const PictureCase c = CaseNamed(cases, name);
+    const std::string in = dir.file(name + ".tif"), strips = dir.file(name + "-strips.tif");
+    WriteFile(in, c.bytes);
+    ASSERT_TRUE(RunQuietly("tiffcp -c none -s -r 1 '" + in + ",0' '" + strips + "'")) << name;
+    const Image theirs = DecodeWithPil(python, dir, strips, false);
+    ASSERT_GT(theirs.width, 0) << "PIL could not decode " << name;
+    // PIL takes the high byte of 16-bit samples where we round.
+    EXPECT_EQ(ComparePixels(*platform::LoadPicture(in), theirs, name == "TiffRgb16" ? 1 : 0), "")
+        << name;
+  }
 }
 
 }  // namespace

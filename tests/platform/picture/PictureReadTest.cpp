@@ -11,10 +11,7 @@
 namespace jx::test {
 namespace {
 
-class PictureRead : public ::testing::TestWithParam<PictureCase> {};
-
-TEST_P(PictureRead, LoadsItsPixelsAndProbesItsHeader) {
-  const PictureCase& c = GetParam();
+void ExpectReads(const PictureCase& c) {
   TempDir dir;
   // Named .jpg whatever it holds: the first bytes choose the reader, never the extension.
   const std::string path = dir.file(c.name + ".jpg");
@@ -34,12 +31,33 @@ TEST_P(PictureRead, LoadsItsPixelsAndProbesItsHeader) {
   EXPECT_EQ(std::memcmp(fromMemory->Bits(), picture->Bits(), std::size_t(picture->SizeImage())), 0);
 }
 
+class PictureRead : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureRead, LoadsItsPixelsAndProbesItsHeader) {
+  ExpectReads(GetParam());
+}
+
+class HeifRead : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HeifRead, LoadsItsPixelsAndProbesItsHeader) {
+  const PictureCase c = HeifCase(GetParam());
+  if (c.bytes.empty()) GTEST_SKIP() << "libheif has no encoder here for " << c.name;
+  ExpectReads(c);
+}
+
 std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
   return info.param.name;
 }
 
+std::string HeifCaseName(const ::testing::TestParamInfo<std::string>& info) {
+  return info.param;
+}
+
 INSTANTIATE_TEST_SUITE_P(Bmp, PictureRead, ::testing::ValuesIn(BmpCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Codecs, PictureRead, ::testing::ValuesIn(CodecCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Webp, PictureRead, ::testing::ValuesIn(WebpCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Heif, HeifRead, ::testing::ValuesIn(HeifCaseNames()), HeifCaseName);
+INSTANTIATE_TEST_SUITE_P(Tiff, PictureRead, ::testing::ValuesIn(TiffCases()), CaseName);
 
 }  // namespace
 }  // namespace jx::test

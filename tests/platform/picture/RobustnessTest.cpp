@@ -51,7 +51,10 @@ std::string ReadRowsAgainst(platform::PictureReader& reader, const platform::Bit
 // invalid when it is invalid; else what went wrong. The readers run with smaller pixel and row
 // limits than the entry points so that mutated sizes cost little; the limits themselves are
 // tested elsewhere.
-std::string TryAll(const std::vector<std::uint8_t>& bytes) {
+// `repeatable` is false for a decoder that may give damaged data different pixels (or a different
+// verdict) from one decode to the next (the HEVC decoder behind HEIF conceals errors in threads):
+// then only the kind of every outcome is checked.
+std::string TryAll(const std::vector<std::uint8_t>& bytes, bool repeatable = true) {
   const platform::ReadLimits limits{64 << 20, 4 << 20};
   std::unique_ptr<platform::Bitmap> loaded;
   bool loadInvalid = false, loadTooLarge = false;
@@ -66,7 +69,7 @@ std::string TryAll(const std::vector<std::uint8_t>& bytes) {
         loaded = reader->ReadPicture();
         if (!loaded || loaded->BitCount() != 24) return "load gave no 24-bit picture";
       } else {
-        if (loadTooLarge) {
+        if (loadTooLarge || !repeatable) {
           // Rows of any size may be read; nothing to compare them with.
           ReadRowsAgainst(*reader, nullptr, limits.maxPixelBytes);
           continue;
@@ -89,10 +92,7 @@ std::string TryAll(const std::vector<std::uint8_t>& bytes) {
   return {};
 }
 
-class Robustness : public ::testing::TestWithParam<PictureCase> {};
-
-TEST_P(Robustness, TruncatedAtManyLengths) {
-  const auto& bytes = GetParam().bytes;
+void ExpectTruncationsReadOrFail(const std::vector<std::uint8_t>& bytes) {
   const std::size_t step = std::max<std::size_t>(1, bytes.size() / 400);
   for (std::size_t n = 0; n < bytes.size(); n += step) {
     const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
@@ -100,8 +100,7 @@ TEST_P(Robustness, TruncatedAtManyLengths) {
   }
 }
 
-TEST_P(Robustness, RandomBytesChanged) {
-  const auto& bytes = GetParam().bytes;
+void ExpectChangesReadOrFail(const std::vector<std::uint8_t>& bytes, bool repeatable = true) {
   std::mt19937 random(12345);
   for (int trial = 0; trial < 400; ++trial) {
     auto changed = bytes;
@@ -113,8 +112,32 @@ TEST_P(Robustness, RandomBytesChanged) {
       const std::size_t at = random() % limit;
       changed[at] = std::uint8_t(random());
     }
-    ASSERT_EQ(TryAll(changed), "") << "trial " << trial;
+    ASSERT_EQ(TryAll(changed, repeatable), "") << "trial " << trial;
   }
+}
+
+class Robustness : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(Robustness, TruncatedAtManyLengths) {
+  ExpectTruncationsReadOrFail(GetParam().bytes);
+}
+
+TEST_P(Robustness, RandomBytesChanged) {
+  ExpectChangesReadOrFail(GetParam().bytes);
+}
+
+class HeifRobustness : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HeifRobustness, TruncatedAtManyLengths) {
+  const PictureCase c = HeifCase(GetParam());
+  if (c.bytes.empty()) GTEST_SKIP() << "libheif has no encoder here for " << c.name;
+  ExpectTruncationsReadOrFail(c.bytes);
+}
+
+TEST_P(HeifRobustness, RandomBytesChanged) {
+  const PictureCase c = HeifCase(GetParam());
+  if (c.bytes.empty()) GTEST_SKIP() << "libheif has no encoder here for " << c.name;
+  ExpectChangesReadOrFail(c.bytes, false);
 }
 
 // Files kept in fixtures/: hostile inputs we made and whatever the fuzzers found. Each loads or
@@ -145,17 +168,17 @@ TEST(Robustness, KeptHostileFiles) {
   EXPECT_GT(files, 0);
 }
 
-std::vector<PictureCase> AllCases() {
-  std::vector<PictureCase> cases = BmpCases();
-  for (PictureCase& c : CodecCases()) cases.push_back(std::move(c));
-  return cases;
-}
-
 std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
   return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, Robustness, ::testing::ValuesIn(AllCases()), CaseName);
+std::string HeifCaseName(const ::testing::TestParamInfo<std::string>& info) {
+  return info.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, Robustness, ::testing::ValuesIn(PictureCasesBesidesHeif()),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Heif, HeifRobustness, ::testing::ValuesIn(HeifCaseNames()), HeifCaseName);
 
 }  // namespace
 }  // namespace jx::test

@@ -1,0 +1,162 @@
+#include "platform/picture/HeifReader.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/picture/PremultipliedAlpha.h"
+
+namespace jx::platform {
+
+namespace {
+
+// The brands of still pictures and picture sequences in HEVC (HEIC) or AV1 (AVIF), and the
+// format's own generic ones.
+constexpr const char* kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm",
+                                   "hevs", "mif1", "msf1", "mif2", "avif", "avis"};
+
+// No side of an image item (the picture, its tiles, its alpha plane) may pass this; the pixel
+// limit then bounds the picture itself.
+constexpr int kMaxSide = 32768;
+
+struct ReaderState {
+  ByteSource* source;
+  std::uint64_t start;
+};
+
+std::int64_t GetPosition(void* user) {
+  auto* s = static_cast<ReaderState*>(user);
+  return static_cast<std::int64_t>(s->source->Position() - s->start);
+}
+
+int Read(void* data, size_t size, void* user) {
+  auto* s = static_cast<ReaderState*>(user);
+  return s->source->Read(data, size) == size ? 0 : 1;
+}
+
+int Seek(std::int64_t position, void* user) {
+  auto* s = static_cast<ReaderState*>(user);
+  if (position < 0) return 1;
+  return s->source->Seek(s->start + static_cast<std::uint64_t>(position)) ? 0 : 1;
+}
+
+heif_reader_grow_status WaitForFileSize(std::int64_t size, void* user) {
+  auto* s = static_cast<ReaderState*>(user);
+  const std::uint64_t available = s->source->Size() - s->start;
+  return size >= 0 && static_cast<std::uint64_t>(size) <= available
+             ? heif_reader_grow_status_size_reached
+             : heif_reader_grow_status_size_beyond_eof;
+}
+
+constexpr heif_reader kReader{1, GetPosition, Read, Seek, WaitForFileSize};
+
+struct ImageDeleter {
+  void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsDeleter {
+  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+}  // namespace
+
+struct HeifDecoder {
+  ReaderState state{};
+  heif_context* context = nullptr;
+  heif_image_handle* primary = nullptr;
+  ~HeifDecoder() {
+    if (primary != nullptr) heif_image_handle_release(primary);
+    if (context != nullptr) heif_context_free(context);
+  }
+};
+
+HeifReader::HeifReader(ByteSource& source, const ReadLimits& limits)
+    : source_(source), limits_(limits), start_(source.Position()) {}
+
+HeifReader::~HeifReader() = default;
+
+bool HeifReader::Recognises(const std::uint8_t* head, std::size_t size) {
+  if (size < 12 || std::memcmp(head + 4, "ftyp", 4) != 0) return false;
+  return std::any_of(std::begin(kBrands), std::end(kBrands),
+                     [&](const char* brand) { return std::memcmp(head + 8, brand, 4) == 0; });
+}
+
+// The file's boxes, without the coded pictures (libheif reads those when decoding).
+void HeifReader::Open() {
+  decoder_ = std::make_unique<HeifDecoder>();
+  decoder_->state = {&source_, start_};
+  decoder_->context = heif_context_alloc();
+  if (decoder_->context == nullptr) FailInvalidPicture();
+  heif_context_set_maximum_image_size_limit(decoder_->context, kMaxSide);
+  if (heif_context_read_from_reader(decoder_->context, &kReader, &decoder_->state, nullptr).code !=
+      heif_error_Ok) {
+    FailInvalidPicture();
+  }
+  if (heif_context_get_primary_image_handle(decoder_->context, &decoder_->primary).code !=
+      heif_error_Ok) {
+    FailInvalidPicture();
+  }
+  // The size with rotation and cropping applied, as the decoded picture will have it.
+  CheckPictureSize(heif_image_handle_get_width(decoder_->primary),
+                   heif_image_handle_get_height(decoder_->primary), limits_);
+}
+
+PictureInfo HeifReader::ReadInfo() {
+  Open();
+  heif_image_handle* h = decoder_->primary;
+  return {heif_image_handle_get_width(h), heif_image_handle_get_height(h),
+          heif_image_handle_has_alpha_channel(h) ? 32 : 24};
+}
+
+std::unique_ptr<Bitmap> HeifReader::ReadPicture() {
+  Open();
+  heif_image_handle* handle = decoder_->primary;
+  const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+  const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
+      heif_decoding_options_alloc());
+  if (!options) FailInvalidPicture();
+  options->convert_hdr_to_8bit = 1;
+  options->strict_decoding = 0;
+  heif_image* raw = nullptr;
+  const heif_error error = heif_decode_image(
+      handle, &raw, heif_colorspace_RGB,
+      alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+  const std::unique_ptr<heif_image, ImageDeleter> image(raw);
+  if (error.code != heif_error_Ok || !image) FailInvalidPicture();
+
+  const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+  const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+  if (width != heif_image_handle_get_width(handle) ||
+      height != heif_image_handle_get_height(handle) ||
+      heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
+    FailInvalidPicture();
+  }
+  int stride = 0;
+  const std::uint8_t* pixels =
+      heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  const int channels = alpha ? 4 : 3;
+  if (pixels == nullptr || stride < width * channels) FailInvalidPicture();
+
+  auto picture = NewPicture(width, height, limits_);
+  const bool premultiplied = heif_image_is_premultiplied_alpha(image.get()) != 0;
+  const std::uint8_t bg[3] = {kBackgroundColour.red, kBackgroundColour.green,
+                              kBackgroundColour.blue};
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * stride;
+    std::uint8_t* out = picture->TopRow(y);
+    for (int x = 0; x < width; ++x, in += channels, out += 3) {
+      for (int c = 0; c < 3; ++c) {
+        std::uint8_t v = in[c];
+        if (alpha) {
+          v = premultiplied ? CompositePremultiplied(v, in[3], bg[c])
+                            : CompositeOverBackground(v, in[3], bg[c]);
+        }
+        out[2 - c] = v;  // red, green, blue in; blue, green, red out
+      }
+    }
+  }
+  return picture;
+}
+
+}  // namespace jx::platform

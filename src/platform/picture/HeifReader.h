@@ -1,0 +1,32 @@
+#pragma once
+#include <memory>
+
+#include "platform/picture/PictureReader.h"
+
+namespace jx::platform {
+
+struct HeifDecoder;
+
+// HEIF, HEIC and AVIF through libheif: the primary image with its rotation, mirroring and
+// cropping applied, 10- and 12-bit images reduced to 8 bits per channel, alpha composited over
+// the background colour.
+class HeifReader final : public PictureReader {
+ public:
+  HeifReader(ByteSource& source, const ReadLimits& limits);
+  ~HeifReader() override;
+  PictureInfo ReadInfo() override;
+  std::unique_ptr<Bitmap> ReadPicture() override;
+
+  // Whether the first 12 bytes are the file-type box of a HEIF or AVIF file.
+  static bool Recognises(const std::uint8_t* head, std::size_t size);
+
+ private:
+  void Open();
+
+  ByteSource& source_;
+  ReadLimits limits_;
+  std::uint64_t start_;
+  std::unique_ptr<HeifDecoder> decoder_;
+};
+
+}  // namespace jx::platform

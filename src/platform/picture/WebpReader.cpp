@@ -1,0 +1,175 @@
+#include "platform/picture/WebpReader.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/picture/ExifOrientation.h"
+#include "platform/picture/OrientedRows.h"
+
+namespace jx::platform {
+
+namespace {
+
+constexpr std::size_t kRiffHeaderSize = 12;
+// Enough for the header of any of the three layouts (VP8X, or a lone VP8 or VP8L chunk).
+constexpr std::size_t kProbeSize = 64;
+// An Exif block's orientation sits in its first directory; more is never read.
+constexpr std::uint32_t kMaxExifRead = 64 * 1024;
+constexpr std::uint32_t kVp8xExifFlag = 0x08;
+
+std::uint32_t LittleEndian32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+
+struct DemuxDeleter {
+  void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
+};
+struct FrameIterator {
+  WebPIterator it{};
+  ~FrameIterator() { WebPDemuxReleaseIterator(&it); }
+};
+struct ChunkIterator {
+  WebPChunkIterator it{};
+  ~ChunkIterator() { WebPDemuxReleaseChunkIterator(&it); }
+};
+struct DecodedFrame {
+  WebPDecoderConfig config{};
+  ~DecodedFrame() { WebPFreeDecBuffer(&config.output); }
+};
+
+// The RIFF chunks after the header, walked by their sizes until the EXIF chunk; only read when
+// the VP8X header announces one.
+int ProbeOrientation(ByteSource& source, std::uint64_t start) {
+  std::uint64_t at = start + kRiffHeaderSize;
+  const std::uint64_t end = source.Size();
+  while (at + 8 <= end) {
+    std::uint8_t chunk[8];
+    if (!source.Seek(at) || source.Read(chunk, 8) != 8) return 1;
+    const std::uint32_t size = LittleEndian32(chunk + 4);
+    if (std::memcmp(chunk, "EXIF", 4) == 0) {
+      std::vector<std::uint8_t> exif(std::min(size, kMaxExifRead));
+      exif.resize(source.Read(exif.data(), exif.size()));
+      return ExifBlockOrientation(exif.data(), exif.size());
+    }
+    at += 8 + std::uint64_t{size} + (size & 1);
+  }
+  return 1;
+}
+
+}  // namespace
+
+WebpReader::WebpReader(ByteSource& source, const ReadLimits& limits)
+    : source_(source), limits_(limits) {}
+
+PictureInfo WebpReader::ReadInfo() {
+  const std::uint64_t start = source_.Position();
+  std::uint8_t head[kProbeSize];
+  const std::size_t n = source_.Read(head, sizeof head);
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(head, n, &features) != VP8_STATUS_OK) FailInvalidPicture();
+  int orientation = 1;
+  if (n >= 30 && std::memcmp(head + 12, "VP8X", 4) == 0 && (head[20] & kVp8xExifFlag) != 0) {
+    orientation = ProbeOrientation(source_, start);
+  }
+  std::int64_t w = features.width, h = features.height;
+  if (OrientedRows::SwapsSides(orientation)) std::swap(w, h);
+  CheckPictureSize(w, h, limits_);
+  return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), features.has_alpha ? 32 : 24};
+}
+
+std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
+  // The decoder takes the file whole; its size is the RIFF header's, which the source must hold.
+  std::uint8_t riff[kRiffHeaderSize];
+  if (source_.Read(riff, sizeof riff) != sizeof riff || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WEBP", 4) != 0) {
+    FailInvalidPicture();
+  }
+  const std::uint64_t total = std::uint64_t{LittleEndian32(riff + 4)} + 8;
+  if (total < kRiffHeaderSize || total > source_.Size() - (source_.Position() - sizeof riff)) {
+    FailInvalidPicture();
+  }
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(total));
+  std::memcpy(data.data(), riff, sizeof riff);
+  const std::size_t rest = data.size() - sizeof riff;
+  if (source_.Read(data.data() + sizeof riff, rest) != rest) FailInvalidPicture();
+
+  const WebPData whole{data.data(), data.size()};
+  const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&whole));
+  if (!demux) FailInvalidPicture();
+  const auto canvasWidth =
+      static_cast<std::int32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
+  const auto canvasHeight =
+      static_cast<std::int32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
+  int orientation = 1;
+  {
+    ChunkIterator exif;
+    if (WebPDemuxGetChunk(demux.get(), "EXIF", 1, &exif.it)) {
+      orientation = ExifBlockOrientation(exif.it.chunk.bytes, exif.it.chunk.size);
+    }
+  }
+  std::int64_t w = canvasWidth, h = canvasHeight;
+  if (OrientedRows::SwapsSides(orientation)) std::swap(w, h);
+  CheckPictureSize(w, h, limits_);  // before the decoder allocates anything of the picture's size
+
+  FrameIterator frame;
+  if (!WebPDemuxGetFrame(demux.get(), 1, &frame.it) || !frame.it.complete) FailInvalidPicture();
+  const WebPIterator& f = frame.it;
+  if (f.width <= 0 || f.height <= 0 || f.x_offset < 0 || f.y_offset < 0 ||
+      f.x_offset > canvasWidth - f.width || f.y_offset > canvasHeight - f.height) {
+    FailInvalidPicture();
+  }
+  DecodedFrame decoded;
+  if (!WebPInitDecoderConfig(&decoded.config)) FailInvalidPicture();
+  WebPDecoderConfig& config = decoded.config;
+  if (WebPGetFeatures(f.fragment.bytes, f.fragment.size, &config.input) != VP8_STATUS_OK ||
+      config.input.width != f.width || config.input.height != f.height) {
+    FailInvalidPicture();
+  }
+
+  auto picture = NewPicture(w, h, limits_);
+  const bool wholeCanvas = f.width == canvasWidth && f.height == canvasHeight;
+  if (orientation == 1 && wholeCanvas && !config.input.has_alpha) {
+    // Straight into the bitmap: flipped, the decoder's rows come bottom-up as the bitmap's are.
+    config.output.colorspace = MODE_BGR;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = picture->Bits();
+    config.output.u.RGBA.stride = picture->Stride();
+    config.output.u.RGBA.size = static_cast<std::size_t>(picture->SizeImage());
+    config.options.flip = 1;
+    if (WebPDecode(f.fragment.bytes, f.fragment.size, &config) != VP8_STATUS_OK) {
+      FailInvalidPicture();
+    }
+    return picture;
+  }
+
+  config.output.colorspace = MODE_BGRA;
+  if (WebPDecode(f.fragment.bytes, f.fragment.size, &config) != VP8_STATUS_OK) {
+    FailInvalidPicture();
+  }
+  const WebPRGBABuffer& out = config.output.u.RGBA;
+  const OrientedRows rows(*picture, orientation, canvasWidth, canvasHeight);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(canvasWidth) * 3);
+  const std::uint8_t bg[3] = {kBackgroundColour.blue, kBackgroundColour.green,
+                              kBackgroundColour.red};
+  for (std::int32_t y = 0; y < canvasHeight; ++y) {
+    for (std::size_t x = 0; x < row.size(); x += 3) std::memcpy(&row[x], bg, 3);
+    if (y >= f.y_offset && y < f.y_offset + f.height) {
+      const std::uint8_t* in = out.rgba + static_cast<std::size_t>(y - f.y_offset) * out.stride;
+      std::uint8_t* dst = row.data() + static_cast<std::size_t>(f.x_offset) * 3;
+      for (int x = 0; x < f.width; ++x, in += 4, dst += 3) {
+        dst[0] = CompositeOverBackground(in[0], in[3], bg[0]);
+        dst[1] = CompositeOverBackground(in[1], in[3], bg[1]);
+        dst[2] = CompositeOverBackground(in[2], in[3], bg[2]);
+      }
+    }
+    rows.PutRow(y, row.data());
+  }
+  return picture;
+}
+
+}  // namespace jx::platform
