@@ -32,6 +32,9 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_EQ(q.quality, 1);
   EXPECT_TRUE(q.lossless);
   EXPECT_EQ(Parse({"--quality=100", "a.jpg"}).quality, 100);
+  EXPECT_TRUE(Parse({"--stitch", "a.png"}).stitch);
+  EXPECT_TRUE(Parse({"-s", "a.png"}).stitch);
+  EXPECT_EQ(Parse({"--stitch=yes", "a.png"}).action, Action::kUsageError);
 
   const CliOptions d = Parse({"x.bmp"});
   EXPECT_FALSE(d.vertical);
@@ -41,6 +44,7 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_EQ(d.format, "");
   EXPECT_EQ(d.quality, 85);
   EXPECT_FALSE(d.lossless);
+  EXPECT_FALSE(d.stitch);
 
   const CliOptions eq = Parse({"--reduce=100", "--output-folder=/o", "-v", "-H", "--", "-v", "-"});
   EXPECT_EQ(eq.percent, 100);
@@ -91,7 +95,7 @@ TEST(HelpText, NamesEveryOptionAndExitStatus) {
   const std::string help = HelpText();
   for (const char* word :
        {"--horizontal", "--vertical", "--reduce", "--output-folder", "--list", "--quiet", "--help",
-        "--version", "--quality", "--lossless", "webp", "No files added.", "130"}) {
+        "--version", "--quality", "--lossless", "--stitch", "webp", "No files added.", "130"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
