@@ -61,6 +61,7 @@ Inputs& Shared() {
 const std::int32_t kBandRows = jx::BandRowsFor(kWidth, kHeight);
 
 void BM_DecodeBands(benchmark::State& state) {
+  Shared();  // the inputs are made before timing starts
   jx::Band band(kWidth, kBandRows);
   std::int64_t bands = 0;
   for (auto _ : state) {

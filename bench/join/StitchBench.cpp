@@ -62,7 +62,11 @@ class NullHost final : public jx::JoinHost, public jx::ReportSink {
   }
   bool ReducedSize() const override { return false; }
   std::int32_t SliderValue() const override { return 100; }
-  bool StitchChosen() const override { return stitch_; }
+  jx::LayoutChoices Layout() const override {
+    jx::LayoutChoices choices;
+    choices.stitch = stitch_;
+    return choices;
+  }
   void SetProgress(double, const std::string&) override {}
   void SetBusyPointer(bool) override {}
   void DoEvents() override {}

@@ -23,7 +23,7 @@ class CliHost final : public JoinRequestHost, private ReportSink {
   std::string ItemText(std::int32_t position) const override;
   bool ReducedSize() const override { return options_.reduce; }
   std::int32_t SliderValue() const override { return options_.percent; }
-  bool StitchChosen() const override { return options_.stitch; }
+  LayoutChoices Layout() const override { return options_.layout; }
   // A plain line on standard error: not a report, so the exit status does not change.
   void NotStitched(const std::string& first, const std::string& second,
                    const std::string& reason) override;

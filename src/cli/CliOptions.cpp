@@ -5,6 +5,10 @@
 #include <charconv>
 #include <fstream>
 
+#include "join/JoinRequest.h"
+#include "join/OutputFormat.h"
+#include "join/PathNames.h"
+
 namespace jx::cli {
 
 namespace {
@@ -85,7 +89,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
     } else if ((arg == "-H" || arg == "--horizontal") && noValue()) {
       options.vertical = false;
     } else if ((arg == "-s" || arg == "--stitch") && noValue()) {
-      options.stitch = true;
+      options.layout.stitch = true;
     } else if ((arg == "-q" || arg == "--quiet") && noValue()) {
       options.progress = false;
     } else if (arg == "-r" || arg == "--reduce") {
@@ -114,6 +118,51 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
                          std::all_of(options.format.begin(), options.format.end(),
                                      [](unsigned char c) { return std::isalnum(c) != 0; });
       if (!plain) return UsageError(arg + " takes an extension of letters and digits, such as png");
+    } else if (arg == "--align") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs start, centre or end");
+      const auto align = ParseAlign(text);
+      if (!align)
+        return UsageError(arg + " takes start, centre (center) or end, not \"" + text + "\"");
+      options.layout.align = *align;
+    } else if (arg == "--gap" || arg == "--margin" || arg == "--wrap" || arg == "--per-file" ||
+               arg == "--max-size") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs a number");
+      struct Range {
+        std::int32_t* value;
+        std::int32_t low, high;
+      };
+      LayoutChoices& l = options.layout;
+      const Range range = arg == "--gap"        ? Range{&l.gap, 0, kMaxGap}
+                          : arg == "--margin"   ? Range{&l.margin, 0, kMaxMargin}
+                          : arg == "--wrap"     ? Range{&l.wrap, 0, kMaxWrap}
+                          : arg == "--per-file" ? Range{&l.perFile, 0, kMaxPerFile}
+                                                : Range{&l.maxSize, 1, INT32_MAX};
+      const auto number = ParseCount(text, range.low, range.high);
+      if (!number) {
+        return UsageError(arg + " takes a whole number from " + std::to_string(range.low) + " to " +
+                          std::to_string(range.high) + ", not \"" + text + "\"");
+      }
+      *range.value = *number;
+    } else if (arg == "--background") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs a colour");
+      const auto colour = ParseColour(text);
+      if (!colour) {
+        return UsageError(arg +
+                          " takes #RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or "
+                          "transparent, not \"" +
+                          text + "\"");
+      }
+      options.layout.background = *colour;
+    } else if (arg == "--fit") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs none, largest, smallest or PIXELS");
+      if (!ParseFit(text, options.layout.fit, options.layout.fitPixels)) {
+        return UsageError(arg + " takes none, largest, smallest or a number of pixels from 1 to " +
+                          std::to_string(kMaxFitPixels) + ", not \"" + text + "\"");
+      }
     } else if (arg == "-l" || arg == "--list") {
       std::string name;
       if (!takeValue(name)) return UsageError(arg + " needs a file (\"-\" for standard input)");
@@ -130,6 +179,15 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
     }
   }
   return options;
+}
+
+std::string LayoutRefusalFor(const CliOptions& options) {
+  if (options.files.empty()) return {};
+  const std::string name = OutputFileName(
+      options.folder, options.format.empty() ? options.files.front() : "joined." + options.format);
+  const OutputKind kind = OutputKindOf(ExtensionOf(FileNameOf(name)));
+  const bool alpha = kind == OutputKind::kPng;
+  return LayoutRefusal(options.layout, options.vertical, VerticalLimitOf(kind), alpha);
 }
 
 std::string HelpText() {
@@ -152,6 +210,27 @@ Options:
                             taking the extension of the first FILE
   --quality N               JPEG and lossy WebP quality, 1 to 100 (default 85)
   --lossless                write a WebP losslessly
+  --align WHERE             where a picture sits across its row (column):
+                            start (top, left; the default), centre (center)
+                            or end (bottom, right)
+  --gap N                   N pixels of background between neighbouring
+                            pictures and between grid rows (columns)
+  --margin N                N pixels of background around each output part
+  --background COLOUR       #RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or
+                            transparent (default 240,240,240); transparency
+                            needs a PNG output
+  --fit none|largest|smallest|PIXELS
+                            scale every picture, in proportion, to the
+                            largest or smallest height (horizontal) or width
+                            (vertical) of the inputs, or to PIXELS; --reduce
+                            applies after it
+  --wrap N                  a grid: N pictures a row, rows stacked downwards
+                            (vertical: N a column, columns rightwards)
+  --max-size PIXELS         start a new part before a picture (grid row) that
+                            would make the part longer than PIXELS along its
+                            growth, gaps and margins included
+  --per-file N              start a new part after every N pictures (N rows
+                            in a grid)
   -l, --list FILE           add the paths in FILE, one a line; "-" reads them
                             from standard input; may be given more than once
   -s, --stitch              screenshots of a scrolled page: remove the rows (or,
@@ -181,13 +260,18 @@ joined-1, joined-2, ... with the same extension (no file named joined.<ext> is
 then written). A top-to-bottom JPEG, GIF or WebP is cut the same way before it
 passes 65500 (GIF: 65535, WebP: 16383) pixels in height. A WebP holds at most
 16383 x 16383 pixels: a single picture larger than that is reported when it is
-encoded. An existing output file of the same name is replaced.
+encoded. A grid grows across the layout, so its parts are cut between rows
+(columns): a horizontal grid by the format's height limit, a vertical one below
+16384 pixels wide. --max-size sets the limit instead (a format's own limit
+still holds), --per-file cuts by count. An existing output file of the same
+name is replaced.
 
 With --stitch, two neighbouring pictures are cut only when they are as wide
 (left to right: as high) as each other and the rows they share are found beyond
 doubt; any other pair is joined as it is, and a line on standard error says so:
   juxtaplex-join: not stitched: a.png and b.png: no overlap found
 This is no failure: the exit status stays 0.
+--gap applies only between pictures that were not stitched.
 
 A file that cannot be read is reported and left out; the other pictures are
 still joined. Reports go to standard error as:
@@ -203,13 +287,15 @@ names of the files written, then "Done.", go to standard output.
 Exit status:
   0    the pictures were joined and every step succeeded
   1    the run finished, but some step failed (see the reports)
-  2    bad usage, "No files added." (no FILE given) or
-       "Folder does not exist. Please select another folder."
+  2    bad usage, "No files added." (no FILE given),
+       "Folder does not exist. Please select another folder." or layout
+       options the output cannot take (refused before anything is read)
   130  interrupted (Ctrl-C): parts already written stay, nothing else is left
 
 Examples:
   juxtaplex-join a.jpg b.jpg c.jpg
   juxtaplex-join --vertical --reduce 25 -o out/ *.png
+  juxtaplex-join --wrap 3 --gap 8 --align centre --background white *.png
   find shots -name '*.png' | sort | juxtaplex-join -v --list -
   juxtaplex-join --vertical --stitch scrolled-*.png
 )";

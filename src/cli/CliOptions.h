@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "join/LayoutChoices.h"
+
 namespace jx::cli {
 
 // Exit codes of juxtaplex-join.
@@ -24,13 +26,17 @@ struct CliOptions {
   bool progress = true;   // a bar on a terminal; --quiet turns it off
   int quality = 85;       // JPEG and lossy WebP, 1 to 100
   bool lossless = false;  // WebP
-  bool stitch = false;    // --stitch: scrolled captures lose their repeated lines
+  LayoutChoices layout;   // --stitch sets layout.stitch
   std::vector<std::string> files;
 };
 
 // Reads the arguments (without the program name). Lists named by --list are read as they come,
 // "-" from `input`, so the files keep the order in which they were given.
 CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& input);
+
+// Why the layout choices cannot make this run's output (a message for the user), or "" when
+// they can; decided from the names alone, before anything is read.
+std::string LayoutRefusalFor(const CliOptions& options);
 
 // The whole --help text.
 std::string HelpText();

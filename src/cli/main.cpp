@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     case CliOptions::Action::kJoin:
       break;
   }
+  if (const std::string refusal = jx::cli::LayoutRefusalFor(options); !refusal.empty()) {
+    std::fprintf(stderr, "juxtaplex-join: %s\n", refusal.c_str());
+    return jx::cli::kExitRefused;
+  }
 
   // One short run: freed pictures are kept for the next one instead of being handed back to
   // the system and faulted in again, page by page.

@@ -4,15 +4,16 @@
 
 namespace jx {
 
-// A band of consecutive rows of an output part, 24-bit blue-green-red. The rows lie bottom-up
+// A band of consecutive rows of an output part, 24-bit blue-green-red (32-bit with alpha after
+// it for an output that keeps transparency). The rows lie bottom-up
 // in one block, each padded with zeros to a multiple of 4 bytes, exactly as they stand in a
 // 24-bit bitmap file, so a bitmap writer puts a whole band in place with one write.
 class Band {
  public:
-  Band(std::int32_t width, std::int32_t capacity)
+  Band(std::int32_t width, std::int32_t capacity, int bytesPerPixel = 3)
       : width_(width),
         capacity_(capacity),
-        stride_((static_cast<std::int64_t>(width) * 3 + 3) & ~std::int64_t{3}),
+        stride_((static_cast<std::int64_t>(width) * bytesPerPixel + 3) & ~std::int64_t{3}),
         bytes_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(capacity)),
         rows_(static_cast<std::size_t>(capacity)) {}
 

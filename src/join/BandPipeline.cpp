@@ -2,10 +2,11 @@
 
 namespace jx {
 
-BandPipeline::BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t bandRows, int bands)
+BandPipeline::BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t bandRows, int bands,
+                           int bytesPerPixel)
     : writer_(writer) {
   for (int i = 0; i < bands; ++i) {
-    pool_.push_back(std::make_unique<Band>(width, bandRows));
+    pool_.push_back(std::make_unique<Band>(width, bandRows, bytesPerPixel));
     free_.push_back(pool_.back().get());
   }
   worker_ = std::jthread([this] { Work(); });

@@ -19,7 +19,8 @@ namespace jx {
 // over unwritten.
 class BandPipeline {
  public:
-  BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t bandRows, int bands);
+  BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t bandRows, int bands,
+               int bytesPerPixel = 3);
   ~BandPipeline();  // waits for the writing thread; an unfinished part is abandoned
   BandPipeline(const BandPipeline&) = delete;
   BandPipeline& operator=(const BandPipeline&) = delete;

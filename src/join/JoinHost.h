@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "join/LayoutChoices.h"
 #include "join/OutputFormat.h"
 #include "platform/core/ErrorReport.h"
 
@@ -24,9 +25,10 @@ class JoinHost {
   virtual bool ReducedSize() const = 0;
   virtual std::int32_t SliderValue() const = 0;
 
-  // "Remove overlaps (scrolling screenshots)": neighbouring captures of a scrolled page are
-  // cut where they repeat each other. A run reads it once, when it starts.
-  virtual bool StitchChosen() const { return false; }
+  // Alignment, gaps, margins, background, common size, grid, parts and stitching; read once,
+  // with the size option. The default is the plain edge-to-edge join.
+  virtual LayoutChoices Layout() const { return {}; }
+
   // Told, in a stitching run, of each pair of neighbours joined as they are, with the reason
   // in plain words ("different widths").
   virtual void NotStitched(const std::string& first, const std::string& second,

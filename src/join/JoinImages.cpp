@@ -89,11 +89,14 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
 
   // The size option and the slider are read once, so one output never mixes sizes.
   LayoutOptions options;
+  LayoutChoices choices;
   options.vertical = bVertical;
-  options.verticalLimit = bVertical ? VerticalLimitOf(kind) : 0;
-  steps.Step(196, [&] { options.reduced = host.ReducedSize(); });
+  options.verticalLimit = VerticalLimitOf(kind);
+  steps.Step(196, [&] {
+    options.reduced = host.ReducedSize();
+    choices = host.Layout();
+  });
   if (options.reduced) steps.Step(194, [&] { options.percent = host.SliderValue(); });
-  steps.Step(197, [&] { options.stitch = host.StitchChosen(); });
 
   // Every header read once: sizes for the plan, depths for the output.
   std::int32_t count = 0;
@@ -120,7 +123,7 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
 
   // Stitching reads every picture before the plan, and a picture that cannot be read then is
   // left out as one whose header could not be read.
-  if (options.stitch) {
+  if (choices.stitch) {
     std::vector<std::size_t> readable;
     std::vector<OpenRowsFunction> openers;
     for (std::size_t i = 0; i < probes.size(); ++i) {
@@ -148,10 +151,17 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   format.depth = ChooseOutputDepth(depths);
   format.quality = host.OutputQuality();
   format.lossless = host.LosslessOutput();
+  // A background that is not opaque, into an output that holds alpha: 32-bit rows, and each
+  // picture keeps its own transparency. Other outputs take the colour opaque.
+  format.alpha = choices.Transparent() && kind == OutputKind::kPng;
+  if (format.alpha) format.depth = Depth24Bit;
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   options.outputName = FileNameOf(sOutputFile);
-  const JoinPlan plan = PlanJoin(probes, options);
-  if (options.stitch) {
+  const JoinPlan plan = PlanJoin(probes, options, choices);
+  const platform::RgbQuad background{choices.background.blue, choices.background.green,
+                                     choices.background.red,
+                                     format.alpha ? choices.background.alpha : std::uint8_t{0}};
+  if (choices.stitch) {
     const PlannedItem* previous = nullptr;
     for (const PlannedItem& item : plan.items) {
       if (!item.placed) continue;
@@ -225,9 +235,9 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
     }
     const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
     {
-      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight);
+      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3);
       const bool drawn = DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source,
-                                  platform::kBackgroundColour, pipeline, bandRows, events);
+                                  background, pipeline, bandRows, events, format.alpha);
       // The last chance to stop before the file is put in place.
       if (!drawn || stopHere()) {
         result.stopped = true;

@@ -25,6 +25,11 @@ void CheckCanvasSize(std::int32_t width, std::int32_t height) {
   CheckedMul(static_cast<std::int32_t>(row), height);
 }
 
+std::int32_t Narrow(std::int64_t value) {
+  if (value > INT32_MAX || value < INT32_MIN) Raise(err::kOverflow);
+  return static_cast<std::int32_t>(value);
+}
+
 template <typename F>
 bool Try(PlannedItem& item, int step, F&& body) {
   try {
@@ -37,16 +42,19 @@ bool Try(PlannedItem& item, int step, F&& body) {
 }
 
 // A part refused for its size says so and names the output, when the plan knows it.
+RuntimeError SizeError(const RuntimeError& e, const std::string& outputName) {
+  return outputName.empty()
+             ? e
+             : RuntimeError(e.Number(), e.Source(), "Picture too large (" + outputName + ")");
+}
+
 template <typename F>
 bool TrySize(PlannedItem& item, int step, const std::string& outputName, F&& body) {
   try {
     body();
     return true;
   } catch (const RuntimeError& e) {
-    item.reports.push_back({step, outputName.empty()
-                                      ? e
-                                      : RuntimeError(e.Number(), e.Source(),
-                                                     "Picture too large (" + outputName + ")")});
+    item.reports.push_back({step, SizeError(e, outputName)});
     return false;
   }
 }
@@ -71,6 +79,243 @@ void Stitch(const std::vector<ProbedItem>& probes, bool vertical, std::vector<Pl
   }
 }
 
+// A placed picture in layout terms: `along` runs in the layout's direction (x for the
+// horizontal layout), `across` the other way. `gap` is the background before it along its row
+// (column): none after a picture it is stitched to.
+struct Sized {
+  std::size_t index;
+  std::int32_t along, across;
+  std::int32_t gap = 0;
+};
+
+// A row (horizontal layout) or column (vertical) of a part: where it starts across, how far it
+// reaches across, and its pictures with their offsets along it.
+struct Line {
+  std::int32_t acrossStart = 0, acrossSize = 0, length = 0;
+  std::vector<std::pair<std::size_t, std::int32_t>> items;  // index into sized, offset along
+};
+
+struct Part {
+  std::int32_t along = 0, across = 0;  // content size, without margins
+  std::vector<Line> lines;
+};
+
+class Planner {
+ public:
+  Planner(const LayoutOptions& options, const LayoutChoices& choices, JoinPlan& plan)
+      : o_(options),
+        c_(choices),
+        plan_(plan),
+        steps_(options.vertical ? kVerticalSteps : kHorizontalSteps),
+        limit_(PartLimit(choices, options.vertical, options.verticalLimit)) {}
+
+  void Place(const std::vector<Sized>& sized) {
+    if (c_.wrap > 0) {
+      PlaceGrid(sized);
+    } else {
+      PlaceStrip(sized);
+    }
+    Finish(sized);
+  }
+
+ private:
+  PlannedItem& ItemOf(const Sized& s) { return plan_.items[s.index]; }
+
+  // The canvas check with margins, in the canvas's own orientation.
+  void CheckCanvas(std::int32_t along, std::int32_t across) {
+    const std::int32_t a = Narrow(static_cast<std::int64_t>(along) + 2 * c_.margin);
+    const std::int32_t b = Narrow(static_cast<std::int64_t>(across) + 2 * c_.margin);
+    o_.vertical ? CheckCanvasSize(b, a) : CheckCanvasSize(a, b);
+  }
+
+  // One row (column) a part: a picture that would take a part holding pictures past the
+  // limit, or past its count, starts the next one.
+  void PlaceStrip(const std::vector<Sized>& sized) {
+    for (std::size_t i = 0; i < sized.size(); ++i) {
+      const Sized& s = sized[i];
+      PlannedItem& item = ItemOf(s);
+      const bool open = !parts_.empty();
+      Part* part = open ? &parts_.back() : nullptr;
+      const std::int64_t margins = 2 * static_cast<std::int64_t>(c_.margin);
+      const bool cut =
+          open && ((c_.perFile > 0 &&
+                    static_cast<std::int32_t>(part->lines[0].items.size()) >= c_.perFile) ||
+                   (limit_ > 0 && margins + part->along + s.gap + s.along > limit_));
+      const bool join = open && !cut;
+      std::int32_t start = 0, along = 0;
+      if (!TrySize(item, steps_.sum, o_.outputName, [&] {
+            start = join ? CheckedAdd(part->along, s.gap) : 0;
+            along = CheckedAdd(start, s.along);
+          })) {
+        continue;
+      }
+      const std::int32_t across = std::max(join ? part->across : 0, s.across);
+      if (o_.limitCanvasBytes &&
+          !TrySize(item, steps_.resize, o_.outputName, [&] { CheckCanvas(along, across); })) {
+        continue;
+      }
+      if (!join) {
+        part = &parts_.emplace_back();
+        part->lines.emplace_back();
+      }
+      part->along = along;
+      part->across = across;
+      part->lines[0].items.emplace_back(i, start);
+      part->lines[0].length = along;
+      part->lines[0].acrossSize = across;
+    }
+  }
+
+  // Rows (columns) of `wrap` pictures stacked across; a part is cut between rows.
+  void PlaceGrid(const std::vector<Sized>& sized) {
+    const auto wrap = static_cast<std::size_t>(c_.wrap);
+    for (std::size_t first = 0; first < sized.size(); first += wrap) {
+      const std::size_t end = std::min(sized.size(), first + wrap);
+      Line line;
+      std::int64_t length = 0;
+      for (std::size_t i = first; i < end; ++i) {
+        if (i > first) length += sized[i].gap;
+        line.items.emplace_back(
+            i, static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX)));
+        length += sized[i].along;
+        line.acrossSize = std::max(line.acrossSize, sized[i].across);
+      }
+      auto fail = [&](int step) {
+        for (std::size_t i = first; i < end; ++i) {
+          ItemOf(sized[i]).reports.push_back(
+              {step, SizeError(RuntimeError(err::kOverflow, "Juxtaplex",
+                                            StandardDescription(err::kOverflow)),
+                               o_.outputName)});
+        }
+      };
+      if (length > INT32_MAX) {
+        fail(steps_.sum);
+        continue;
+      }
+      line.length = static_cast<std::int32_t>(length);
+      const bool open = !parts_.empty();
+      Part* part = open ? &parts_.back() : nullptr;
+      const std::int64_t margins = 2 * static_cast<std::int64_t>(c_.margin);
+      const bool cut =
+          open &&
+          ((c_.perFile > 0 && static_cast<std::int32_t>(part->lines.size()) >= c_.perFile) ||
+           (limit_ > 0 && margins + part->across + c_.gap + line.acrossSize > limit_));
+      const bool join = open && !cut;
+      const std::int64_t start = join ? static_cast<std::int64_t>(part->across) + c_.gap : 0;
+      const std::int64_t across = start + line.acrossSize;
+      const std::int32_t along = std::max(join ? part->along : 0, line.length);
+      if (across > INT32_MAX) {
+        fail(steps_.sum);
+        continue;
+      }
+      if (o_.limitCanvasBytes) {
+        try {
+          CheckCanvas(along, static_cast<std::int32_t>(across));
+        } catch (const RuntimeError&) {
+          fail(steps_.resize);
+          continue;
+        }
+      }
+      if (!join) part = &parts_.emplace_back();
+      line.acrossStart = static_cast<std::int32_t>(start);
+      part->across = static_cast<std::int32_t>(across);
+      part->along = along;
+      part->lines.push_back(std::move(line));
+    }
+  }
+
+  std::int32_t Offset(std::int32_t room) const {
+    switch (c_.align) {
+      case Align::kCentre:
+        return room / 2;
+      case Align::kEnd:
+        return room;
+      case Align::kStart:
+        break;
+    }
+    return 0;
+  }
+
+  // A block given in layout terms, content coordinates; empty ones are left out.
+  void Block(PlannedCanvas& canvas, std::int32_t along, std::int32_t across, std::int32_t alongSize,
+             std::int32_t acrossSize) {
+    if (alongSize <= 0 || acrossSize <= 0) return;
+    const std::int32_t a = along + c_.margin, b = across + c_.margin;
+    canvas.background.push_back(o_.vertical ? PlannedRect{b, a, acrossSize, alongSize}
+                                            : PlannedRect{a, b, alongSize, acrossSize});
+  }
+
+  void Finish(const std::vector<Sized>& sized) {
+    const std::int32_t m = c_.margin;
+    for (const Part& part : parts_) {
+      PlannedCanvas& canvas = plan_.canvases.emplace_back();
+      const auto index = static_cast<std::int32_t>(plan_.canvases.size() - 1);
+      const std::int32_t along = part.along + 2 * m, across = part.across + 2 * m;
+      canvas.width = o_.vertical ? across : along;
+      canvas.height = o_.vertical ? along : across;
+      for (std::size_t l = 0; l < part.lines.size(); ++l) {
+        const Line& line = part.lines[l];
+        if (l > 0) {
+          const Line& before = part.lines[l - 1];
+          const std::int32_t end = before.acrossStart + before.acrossSize;
+          Block(canvas, 0, end, part.along, line.acrossStart - end);
+        }
+        for (std::size_t k = 0; k < line.items.size(); ++k) {
+          const auto [i, offset] = line.items[k];
+          const Sized& s = sized[i];
+          PlannedItem& item = ItemOf(s);
+          const std::int32_t room = line.acrossSize - s.across;
+          const std::int32_t shift = Offset(room);
+          const std::int32_t a = offset, b = line.acrossStart + shift;
+          item.placed = true;
+          item.canvas = index;
+          item.x = m + (o_.vertical ? b : a);
+          item.y = m + (o_.vertical ? a : b);
+          Block(canvas, a, line.acrossStart, s.along, shift);
+          Block(canvas, a, b + s.across, s.along, room - shift);
+          if (k + 1 < line.items.size()) {
+            const std::int32_t next = line.items[k + 1].second;
+            Block(canvas, a + s.along, line.acrossStart, next - (a + s.along), line.acrossSize);
+          }
+        }
+        Block(canvas, line.length, line.acrossStart, part.along - line.length, line.acrossSize);
+      }
+      if (m > 0) {
+        auto edge = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+          canvas.background.push_back({x, y, w, h});
+        };
+        edge(0, 0, canvas.width, m);
+        edge(0, canvas.height - m, canvas.width, m);
+        edge(0, m, m, canvas.height - 2 * m);
+        edge(canvas.width - m, m, m, canvas.height - 2 * m);
+      }
+    }
+  }
+
+  const LayoutOptions& o_;
+  const LayoutChoices& c_;
+  JoinPlan& plan_;
+  PlaceSteps steps_;
+  std::int32_t limit_;
+  std::vector<Part> parts_;
+};
+
+// The common side across the layout that --fit asks for, or 0 for none.
+std::int32_t FitTarget(const std::vector<ProbedItem>& probes, const LayoutOptions& options,
+                       const LayoutChoices& c) {
+  if (c.fit == FitMode::kPixels) return c.fitPixels;
+  if (c.fit == FitMode::kNone) return 0;
+  std::int32_t target = 0;
+  for (const ProbedItem& probe : probes) {
+    if (!probe.info) continue;
+    const std::int32_t across = options.vertical ? probe.info->width : probe.info->height;
+    if (target == 0 || (c.fit == FitMode::kLargest ? across > target : across < target)) {
+      target = across;
+    }
+  }
+  return target;
+}
+
 }  // namespace
 
 std::int32_t ScaledSide(std::int32_t side, float factor) {
@@ -79,21 +324,28 @@ std::int32_t ScaledSide(std::int32_t side, float factor) {
   return std::max<std::int32_t>(scaled, 1);
 }
 
-JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& options) {
+std::int32_t FittedSide(std::int32_t along, std::int32_t across, std::int32_t target) {
+  if (across <= 0) Raise(err::kInvalidCall);
+  const std::int64_t num = static_cast<std::int64_t>(along) * target;
+  std::int64_t q = num / across;
+  const std::int64_t twice = 2 * (num % across);
+  if (twice > across || (twice == across && (q & 1) != 0)) ++q;
+  return std::max<std::int32_t>(Narrow(q), 1);
+}
+
+JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& options,
+                  const LayoutChoices& choices) {
   JoinPlan plan;
   plan.items.reserve(probes.size());
   const float factor = static_cast<float>(options.percent) / 100.0f;
-  const PlaceSteps steps = options.vertical ? kVerticalSteps : kHorizontalSteps;
-
-  // The canvas being filled: the running total along the layout and the largest size across.
-  bool open = false;
-  std::int32_t along = 0;
-  std::int32_t across = 0;
+  const std::int32_t target = FitTarget(probes, options, choices);
 
   std::vector<PlannedRect> kept(probes.size());
   std::vector<StitchOutcome> outcomes(probes.size(), StitchOutcome::kNoOverlap);
-  if (options.stitch) Stitch(probes, options.vertical, kept, outcomes);
+  if (choices.stitch) Stitch(probes, options.vertical, kept, outcomes);
 
+  std::vector<Sized> sized;
+  bool stitchedToLast = false;  // the last picture with a size is stitched to the next
   for (std::size_t index = 0; index < probes.size(); ++index) {
     const ProbedItem& probe = probes[index];
     PlannedItem& item = plan.items.emplace_back();
@@ -107,59 +359,39 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
       continue;
     }
     const PlannedRect source =
-        options.stitch ? kept[index] : PlannedRect{0, 0, probe.info->width, probe.info->height};
+        choices.stitch ? kept[index] : PlannedRect{0, 0, probe.info->width, probe.info->height};
+    const std::int32_t gap = stitchedToLast ? 0 : choices.gap;
+    stitchedToLast = choices.stitch && outcomes[index] == StitchOutcome::kStitched;
     std::int32_t w = source.width;
     std::int32_t h = source.height;
+    if (target > 0) {
+      if (!Try(item, 206, [&] {
+            if (options.vertical) {
+              h = FittedSide(h, w, target);
+              w = target;
+            } else {
+              w = FittedSide(w, h, target);
+              h = target;
+            }
+          })) {
+        continue;
+      }
+    }
+    item.scaled = options.reduced || w != source.width || h != source.height;
     if (options.reduced) {
-      item.scaled = true;
       if (!Try(item, 206, [&] { w = ScaledSide(w, factor); })) continue;
       if (!Try(item, 208, [&] { h = ScaledSide(h, factor); })) continue;
     }
-    const std::int32_t along1 = options.vertical ? h : w;
-    const std::int32_t across1 = options.vertical ? w : h;
-    const std::int32_t limit = options.vertical ? options.verticalLimit : kHorizontalLimit;
-
-    // A picture that would take a canvas holding pictures past the limit starts the next one.
-    const bool cut = open && limit > 0 && (static_cast<std::int64_t>(along) + along1 > limit);
-    std::int32_t newAlong = 0;
-    std::int32_t newAcross = 0;
-    const std::int32_t startAlong = (open && !cut) ? along : 0;
-    const std::int32_t startAcross = (open && !cut) ? across : 0;
-    if (!TrySize(item, steps.sum, options.outputName,
-                 [&] { newAlong = CheckedAdd(startAlong, along1); })) {
-      continue;
-    }
-    newAcross = std::max(startAcross, across1);
-    if (options.limitCanvasBytes && !TrySize(item, steps.resize, options.outputName, [&] {
-          options.vertical ? CheckCanvasSize(newAcross, newAlong)
-                           : CheckCanvasSize(newAlong, newAcross);
-        })) {
-      continue;
-    }
-
-    if (!open || cut) plan.canvases.emplace_back();
-    open = true;
-    along = newAlong;
-    across = newAcross;
-    item.placed = true;
-    item.canvas = static_cast<std::int32_t>(plan.canvases.size() - 1);
     item.width = w;
     item.height = h;
     item.source = source;
-    item.x = options.vertical ? 0 : startAlong;
-    item.y = options.vertical ? startAlong : 0;
-    PlannedCanvas& canvas = plan.canvases.back();
-    canvas.width = options.vertical ? across : along;
-    canvas.height = options.vertical ? along : across;
+    sized.push_back(
+        {plan.items.size() - 1, options.vertical ? h : w, options.vertical ? w : h, gap});
   }
-  for (const PlannedItem& item : plan.items) {
-    if (!item.placed) continue;
-    PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(item.canvas)];
-    if (options.vertical && item.width < canvas.width) {
-      canvas.background.push_back({item.width, item.y, canvas.width - item.width, item.height});
-    } else if (!options.vertical && item.height < canvas.height) {
-      canvas.background.push_back({item.x, item.height, item.width, canvas.height - item.height});
-    }
+  Planner(options, choices, plan).Place(sized);
+  // Sizes are kept only for placed items.
+  for (PlannedItem& item : plan.items) {
+    if (!item.placed) item.width = item.height = 0, item.source = {};
   }
   return plan;
 }

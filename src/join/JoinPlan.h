@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "join/LayoutChoices.h"
 #include "join/StitchAnalysis.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Picture.h"
@@ -51,8 +52,8 @@ struct PlannedItem {
 struct PlannedCanvas {
   std::int32_t width = 0;
   std::int32_t height = 0;
-  // The blocks no picture covers, which show the background colour: right of narrower
-  // pictures (vertical layout) or below shorter ones (horizontal layout).
+  // The blocks no picture covers, which show the background colour: beside pictures narrower
+  // or shorter than their row (column), gaps, margins, the end of a short grid row.
   std::vector<PlannedRect> background;
 };
 
@@ -60,17 +61,14 @@ struct LayoutOptions {
   bool vertical = false;
   bool reduced = false;
   std::int32_t percent = 100;
-  // Vertical layout: the tallest canvas the output format holds, 0 for no limit. The
-  // horizontal layout always keeps a canvas below 16384 pixels wide.
+  // The longest side the output format holds, 0 for no limit. A canvas growing rightwards also
+  // stays below 16384 pixels unless the choices set a size (see PartLimit).
   std::int32_t verticalLimit = 0;
   // The output holds a whole canvas in 32-bit sizes (a bitmap file, or a part kept whole before
   // it is written): a canvas whose 24-bit pixels pass 2^31 bytes is refused.
   bool limitCanvasBytes = true;
   // The output's file name, named by a refusal for size ("Picture too large (joined.bmp)").
   std::string outputName;
-  // Neighbouring captures of a scrolled page are cut where they repeat each other, as each
-  // probe's stitchNext says.
-  bool stitch = false;
 };
 
 struct JoinPlan {
@@ -82,11 +80,18 @@ struct JoinPlan {
 // percent / 100, rounded half to even, and at least 1.
 std::int32_t ScaledSide(std::int32_t side, float factor);
 
+// The size of a picture whose side across the layout becomes `across`: its other side scaled
+// in proportion, rounded half to even, at least 1. Raises 6 past 32 bits.
+std::int32_t FittedSide(std::int32_t along, std::int32_t across, std::int32_t target);
+
 // Places every item from its probe alone: positions, canvas sizes and the cuts into parts.
 // A canvas is cut only when it already holds a picture, so a picture too large for a part
 // forms a part of its own. An item whose probe failed is skipped and reported again at its
 // placing step (220, or 204 at reduced size); an item whose sums or canvas would leave 32 bits
 // is skipped and reported at the step that would overflow.
-JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& options);
+// `choices` add alignment, gaps, margins, common size, a grid and parts by size or count; the
+// default gives pictures edge to edge in one row (column) a part.
+JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& options,
+                  const LayoutChoices& choices = {});
 
 }  // namespace jx

@@ -1,6 +1,9 @@
 #include "join/JoinRequest.h"
 
+#include <cctype>
+
 #include "join/JoinImages.h"
+#include "join/OutputFormat.h"
 #include "join/PathNames.h"
 #include "join/PictureSource.h"
 #include "platform/core/StepRunner.h"
@@ -56,6 +59,25 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
     outcome.outputFile = OutputFileName(host.OutputFolderText(),
                                         chosen.empty() ? host.ItemText(1) : "joined." + chosen);
   });
+
+  // Choices the output cannot take (a transparent background for a JPEG) are refused before
+  // anything is read.
+  std::string refusal;
+  if (!outcome.outputFile.empty()) {
+    try {
+      const OutputKind kind = OutputKindOf(ExtensionOf(FileNameOf(outcome.outputFile)));
+      refusal = LayoutRefusal(host.Layout(), host.VerticalChosen(), VerticalLimitOf(kind),
+                              kind == OutputKind::kPng);
+    } catch (...) {
+      refusal.clear();  // a host that cannot tell its choices gets the plain join
+    }
+  }
+  if (!refusal.empty()) {
+    refusal[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(refusal[0])));
+    steps.Step(116, [&] { host.SetBusyPointer(false); });
+    steps.Step(126, [&] { host.ShowMessage(refusal + "."); });
+    return finish(Status::kRefusedLayout);
+  }
 
   Status status = Status::kNoLayout;
   auto run = [&](bool vertical) {

@@ -16,12 +16,13 @@ inline constexpr const char* kIdleProgressText = "Progress Bar";
 // How a "Start Joining" request ended.
 struct JoinRequestOutcome {
   enum class Status {
-    kBusy,      // a join or scan was running: nothing happened
-    kNoFiles,   // refused with "No files added."
-    kNoFolder,  // refused with "Folder does not exist. ..."
-    kNoLayout,  // neither layout chosen: no join ran, "Done." shown
-    kJoined,    // the join ran and "Done." was shown
-    kStopped,   // the join ended on the host's stop request; no "Done."
+    kBusy,           // a join or scan was running: nothing happened
+    kNoFiles,        // refused with "No files added."
+    kNoFolder,       // refused with "Folder does not exist. ..."
+    kNoLayout,       // neither layout chosen: no join ran, "Done." shown
+    kRefusedLayout,  // the layout choices cannot make this output: said why, nothing ran
+    kJoined,         // the join ran and "Done." was shown
+    kStopped,        // the join ended on the host's stop request; no "Done."
   };
   Status status = Status::kBusy;
   std::string outputFile;                 // the name formed for the run

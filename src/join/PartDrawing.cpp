@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace jx {
 
@@ -15,6 +16,32 @@ void Fill(std::uint8_t* row, std::int32_t x, std::int32_t width, platform::RgbQu
   for (std::int32_t i = 0; i < width; ++i, p += 3) p[0] = c.blue, p[1] = c.green, p[2] = c.red;
 }
 
+// The same for rows with alpha; `c.reserved` is the alpha.
+void FillAlpha(std::uint8_t* row, std::int32_t x, std::int32_t width, platform::RgbQuad c) {
+  std::uint8_t* p = row + 4 * static_cast<std::size_t>(x);
+  for (std::int32_t i = 0; i < width; ++i, p += 4) {
+    p[0] = c.blue, p[1] = c.green, p[2] = c.red, p[3] = c.reserved;
+  }
+}
+
+// A pixel with its own alpha from the same pixel composited over black (k) and over white (w):
+// k = round(c a / 255) and w = k + 255 - a exactly, so a = 255 - (w - k), and k is the colour
+// times the alpha, as precise as 8 bits hold it.
+void Unmix(const std::uint8_t* k, const std::uint8_t* w, std::uint8_t* out, std::int32_t width) {
+  for (std::int32_t i = 0; i < width; ++i, k += 3, w += 3, out += 4) {
+    int spread = 0;
+    for (int c = 0; c < 3; ++c) spread += std::clamp(w[c] - k[c], 0, 255);
+    const int a = 255 - (spread + 1) / 3;  // channels agree unless resampled apart
+    if (a == 0) {
+      out[0] = out[1] = out[2] = out[3] = 0;
+      continue;
+    }
+    for (int c = 0; c < 3; ++c)
+      out[c] = static_cast<std::uint8_t>(std::min(255, (k[c] * 255 + a / 2) / a));
+    out[3] = static_cast<std::uint8_t>(a);
+  }
+}
+
 // One picture of the part while the bands pass over it.
 struct ActiveItem {
   const PlannedItem* item = nullptr;
@@ -24,13 +51,18 @@ struct ActiveItem {
   std::int32_t decodedWidth = 0;
   std::int32_t decodedHeight = 0;
   std::vector<std::uint8_t> scratch;  // one decoded row, when it differs in width from its place
+  // Output with alpha: `rows` is the picture over black, `white` over white.
+  std::unique_ptr<platform::PictureRows> white;
+  std::vector<std::uint8_t> scratchWhite;
 };
 
 class PartPainter {
  public:
   PartPainter(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
-              PictureSource& source, platform::RgbQuad background, const PartEvents& events)
-      : plan_(plan),
+              PictureSource& source, platform::RgbQuad background, bool alpha,
+              const PartEvents& events)
+      : alpha_(alpha),
+        plan_(plan),
         part_(part),
         items_(items),
         source_(source),
@@ -42,8 +74,7 @@ class PartPainter {
     const PlannedCanvas& canvas = plan_.canvases[static_cast<std::size_t>(part_)];
     for (const PlannedRect& block : canvas.background) {
       const std::int32_t y0 = std::max(block.y, top), y1 = std::min(block.y + block.height, end);
-      for (std::int32_t y = y0; y < y1; ++y)
-        Fill(band.Row(y - top), block.x, block.width, background_);
+      for (std::int32_t y = y0; y < y1; ++y) FillRow(band.Row(y - top), block.x, block.width);
     }
     // Items start in list order once the band reaches the first of them still waiting.
     while (next_ < items_.size()) {
@@ -76,13 +107,71 @@ class PartPainter {
   }
 
  private:
+  void FillRow(std::uint8_t* row, std::int32_t x, std::int32_t width) {
+    alpha_ ? FillAlpha(row, x, width, background_) : Fill(row, x, width, background_);
+  }
+
+  // The rows of a picture as placed: opened, cropped, stretched; over `colour` when given.
+  std::unique_ptr<platform::PictureRows> Rows(const PlannedItem& item, bool hold,
+                                              std::optional<platform::RgbQuad> colour,
+                                              int& failedStep) {
+    failedStep = item.scaled ? 204 : 220;
+    auto rows =
+        colour ? source_.OpenRowsOver(item.path, hold, *colour) : source_.OpenRows(item.path, hold);
+    const auto& info = rows->Info();
+    const PlannedRect& crop = item.source;
+    const bool whole =
+        crop.x == 0 && crop.y == 0 && crop.width == info.width && crop.height == info.height;
+    if (!whole && crop.width > 0 && crop.height > 0 && crop.x + crop.width <= info.width &&
+        crop.y + crop.height <= info.height) {
+      rows = source_.CropRows(std::move(rows), crop.x, crop.y, crop.width, crop.height);
+    }
+    if (item.scaled) {
+      failedStep = 214;
+      rows = source_.ResampleRows(std::move(rows), item.width, item.height);
+    }
+    return rows;
+  }
+
+  void OpenWithAlpha(const PlannedItem& item) {
+    auto active = std::make_unique<ActiveItem>();
+    active->item = &item;
+    // Two readers a picture: half as many pictures stream at once.
+    const bool hold = 2 * streaming_ >= kMaxOpenDecoders;
+    int step = 220;
+    try {
+      active->rows = Rows(item, hold, platform::RgbQuad{0, 0, 0, 0}, step);
+      active->white = Rows(item, hold, platform::RgbQuad{255, 255, 255, 0}, step);
+      active->streaming = !hold;
+      active->decodedWidth = std::min(active->rows->Info().width, active->white->Info().width);
+      active->decodedHeight = std::min(active->rows->Info().height, active->white->Info().height);
+      active->scratch.resize(3 * static_cast<std::size_t>(active->decodedWidth));
+      active->scratchWhite.resize(active->scratch.size());
+    } catch (...) {
+      events_.failed(step, AsRuntimeError(std::current_exception()));
+      active->rows.reset();
+      active->white.reset();
+      active->streaming = false;
+      active->failed = true;
+    }
+    if (active->streaming) ++streaming_;
+    active_.push_back(std::move(active));
+  }
+
   void Open(const PlannedItem& item) {
+    if (alpha_) {
+      OpenWithAlpha(item);
+      return;
+    }
     auto active = std::make_unique<ActiveItem>();
     active->item = &item;
     const int loadStep = item.scaled ? 204 : 220;
     try {
       const bool hold = streaming_ >= kMaxOpenDecoders;
-      active->rows = source_.OpenRows(item.path, hold);
+      // The usual colour keeps the usual reading; another shows through transparent pixels too.
+      active->rows = background_ == platform::kBackgroundColour
+                         ? source_.OpenRows(item.path, hold)
+                         : source_.OpenRowsOver(item.path, hold, background_);
       active->streaming = !hold;
       const auto& info = active->rows->Info();
       const PlannedRect& crop = item.source;
@@ -134,7 +223,18 @@ class PartPainter {
     if (y0 < r1) {
       const std::int32_t count = r1 - y0;
       try {
-        if (a.scratch.empty()) {
+        if (alpha_) {
+          const std::int32_t used = std::min(a.decodedWidth, item.width);
+          for (std::int32_t i = 0; i < count; ++i) {
+            std::uint8_t* k = a.scratch.data();
+            std::uint8_t* w = a.scratchWhite.data();
+            a.rows->Read(&k, 1);
+            a.white->Read(&w, 1);
+            std::uint8_t* out = band.Row(y0 - top + i);
+            Unmix(k, w, out + 4 * static_cast<std::size_t>(item.x), used);
+            FillRow(out, item.x + used, item.width - used);
+          }
+        } else if (a.scratch.empty()) {
           pointers_.resize(static_cast<std::size_t>(count));
           for (std::int32_t i = 0; i < count; ++i) {
             pointers_[static_cast<std::size_t>(i)] =
@@ -149,23 +249,24 @@ class PartPainter {
             std::uint8_t* out = band.Row(y0 - top + i);
             std::memcpy(out + 3 * static_cast<std::size_t>(item.x), row,
                         3 * static_cast<std::size_t>(used));
-            Fill(out, item.x + used, item.width - used, background_);
+            FillRow(out, item.x + used, item.width - used);
           }
         }
       } catch (...) {
         events_.failed(item.scaled ? 204 : 220, AsRuntimeError(std::current_exception()));
         a.failed = true;
         a.rows.reset();
-        for (std::int32_t y = y0; y < y1; ++y)
-          Fill(band.Row(y - top), item.x, item.width, background_);
+        a.white.reset();
+        for (std::int32_t y = y0; y < y1; ++y) FillRow(band.Row(y - top), item.x, item.width);
         return;
       }
     }
     for (std::int32_t y = std::max(y0, r1); y < y1; ++y) {
-      Fill(band.Row(y - top), item.x, item.width, background_);
+      FillRow(band.Row(y - top), item.x, item.width);
     }
     if (y1 >= decodedEnd && a.rows) {
-      a.rows.reset();  // every row it has is drawn: its file and buffers go now
+      a.rows.reset();
+      a.white.reset();  // every row it has is drawn: its file and buffers go now
       if (a.streaming) {
         a.streaming = false;
         --streaming_;
@@ -173,6 +274,7 @@ class PartPainter {
     }
   }
 
+  bool alpha_;
   const JoinPlan& plan_;
   std::int32_t part_;
   const std::vector<std::size_t>& items_;
@@ -196,9 +298,9 @@ std::int32_t BandRowsFor(std::int32_t width, std::int32_t height) {
 
 bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
-              std::int32_t bandRows, const PartEvents& events) {
+              std::int32_t bandRows, const PartEvents& events, bool alpha) {
   const PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(part)];
-  PartPainter painter(plan, part, items, source, background, events);
+  PartPainter painter(plan, part, items, source, background, alpha, events);
   for (std::int32_t top = 0; top < canvas.height; top += bandRows) {
     if (top > 0 && !events.betweenBands()) return false;
     Band& band = pipeline.Acquire();

@@ -33,10 +33,11 @@ struct PartEvents {
 // into the band at its place. A picture that cannot be read leaves the background in its place
 // from the row where it failed. Items listed in `items` (indices into plan.items, in list
 // order, unplaced ones included so their reports come in order) are started as the bands reach
-// them. Returns false when the drawing was ended early.
+// them. Returns false when the drawing was ended early. With `alpha` the bands are 32-bit, the
+// background's alpha in `background.reserved`, and each picture keeps its own transparency.
 bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
-              std::int32_t bandRows, const PartEvents& events);
+              std::int32_t bandRows, const PartEvents& events, bool alpha = false);
 
 // The rows of a band for a part of `width` pixels: about 4 MiB of pixels, at least one row.
 std::int32_t BandRowsFor(std::int32_t width, std::int32_t height);

@@ -256,8 +256,8 @@ std::unique_ptr<platform::JpegBandWriter> EncodedPartWriter<platform::JpegBandWr
 
 template <>
 std::unique_ptr<platform::PngBandWriter> EncodedPartWriter<platform::PngBandWriter>::MakeEncoder(
-    const PartFormat&, std::int32_t width, std::int32_t height) {
-  const int bits = matcher_ ? matcher_->Bits() : 24;
+    const PartFormat& format, std::int32_t width, std::int32_t height) {
+  const int bits = matcher_ ? matcher_->Bits() : (format.alpha ? 32 : 24);
   return std::make_unique<platform::PngBandWriter>(
       file_->Stream(), width, height, bits,
       matcher_ ? matcher_->Table() : std::vector<platform::RgbQuad>{},

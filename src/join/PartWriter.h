@@ -27,6 +27,8 @@ struct PartFormat {
   OutputColourDepth depth = Depth24Bit;
   int quality = kJpegQuality;  // JPEG and WebP
   bool lossless = false;       // WebP
+  // Rows carry alpha (blue-green-red-alpha) and the file keeps it: a PNG at 32 bits.
+  bool alpha = false;
 };
 
 // Writes one output part from its bands, top band first, into a file staged beside its target

@@ -31,6 +31,11 @@ std::unique_ptr<platform::PictureRows> PictureSource::OpenRows(const std::string
   return platform::HoldPictureRows(std::move(picture));
 }
 
+std::unique_ptr<platform::PictureRows> PictureSource::OpenRowsOver(const std::string& path,
+                                                                   bool hold, platform::RgbQuad) {
+  return OpenRows(path, hold);
+}
+
 std::unique_ptr<platform::PictureRows> PictureSource::ResampleRows(
     std::unique_ptr<platform::PictureRows> rows, std::int32_t width, std::int32_t height) {
   auto whole = ReadWhole(*rows);
@@ -83,6 +88,16 @@ std::unique_ptr<platform::PictureRows> FilePictureSource::CropRows(
     std::unique_ptr<platform::PictureRows> rows, std::int32_t x, std::int32_t y, std::int32_t width,
     std::int32_t height) {
   return std::make_unique<platform::CropRows>(std::move(rows), x, y, width, height);
+}
+
+}  // namespace jx
+
+namespace jx {
+
+std::unique_ptr<platform::PictureRows> FilePictureSource::OpenRowsOver(
+    const std::string& path, bool hold, platform::RgbQuad background) {
+  if (hold) return platform::HoldPictureRows(platform::LoadPicture(path, background));
+  return platform::OpenPictureRows(path, background);
 }
 
 }  // namespace jx

@@ -21,6 +21,9 @@ class PictureSource {
   // The picture's rows. With `hold` the picture is decoded whole at once and its file closed,
   // so that any number can be open together. Raises like Load.
   virtual std::unique_ptr<platform::PictureRows> OpenRows(const std::string& path, bool hold);
+  // The same with transparency composited over `background` instead of the usual colour.
+  virtual std::unique_ptr<platform::PictureRows> OpenRowsOver(const std::string& path, bool hold,
+                                                              platform::RgbQuad background);
   // The rows of `rows` stretched to width x height. Raises like Resample.
   virtual std::unique_ptr<platform::PictureRows> ResampleRows(
       std::unique_ptr<platform::PictureRows> rows, std::int32_t width, std::int32_t height);
@@ -38,6 +41,8 @@ class FilePictureSource final : public PictureSource {
   std::unique_ptr<platform::Bitmap> Resample(const platform::Bitmap& picture, std::int32_t width,
                                              std::int32_t height) override;
   std::unique_ptr<platform::PictureRows> OpenRows(const std::string& path, bool hold) override;
+  std::unique_ptr<platform::PictureRows> OpenRowsOver(const std::string& path, bool hold,
+                                                      platform::RgbQuad background) override;
   std::unique_ptr<platform::PictureRows> ResampleRows(std::unique_ptr<platform::PictureRows> rows,
                                                       std::int32_t width,
                                                       std::int32_t height) override;

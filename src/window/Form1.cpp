@@ -131,6 +131,7 @@ void Form1::BuildControls() {
       option("Option1", "Left and right (horizontal)", frame2_, TwipsRect(240, 300, 3495, 255));
   option2_ = option("Option2", "Up and down (vertical)", frame2_, TwipsRect(240, 650, 2295, 255));
   option1_->setChecked(true);
+  pushButton10_ = button("PushButton10", "Layout...", frame2_, TwipsRect(4920, 420, 2640, 405));
 
   frame1_ = frame("Frame1", "Join Images As..", TwipsRect(120, 5380, 7800, 1635));
   option6_ = option("Option6", "Full-sized", frame1_, TwipsRect(240, 300, 1335, 255));
@@ -201,6 +202,7 @@ void Form1::BuildControls() {
   connect(pushButton6_, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
   connect(pushButton7_, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
   connect(pushButton8_, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
+  connect(pushButton10_, &QPushButton::clicked, this, [this] { PushButton10_Click(); });
   connect(pushButton9_, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
 
   setTabOrder(pushButton8_, listView1_);
@@ -268,6 +270,7 @@ void Form1::FormLoad() {
   });
   // Step 144 of the original sequence switches the coordinate unit to pixels; this window is
   // laid out in pixels throughout.
+  RestoreLayout();
 
   // Centred on the screen.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -34,15 +34,20 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   ~Form1() override;
 
   // The button handlers, as a click runs them.
-  void PushButton1_Click();  // Add Image File(s)
-  void PushButton2_Click();  // Start Joining
-  void PushButton3_Click();  // Move Up
-  void PushButton4_Click();  // Add All Image File(s) In Folder
-  void PushButton5_Click();  // Move Down
-  void PushButton6_Click();  // Clear List
-  void PushButton7_Click();  // Load Sample/Example Files
-  void PushButton8_Click();  // Help
-  void PushButton9_Click();  // ... (output folder)
+  void PushButton1_Click();   // Add Image File(s)
+  void PushButton2_Click();   // Start Joining
+  void PushButton3_Click();   // Move Up
+  void PushButton4_Click();   // Add All Image File(s) In Folder
+  void PushButton5_Click();   // Move Down
+  void PushButton6_Click();   // Clear List
+  void PushButton7_Click();   // Load Sample/Example Files
+  void PushButton8_Click();   // Help
+  void PushButton9_Click();   // ... (output folder)
+  void PushButton10_Click();  // Layout...
+
+  // The layout choices a run takes; setting them keeps them with the settings and shows on
+  // the "Layout..." button whether they differ from the defaults.
+  void SetLayout(const LayoutChoices& choices);
 
   // Appends a path to the input list, after the last entry.
   void AppendPath(const std::string& path);
@@ -76,6 +81,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   std::string OutputFolderText() const override;
   bool HorizontalChosen() const override;
   bool VerticalChosen() const override;
+  LayoutChoices Layout() const override { return layout_; }
   void ShowMessage(const std::string& text) override;
 
   // ReportSink: the error report as a warning box titled "Application Error".
@@ -94,6 +100,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
                      bool defaultValue);
   void WriteLayoutPair();
   void WriteSizePair();
+  void RestoreLayout();
   void WriteSetting(const char* key, const std::string& value);
   void InEvent(const char* location, const std::function<void()>& body);
   void SetWindowPointer(Pointer pointer);
@@ -127,6 +134,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   QPushButton* pushButton7_ = nullptr;
   QPushButton* pushButton8_ = nullptr;
   QPushButton* pushButton9_ = nullptr;
+  QPushButton* pushButton10_ = nullptr;
   FileListView* listView1_ = nullptr;
   QGroupBox* frame1_ = nullptr;
   QGroupBox* frame2_ = nullptr;
@@ -139,6 +147,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   QLineEdit* text1_ = nullptr;
   QProgressBar* progressBar1_ = nullptr;
 
+  LayoutChoices layout_;
   Pointer pointer_ = Pointer::kDefault;
   std::optional<QCursor> hand_;
   bool joinBusy_ = false;  // the hourglass a join shows

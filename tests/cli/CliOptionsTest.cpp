@@ -9,6 +9,10 @@
 namespace jx::cli {
 namespace {
 
+using jx::Align;
+using jx::FitMode;
+using jx::Rgba;
+
 using Action = CliOptions::Action;
 
 CliOptions Parse(std::vector<std::string> args, const std::string& input = "") {
@@ -32,8 +36,8 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_EQ(q.quality, 1);
   EXPECT_TRUE(q.lossless);
   EXPECT_EQ(Parse({"--quality=100", "a.jpg"}).quality, 100);
-  EXPECT_TRUE(Parse({"--stitch", "a.png"}).stitch);
-  EXPECT_TRUE(Parse({"-s", "a.png"}).stitch);
+  EXPECT_TRUE(Parse({"--stitch", "a.png"}).layout.stitch);
+  EXPECT_TRUE(Parse({"-s", "a.png"}).layout.stitch);
   EXPECT_EQ(Parse({"--stitch=yes", "a.png"}).action, Action::kUsageError);
 
   const CliOptions d = Parse({"x.bmp"});
@@ -44,7 +48,7 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_EQ(d.format, "");
   EXPECT_EQ(d.quality, 85);
   EXPECT_FALSE(d.lossless);
-  EXPECT_FALSE(d.stitch);
+  EXPECT_FALSE(d.layout.stitch);
 
   const CliOptions eq = Parse({"--reduce=100", "--output-folder=/o", "-v", "-H", "--", "-v", "-"});
   EXPECT_EQ(eq.percent, 100);
@@ -94,9 +98,52 @@ TEST(ParseCommandLine, RefusesBadUsage) {
 TEST(HelpText, NamesEveryOptionAndExitStatus) {
   const std::string help = HelpText();
   for (const char* word :
-       {"--horizontal", "--vertical", "--reduce", "--output-folder", "--list", "--quiet", "--help",
-        "--version", "--quality", "--lossless", "--stitch", "webp", "No files added.", "130"}) {
+       {"--horizontal", "--vertical",      "--reduce",  "--output-folder", "--list",
+        "--quiet",      "--help",          "--version", "--quality",       "--lossless",
+        "webp",         "No files added.", "130",       "--align",         "--gap",
+        "--margin",     "--background",    "--fit",     "--wrap",          "--max-size",
+        "--per-file",   "transparent",     "--stitch"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(ParseCommandLine, ReadsTheLayoutOptionsInBothForms) {
+  const CliOptions o =
+      Parse({"--align", "center", "--gap=4", "--margin", "2", "--background", "#0A0B0C80", "--fit",
+             "smallest", "--wrap=3", "--max-size", "900", "--per-file", "5", "a.png"});
+  ASSERT_EQ(o.action, Action::kJoin) << o.error;
+  EXPECT_EQ(o.layout.align, Align::kCentre);
+  EXPECT_EQ(o.layout.gap, 4);
+  EXPECT_EQ(o.layout.margin, 2);
+  EXPECT_EQ(o.layout.background, (Rgba{10, 11, 12, 128}));
+  EXPECT_EQ(o.layout.fit, FitMode::kSmallest);
+  EXPECT_EQ(o.layout.wrap, 3);
+  EXPECT_EQ(o.layout.maxSize, 900);
+  EXPECT_EQ(o.layout.perFile, 5);
+  EXPECT_TRUE(Parse({"a.png"}).layout.IsDefault());
+
+  // The colour forms, each as the user may write it.
+  struct Colour {
+    const char* text;
+    std::optional<Rgba> value;
+  } colours[] = {
+      {"#ff8000", Rgba{255, 128, 0, 255}},
+      {"10, 20,30", Rgba{10, 20, 30, 255}},
+      {"RebeccaPurple", Rgba{102, 51, 153, 255}},
+      {"TRANSPARENT", Rgba{0, 0, 0, 0}},
+      {"#ff800", std::nullopt},
+      {"#gg0000", std::nullopt},
+      {"1,2", std::nullopt},
+      {"1,2,3,4", std::nullopt},
+      {"-1,2,3", std::nullopt},
+      {"", std::nullopt},
+      {"notacolour", std::nullopt},
+  };
+  for (const auto& c : colours) EXPECT_EQ(ParseColour(c.text), c.value) << c.text;
+  for (const auto& c : colours) {
+    if (c.value) {
+      EXPECT_EQ(ParseColour(ColourName(*c.value)), c.value) << c.text;
+    }
   }
 }
 

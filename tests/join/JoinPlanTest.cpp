@@ -188,5 +188,115 @@ TEST(PlanJoin, OutputsWrittenInBandsAreNotBoundByA32BitCanvas) {
             228);
 }
 
+// Every pixel of every part is covered exactly once, by a picture or by a background block, so
+// the drawing leaves nothing undrawn and draws nothing twice.
+TEST(PlanJoin, PicturesAndBackgroundTileEachPartExactlyWithEveryChoice) {
+  const std::vector<ProbedItem> probes{Probe(23, 11), Probe(9, 30), Unreadable("x"), Probe(17, 17),
+                                       Probe(30, 6),  Probe(5, 21), Probe(12, 12),   Probe(40, 3)};
+  std::vector<LayoutChoices> table;
+  for (Align align : {Align::kStart, Align::kCentre, Align::kEnd}) {
+    for (std::int32_t wrap : {0, 1, 3}) {
+      for (std::int32_t gap : {0, 2}) {
+        LayoutChoices c;
+        c.align = align;
+        c.wrap = wrap;
+        c.gap = gap;
+        c.margin = gap + 1;
+        c.maxSize = wrap == 1 ? 0 : 70;
+        c.perFile = wrap == 3 ? 1 : 0;
+        table.push_back(c);
+      }
+    }
+  }
+  for (bool vertical : {false, true}) {
+    for (const LayoutChoices& c : table) {
+      LayoutOptions options = vertical ? Vertical() : Horizontal();
+      const JoinPlan plan = PlanJoin(probes, options, c);
+      const std::string what = std::string(vertical ? "v" : "h") + " align " + AlignName(c.align) +
+                               " wrap " + std::to_string(c.wrap) + " gap " + std::to_string(c.gap);
+      std::vector<std::vector<int>> cover;
+      for (const auto& canvas : plan.canvases) {
+        cover.emplace_back(static_cast<std::size_t>(canvas.width * canvas.height), 0);
+      }
+      auto mark = [&](std::int32_t part, const PlannedRect& r) {
+        const auto& canvas = plan.canvases[static_cast<std::size_t>(part)];
+        ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= canvas.width &&
+                    r.y + r.height <= canvas.height)
+            << what;
+        for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
+          for (std::int32_t x = r.x; x < r.x + r.width; ++x) {
+            ++cover[static_cast<std::size_t>(part)][static_cast<std::size_t>(y * canvas.width + x)];
+          }
+        }
+      };
+      int placed = 0;
+      for (const auto& item : plan.items) {
+        if (!item.placed) continue;
+        ++placed;
+        mark(item.canvas, {item.x, item.y, item.width, item.height});
+      }
+      for (std::size_t p = 0; p < plan.canvases.size(); ++p) {
+        for (const auto& block : plan.canvases[p].background) {
+          mark(static_cast<std::int32_t>(p), block);
+        }
+        for (int n : cover[p]) ASSERT_EQ(n, 1) << what << " part " << p;
+        // Margins are background on every side.
+        const auto& canvas = plan.canvases[p];
+        EXPECT_GE(canvas.width, 2 * c.margin + 1) << what;
+      }
+      EXPECT_EQ(placed, 7) << what;
+      if (c.maxSize > 0 && c.perFile == 0) {
+        for (const auto& canvas : plan.canvases) {
+          const bool growsRight = vertical == (c.wrap > 0);
+          const std::int32_t length = growsRight ? canvas.width : canvas.height;
+          // Over the limit only when a single picture (row) is longer by itself.
+          if (length > c.maxSize) {
+            std::int32_t count = 0;
+            for (const auto& item : plan.items) {
+              if (item.placed && &plan.canvases[static_cast<std::size_t>(item.canvas)] == &canvas)
+                ++count;
+            }
+            EXPECT_LE(count, c.wrap > 0 ? c.wrap : 1) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PlanJoin, FitGivesEveryPictureTheCommonSideInProportion) {
+  const std::vector<ProbedItem> probes{Probe(25, 10), Probe(7, 25), Probe(12, 15)};
+  struct Case {
+    FitMode fit;
+    std::int32_t pixels;
+    bool vertical;
+    std::vector<Placed> sizes;
+  } cases[] = {
+      // Heights become 25: 25 * 25 / 10 = 62.5 -> 62 (even); 12 * 25 / 15 = 20.
+      {FitMode::kLargest, 0, false, {{0, 0, 0, 62, 25}, {0, 62, 0, 7, 25}, {0, 69, 0, 20, 25}}},
+      // Heights become 10: 7 * 10 / 25 = 2.8 -> 3; 12 * 10 / 15 = 8.
+      {FitMode::kSmallest, 0, false, {{0, 0, 0, 25, 10}, {0, 25, 0, 3, 10}, {0, 28, 0, 8, 10}}},
+      // Widths become 7: 10 * 7 / 25 = 2.8 -> 3; 15 * 7 / 12 = 8.75 -> 9.
+      {FitMode::kSmallest, 0, true, {{0, 0, 0, 7, 3}, {0, 0, 3, 7, 25}, {0, 0, 28, 7, 9}}},
+      // Widths become 1: the heights round to 0 and stay 1, or to 4 (25 / 7 = 3.57).
+      {FitMode::kPixels, 1, true, {{0, 0, 0, 1, 1}, {0, 0, 1, 1, 4}, {0, 0, 5, 1, 1}}},
+  };
+  for (const auto& c : cases) {
+    LayoutChoices choices;
+    choices.fit = c.fit;
+    choices.fitPixels = c.pixels;
+    const JoinPlan plan = PlanJoin(probes, c.vertical ? Vertical() : Horizontal(), choices);
+    EXPECT_EQ(Places(plan), c.sizes) << FitName(c.fit, c.pixels) << (c.vertical ? " v" : " h");
+    EXPECT_TRUE(plan.items[0].scaled || !c.vertical);
+  }
+  // --reduce applies after the common size: 62 x 25 at 50% is 31 x 12 (12.5 -> 12).
+  LayoutOptions reduced = Horizontal();
+  reduced.reduced = true;
+  reduced.percent = 50;
+  LayoutChoices largest;
+  largest.fit = FitMode::kLargest;
+  EXPECT_EQ(Places(PlanJoin(probes, reduced, largest))[0], (Placed{0, 0, 0, 31, 12}));
+}
+
 }  // namespace
 }  // namespace jx

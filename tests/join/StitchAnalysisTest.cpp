@@ -246,8 +246,9 @@ TEST(StitchPlan, PlacesTheKeptPartsEndToEnd) {
   probes[2].stitchNext = {StitchOutcome::kStitched, 10, 5, 20};
   LayoutOptions options;
   options.vertical = true;
-  options.stitch = true;
-  const JoinPlan plan = PlanJoin(probes, options);
+  LayoutChoices choices;
+  choices.stitch = true;
+  const JoinPlan plan = PlanJoin(probes, options, choices);
   EXPECT_EQ(plan.items[0].source, (PlannedRect{0, 0, 50, 95}));
   EXPECT_EQ(plan.items[2].source, (PlannedRect{0, 30, 50, 65}));
   EXPECT_EQ(plan.items[3].source, (PlannedRect{0, 30, 50, 70}));
@@ -259,14 +260,36 @@ TEST(StitchPlan, PlacesTheKeptPartsEndToEnd) {
 
   options.reduced = true;
   options.percent = 50;
-  const JoinPlan half = PlanJoin(probes, options);
+  const JoinPlan half = PlanJoin(probes, options, choices);
   EXPECT_EQ(half.items[2].source, (PlannedRect{0, 30, 50, 65}));
   EXPECT_EQ(half.items[2].height, 32);  // 32.5 to the even neighbour
   EXPECT_EQ(half.items[3].y, 48 + 32);
   EXPECT_EQ(half.canvases[0].height, 48 + 32 + 35);
 
-  options.stitch = false;  // the analysis is ignored
-  EXPECT_EQ(PlanJoin(probes, options).canvases[0].height, 150);
+  EXPECT_EQ(PlanJoin(probes, options).canvases[0].height, 150);  // the analysis is ignored
+}
+
+// A gap separates only the pictures that were not stitched together.
+TEST(StitchPlan, GapsOnlyBetweenPicturesNotStitched) {
+  std::vector<ProbedItem> probes(3);
+  for (ProbedItem& p : probes) p.info = platform::PictureInfo{50, 100, 24};
+  probes[0].stitchNext = {StitchOutcome::kStitched, 10, 5, 20};
+  probes[1].stitchNext = {StitchOutcome::kNoOverlap, 0, 0, 0};
+  LayoutOptions options;
+  options.vertical = true;
+  LayoutChoices choices;
+  choices.stitch = true;
+  choices.gap = 7;
+  const JoinPlan plan = PlanJoin(probes, options, choices);
+  ASSERT_EQ(plan.canvases.size(), 1u);
+  EXPECT_EQ(plan.items[1].y, plan.items[0].height);
+  EXPECT_EQ(plan.items[2].y, plan.items[1].y + plan.items[1].height + 7);
+  EXPECT_EQ(plan.items[2].source, (PlannedRect{0, 0, 50, 100}));
+  EXPECT_EQ(plan.canvases[0].height, plan.items[2].y + 100);
+  // The gap's block is background; none lies between the stitched pair.
+  ASSERT_EQ(plan.canvases[0].background.size(), 1u);
+  EXPECT_EQ(plan.canvases[0].background[0],
+            (PlannedRect{0, plan.items[1].y + plan.items[1].height, 50, 7}));
 }
 
 }  // namespace

@@ -64,11 +64,11 @@ class Channel {
 // Colour-table entries as blue, green, red; indices past the stored entries show black.
 using Palette = std::array<std::uint8_t, 256 * 3>;
 
-void FillBackground(std::uint8_t* p, std::size_t pixels) {
+void FillBackground(std::uint8_t* p, std::size_t pixels, RgbQuad bg) {
   for (std::size_t i = 0; i < pixels; ++i, p += 3) {
-    p[0] = kBackgroundColour.blue;
-    p[1] = kBackgroundColour.green;
-    p[2] = kBackgroundColour.red;
+    p[0] = bg.blue;
+    p[1] = bg.green;
+    p[2] = bg.red;
   }
 }
 
@@ -262,9 +262,10 @@ namespace {
 // Turns one stored row (plain or bit-field) into blue-green-red.
 class RowConverter {
  public:
-  RowConverter(const BmpLayout& l, const Palette& palette, bool useAlpha)
+  RowConverter(const BmpLayout& l, const Palette& palette, bool useAlpha, RgbQuad background)
       : l_(l),
         palette_(palette),
+        bg_(background),
         useAlpha_(useAlpha),
         plain32_(l.bitCount == 32 && !useAlpha && l.masks[0] == 0xFF0000 && l.masks[1] == 0xFF00 &&
                  l.masks[2] == 0xFF),
@@ -301,9 +302,9 @@ class RowConverter {
         if (useAlpha_) {
           const std::uint8_t a = alpha_(p);
           alphaSeen_ |= a;
-          out[0] = CompositeOverBackground(out[0], a, kBackgroundColour.blue);
-          out[1] = CompositeOverBackground(out[1], a, kBackgroundColour.green);
-          out[2] = CompositeOverBackground(out[2], a, kBackgroundColour.red);
+          out[0] = CompositeOverBackground(out[0], a, bg_.blue);
+          out[1] = CompositeOverBackground(out[1], a, bg_.green);
+          out[2] = CompositeOverBackground(out[2], a, bg_.red);
         }
       }
     }
@@ -312,6 +313,7 @@ class RowConverter {
  private:
   const BmpLayout& l_;
   const Palette& palette_;
+  RgbQuad bg_;
   bool useAlpha_;
   bool plain32_;
   Channel red_, green_, blue_, alpha_;
@@ -364,12 +366,13 @@ bool AnyAlpha(ByteSource& source, const BmpLayout& l) {
 // the end backwards, top-down ones in order.
 class BmpRowDecoder final : public RowDecoder {
  public:
-  BmpRowDecoder(ByteSource& source, const BmpLayout& layout, const Palette& palette, bool useAlpha)
+  BmpRowDecoder(ByteSource& source, const BmpLayout& layout, const Palette& palette, bool useAlpha,
+                RgbQuad background)
       : RowDecoder(layout.width, layout.height),
         source_(source),
         l_(layout),
         palette_(palette),
-        convert_(l_, palette_, useAlpha),
+        convert_(l_, palette_, useAlpha, background),
         stored_(static_cast<std::size_t>(StoredRowBytes(l_))),
         bandRows_(BandRows(l_)),
         band_(stored_ * std::size_t(bandRows_)) {}
@@ -414,7 +417,7 @@ std::unique_ptr<RowDecoder> BmpReader::StartRows() {
   if (l.bitCount <= 8) palette = ReadPalette(source_, l);
   // Alpha declared but zero everywhere means an opaque picture, as ReadPicture finds.
   const bool useAlpha = l.alpha && AnyAlpha(source_, l);
-  return std::make_unique<BmpRowDecoder>(source_, l, palette, useAlpha);
+  return std::make_unique<BmpRowDecoder>(source_, l, palette, useAlpha, limits_.background);
 }
 
 bool BmpReader::ReadRows(const BmpLayout& l, Bitmap& picture, bool useAlpha) {
@@ -431,7 +434,7 @@ bool BmpReader::ReadRows(const BmpLayout& l, Bitmap& picture, bool useAlpha) {
     if (source_.Read(picture.Bits(), bytes) != bytes) FailInvalidPicture();
     return true;
   }
-  RowConverter convert(l, palette, useAlpha);
+  RowConverter convert(l, palette, useAlpha, limits_.background);
   std::vector<std::uint8_t> row(stored);
   for (std::int32_t r = 0; r < h; ++r) {
     const std::size_t want = r == h - 1 ? packed : stored;
@@ -467,14 +470,16 @@ void BmpReader::ReadRle(const BmpLayout& l, Bitmap& picture) {
   // Background from the cursor to (toX, toRow), the cursor moving there.
   auto skipTo = [&](std::int64_t toX, std::int64_t toRow) {
     while (row < h && row < toRow) {
-      if (x < w) FillBackground(rowStart(row) + 3 * std::size_t(x), std::size_t(w - x));
+      if (x < w)
+        FillBackground(rowStart(row) + 3 * std::size_t(x), std::size_t(w - x), limits_.background);
       ++row;
       x = 0;
     }
     if (row >= h) return;
     rowPixels = rowStart(row);
     const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(toX, w));
-    if (x < end) FillBackground(rowStart(row) + 3 * std::size_t(x), std::size_t(end - x));
+    if (x < end)
+      FillBackground(rowStart(row) + 3 * std::size_t(x), std::size_t(end - x), limits_.background);
     x = static_cast<std::int32_t>(std::min<std::int64_t>(toX, std::int64_t{w} + 1));
   };
 

@@ -28,11 +28,11 @@ void Check(int status) {
   if (status == GIF_ERROR) FailInvalidPicture();
 }
 
-void FillBackground(std::uint8_t* p, std::size_t pixels) {
+void FillBackground(std::uint8_t* p, std::size_t pixels, RgbQuad bg) {
   for (std::size_t i = 0; i < pixels; ++i, p += 3) {
-    p[0] = kBackgroundColour.blue;
-    p[1] = kBackgroundColour.green;
-    p[2] = kBackgroundColour.red;
+    p[0] = bg.blue;
+    p[1] = bg.green;
+    p[2] = bg.red;
   }
 }
 
@@ -44,6 +44,7 @@ struct GifFrame {
   int screenWidth = 0, screenHeight = 0;
   int left = 0, top = 0, width = 0, height = 0;
   bool interlaced = false;
+  RgbQuad background = kBackgroundColour;       // around the frame and under its transparent entry
   std::array<std::uint8_t, 256 * 3> palette{};  // indices past the map show black
   // The part of the frame that lies on the screen.
   int visibleLeft = 0, visibleRight = 0, visibleTop = 0, visibleBottom = 0;
@@ -65,12 +66,12 @@ struct GifFrame {
   // A screen row around the frame (`onFrame`: one the frame crosses, whose middle it gives).
   void PutSurround(std::uint8_t* screenRow, bool onFrame) const {
     if (!onFrame) {
-      FillBackground(screenRow, std::size_t(screenWidth));
+      FillBackground(screenRow, std::size_t(screenWidth), background);
       return;
     }
-    FillBackground(screenRow, std::size_t(visibleLeft));
+    FillBackground(screenRow, std::size_t(visibleLeft), background);
     FillBackground(screenRow + 3 * std::size_t(visibleRight),
-                   std::size_t(screenWidth - visibleRight));
+                   std::size_t(screenWidth - visibleRight), background);
   }
   bool OnFrame(int y) const { return y >= visibleTop && y < visibleBottom; }
 };
@@ -169,10 +170,11 @@ std::unique_ptr<GifFrame> GifReader::OpenFrame(bool whole) {
     f->palette[i * 3 + 1] = map->Colors[i].Green;
     f->palette[i * 3 + 2] = map->Colors[i].Red;
   }
+  f->background = limits_.background;
   if (transparent >= 0) {
-    f->palette[transparent * 3] = kBackgroundColour.blue;
-    f->palette[transparent * 3 + 1] = kBackgroundColour.green;
-    f->palette[transparent * 3 + 2] = kBackgroundColour.red;
+    f->palette[transparent * 3] = limits_.background.blue;
+    f->palette[transparent * 3 + 1] = limits_.background.green;
+    f->palette[transparent * 3 + 2] = limits_.background.red;
   }
   f->visibleLeft = std::min(f->left, f->screenWidth);
   f->visibleRight = std::min(f->left + f->width, f->screenWidth);

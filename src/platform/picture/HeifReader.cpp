@@ -140,8 +140,8 @@ std::unique_ptr<Bitmap> HeifReader::ReadPicture() {
 
   auto picture = NewPicture(width, height, limits_);
   const bool premultiplied = heif_image_is_premultiplied_alpha(image.get()) != 0;
-  const std::uint8_t bg[3] = {kBackgroundColour.red, kBackgroundColour.green,
-                              kBackgroundColour.blue};
+  const std::uint8_t bg[3] = {limits_.background.red, limits_.background.green,
+                              limits_.background.blue};
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * stride;
     std::uint8_t* out = picture->TopRow(y);

@@ -8,9 +8,12 @@ namespace jx::platform {
 namespace {
 
 template <typename Result, typename Action>
-Result WithReader(ByteSource& source, const std::string& name, Action action) {
+Result WithReader(ByteSource& source, const std::string& name, Action action,
+                  RgbQuad background = kBackgroundColour) {
   return WithPictureErrors(name, [&]() -> Result {
-    auto reader = MakePictureReader(source, ReadLimits{});
+    ReadLimits limits;
+    limits.background = background;
+    auto reader = MakePictureReader(source, limits);
     if (!reader) FailInvalidPicture();
     return action(*reader);
   });
@@ -20,9 +23,10 @@ PictureInfo Probe(ByteSource& source, const std::string& name) {
   return WithReader<PictureInfo>(source, name, [](PictureReader& r) { return r.ReadInfo(); });
 }
 
-std::unique_ptr<Bitmap> Load(ByteSource& source, const std::string& name) {
-  return WithReader<std::unique_ptr<Bitmap>>(source, name,
-                                             [](PictureReader& r) { return r.ReadPicture(); });
+std::unique_ptr<Bitmap> Load(ByteSource& source, const std::string& name,
+                             RgbQuad background = kBackgroundColour) {
+  return WithReader<std::unique_ptr<Bitmap>>(
+      source, name, [](PictureReader& r) { return r.ReadPicture(); }, background);
 }
 
 }  // namespace
@@ -34,9 +38,13 @@ PictureInfo ProbePicture(const std::string& path) {
 }
 
 std::unique_ptr<Bitmap> LoadPicture(const std::string& path) {
+  return LoadPicture(path, kBackgroundColour);
+}
+
+std::unique_ptr<Bitmap> LoadPicture(const std::string& path, RgbQuad background) {
   const std::string name = PictureDisplayName(path);
   auto file = OpenPictureFile(path, name);
-  return Load(*file, name);
+  return Load(*file, name, background);
 }
 
 PictureInfo ProbePictureData(const std::uint8_t* data, std::size_t size, const std::string& name) {

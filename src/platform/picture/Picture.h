@@ -29,6 +29,8 @@ PictureInfo ProbePicture(const std::string& path);
 // composited over kBackgroundColour, the orientation of JPEG, WebP, HEIF and TIFF applied.
 // Raises like ProbePicture, and 481 "Picture too large (name)" when its pixels would pass 2 GiB.
 std::unique_ptr<Bitmap> LoadPicture(const std::string& path);
+// The same with transparency composited over `background`.
+std::unique_ptr<Bitmap> LoadPicture(const std::string& path, RgbQuad background);
 
 // The same for a picture file held in memory; `name` is the file name that errors show.
 PictureInfo ProbePictureData(const std::uint8_t* data, std::size_t size, const std::string& name);

@@ -20,6 +20,8 @@ struct ReadLimits {
   std::int64_t maxPixelBytes = std::numeric_limits<std::int32_t>::max();
   // The widest row a reader may hold, decoded or as the decoder keeps it.
   std::int64_t maxRowBytes = std::numeric_limits<std::int32_t>::max();
+  // What transparent pixels are composited over.
+  RgbQuad background = kBackgroundColour;
 };
 
 // Thrown by readers for data that is not a readable picture; the entry points turn it into

@@ -14,17 +14,20 @@ namespace {
 // Rows decoded as they are asked for, through the one source (and so one descriptor) opened.
 class DecodedPictureRows final : public PictureRows {
  public:
-  DecodedPictureRows(std::unique_ptr<ByteSource> source, std::string name)
+  DecodedPictureRows(std::unique_ptr<ByteSource> source, std::string name,
+                     RgbQuad background = kBackgroundColour)
       : source_(std::move(source)), name_(std::move(name)) {
-    WithPictureErrors(name_, [this] {
+    ReadLimits limits;
+    limits.background = background;
+    WithPictureErrors(name_, [this, &limits] {
       const std::uint64_t start = source_->Position();
       // The probe's reader gives bitsPerPixel as ProbePicture does; a second reader decodes.
-      auto probe = MakePictureReader(*source_, ReadLimits{});
+      auto probe = MakePictureReader(*source_, limits);
       if (!probe) FailInvalidPicture();
       info_ = probe->ReadInfo();
       probe.reset();
       if (!source_->Seek(start)) FailInvalidPicture();
-      reader_ = MakePictureReader(*source_, ReadLimits{});
+      reader_ = MakePictureReader(*source_, limits);
       if (!reader_) FailInvalidPicture();
       decoder_ = reader_->StartRows();
       if (decoder_->Width() != info_.width || decoder_->Height() != info_.height) {
@@ -89,9 +92,13 @@ std::unique_ptr<PictureRows> HoldPictureRows(std::unique_ptr<Bitmap> picture) {
 }
 
 std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path) {
+  return OpenPictureRows(path, kBackgroundColour);
+}
+
+std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path, RgbQuad background) {
   std::string name = PictureDisplayName(path);
   auto file = OpenPictureFile(path, name);
-  return std::make_unique<DecodedPictureRows>(std::move(file), std::move(name));
+  return std::make_unique<DecodedPictureRows>(std::move(file), std::move(name), background);
 }
 
 std::unique_ptr<PictureRows> OpenPictureRowsData(const std::uint8_t* data, std::size_t size,

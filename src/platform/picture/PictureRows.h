@@ -33,6 +33,8 @@ class PictureRows {
 // held whole (see above) and passes the 2 GiB limit of LoadPicture. Other pictures of any size
 // whose rows fit 32 bits are read with a few rows in memory.
 std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path);
+// The same with transparency composited over `background`.
+std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path, RgbQuad background);
 
 // The same for a picture held in memory (kept alive by the caller); `name` is what errors show.
 std::unique_ptr<PictureRows> OpenPictureRowsData(const std::uint8_t* data, std::size_t size,

@@ -50,12 +50,12 @@ class PngBandWriter::Impl {
       : file_(file), width_(width), height_(height), bitCount_(bitCount) {
     const bool palette = bitCount == 1 || bitCount == 4 || bitCount == 8;
     if (file == nullptr || width <= 0 || height <= 0 || threads < 1 ||
-        !(palette || bitCount == 24) ||
+        !(palette || bitCount == 24 || bitCount == 32) ||
         (palette && colourTable.size() != (std::size_t{1} << bitCount))) {
       RaiseEncoderFailure(encoder_status::kInvalidParameter);
     }
     rowBytes_ = palette ? (static_cast<std::size_t>(width) * bitCount + 7) / 8
-                        : static_cast<std::size_t>(width) * 3;
+                        : static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount / 8);
     rowsPerBlock_ = std::max<std::size_t>(1, kBlockSize / (rowBytes_ + 1));
     contextRows_ = (kWindow + rowBytes_) / (rowBytes_ + 1);
 
@@ -65,7 +65,7 @@ class PngBandWriter::Impl {
     Put32(header, static_cast<std::uint32_t>(width));
     Put32(header + 4, static_cast<std::uint32_t>(height));
     header[8] = static_cast<std::uint8_t>(palette ? bitCount : 8);
-    header[9] = palette ? 3 : 2;               // colour type: palette or RGB
+    header[9] = palette ? 3 : (bitCount == 32 ? 6 : 2);  // colour type: palette, RGBA or RGB
     header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering, not interlaced
     WriteChunk("IHDR", header, sizeof header);
     if (palette) {
@@ -153,8 +153,8 @@ class PngBandWriter::Impl {
                               ? window.data() + r * filteredBytes
                               : data.data() + (r - block.contextRows) * filteredBytes;
       Prepare(in, current.data());
-      if (bitCount_ == 24) {
-        FilterRowAdaptive(current.data(), above.data(), rowBytes_, 3, out);
+      if (bitCount_ >= 24) {
+        FilterRowAdaptive(current.data(), above.data(), rowBytes_, bitCount_ / 8, out);
         current.swap(above);
       } else {
         // Palette rows are left unfiltered, as libpng leaves them: filters predict neighbouring
@@ -165,8 +165,17 @@ class PngBandWriter::Impl {
     }
   }
 
-  // A row as PNG stores it: red-green-blue, or indices with zeros past the last pixel.
+  // A row as PNG stores it: red-green-blue(-alpha), or indices with zeros past the last pixel.
   void Prepare(const std::uint8_t* in, std::uint8_t* out) const {
+    if (bitCount_ == 32) {
+      for (std::size_t x = 0; x < rowBytes_; x += 4) {
+        out[x] = in[x + 2];
+        out[x + 1] = in[x + 1];
+        out[x + 2] = in[x];
+        out[x + 3] = in[x + 3];
+      }
+      return;
+    }
     if (bitCount_ == 24) {
       for (std::size_t x = 0; x < rowBytes_; x += 3) {
         out[x] = in[x + 2];

@@ -18,9 +18,10 @@ namespace jx::platform {
 class PngBandWriter {
  public:
   // Writes a PNG of width x height into `file` (open for writing, at its start). bitCount 24:
-  // RGB from blue-green-red rows; 1, 4, 8: a palette PNG of that depth whose table is
-  // colourTable (2^bitCount entries), rows packed as bitmap rows are (leftmost pixel in the high
-  // bits). threads: compressing threads (>= 1); at 1 the caller's thread compresses.
+  // RGB from blue-green-red rows; 32: RGBA from blue-green-red-alpha rows; 1, 4, 8: a palette PNG
+  // of that depth whose table is colourTable (2^bitCount entries), rows packed as bitmap rows are
+  // (leftmost pixel in the high bits). threads: compressing threads (>= 1); at 1 the caller's
+  // thread compresses.
   PngBandWriter(std::FILE* file, std::int32_t width, std::int32_t height, int bitCount,
                 const std::vector<RgbQuad>& colourTable, int threads);
   // Joins its threads; an unfinished file is left to the caller to remove.

@@ -33,7 +33,8 @@ struct PngDecoder {
   png_infop info = nullptr;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
-  int channels = 0;  // 3 (blue, green, red) or 4 (with alpha)
+  int channels = 0;                        // 3 (blue, green, red) or 4 (with alpha)
+  RgbQuad background = kBackgroundColour;  // what alpha is composited over
   PngDecoder() = default;
   PngDecoder(const PngDecoder&) = delete;
   PngDecoder& operator=(const PngDecoder&) = delete;
@@ -81,7 +82,7 @@ bool SetTransformsSafe(PngDecoder* d, size_t* rowBytes) {
 
 // `count` decoded pixels to every `xStep`th pixel of `out`, alpha over the background.
 void PlaceRow(const png_byte* in, int channels, std::uint8_t* out, std::uint32_t xStep,
-              std::uint32_t count) {
+              std::uint32_t count, RgbQuad background) {
   const std::size_t step = 3 * std::size_t{xStep};
   if (channels == 3) {
     if (xStep == 1) {
@@ -95,8 +96,7 @@ void PlaceRow(const png_byte* in, int channels, std::uint8_t* out, std::uint32_t
     }
     return;
   }
-  const std::uint8_t bg[3] = {kBackgroundColour.blue, kBackgroundColour.green,
-                              kBackgroundColour.red};
+  const std::uint8_t bg[3] = {background.blue, background.green, background.red};
   for (std::uint32_t i = 0; i < count; ++i, in += 4, out += step) {
     const std::uint8_t a = in[3];
     out[0] = CompositeOverBackground(in[0], a, bg[0]);
@@ -112,7 +112,8 @@ bool ReadRowsSafe(PngDecoder* d, const PngRowTarget* t) {
   if (png_get_interlace_type(d->png, d->info) == PNG_INTERLACE_NONE) {
     for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(d->png, t->row, nullptr);
-      PlaceRow(t->row, t->channels, t->picture->TopRow(static_cast<std::int32_t>(y)), 1, width);
+      PlaceRow(t->row, t->channels, t->picture->TopRow(static_cast<std::int32_t>(y)), 1, width,
+               d->background);
     }
     return true;
   }
@@ -126,7 +127,7 @@ bool ReadRowsSafe(PngDecoder* d, const PngRowTarget* t) {
       const png_uint_32 y = PNG_PASS_START_ROW(pass) + (r << PNG_PASS_ROW_SHIFT(pass));
       PlaceRow(t->row, t->channels,
                t->picture->TopRow(static_cast<std::int32_t>(y)) + 3 * PNG_PASS_START_COL(pass),
-               1u << PNG_PASS_COL_SHIFT(pass), cols);
+               1u << PNG_PASS_COL_SHIFT(pass), cols, d->background);
     }
   }
   return true;
@@ -142,7 +143,7 @@ bool ReadNextRowsSafe(PngDecoder* d, std::uint8_t* const* rows, std::int32_t cou
       png_read_row(d->png, rows[i], nullptr);
     } else {
       png_read_row(d->png, scratch, nullptr);
-      PlaceRow(scratch, d->channels, rows[i], 1, d->width);
+      PlaceRow(scratch, d->channels, rows[i], 1, d->width, d->background);
     }
   }
   return true;
@@ -207,6 +208,7 @@ PictureInfo PngReader::ReadInfo() {
 // limit for a picture held whole, else against the row bounds.
 std::unique_ptr<PngDecoder> PngReader::Open(bool whole) {
   auto d = std::make_unique<PngDecoder>();
+  d->background = limits_.background;
   d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (d->png == nullptr) FailInvalidPicture();
   d->info = png_create_info_struct(d->png);

@@ -155,8 +155,8 @@ std::unique_ptr<Bitmap> TiffReader::ReadPicture() {
   band = std::clamp<std::uint32_t>(band, 1, image.height);
   std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * band);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-  const std::uint8_t bg[3] = {kBackgroundColour.blue, kBackgroundColour.green,
-                              kBackgroundColour.red};
+  const std::uint8_t bg[3] = {limits_.background.blue, limits_.background.green,
+                              limits_.background.red};
   for (std::uint32_t y = 0; y < image.height; y += band) {
     const std::uint32_t count = std::min(band, image.height - y);
     image.row_offset = static_cast<int>(y);

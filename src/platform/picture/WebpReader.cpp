@@ -154,8 +154,8 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
   const WebPRGBABuffer& out = config.output.u.RGBA;
   const OrientedRows rows(*picture, orientation, canvasWidth, canvasHeight);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(canvasWidth) * 3);
-  const std::uint8_t bg[3] = {kBackgroundColour.blue, kBackgroundColour.green,
-                              kBackgroundColour.red};
+  const std::uint8_t bg[3] = {limits_.background.blue, limits_.background.green,
+                              limits_.background.red};
   for (std::int32_t y = 0; y < canvasHeight; ++y) {
     for (std::size_t x = 0; x < row.size(); x += 3) std::memcpy(&row[x], bg, 3);
     if (y >= f.y_offset && y < f.y_offset + f.height) {

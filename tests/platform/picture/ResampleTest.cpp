@@ -49,6 +49,42 @@ TEST(Resample, AveragesTheAreaUnderEachPixel) {
   }
 }
 
+TEST(Resample, EnlargesByInterpolatingNeverByRepeatingPixels) {
+  // A ramp stays a ramp between its ends (Catmull-Rom is exact for straight lines): output
+  // pixel o of 0, 40, ..., 160 doubled lies at o / 2 - 1/4 source pixels, so 20 o - 10.
+  const auto ramp = [](int w, int h, auto value) {
+    return MakeImage(w, h, [value](int x, int y) {
+      const auto v = std::uint8_t(value(x, y));
+      return Rgb{v, v, v};
+    });
+  };
+  const auto across = platform::ResamplePicture(
+      *FromImage(ramp(5, 1, [](int x, int) { return 40 * x; })), 10, 1);
+  const auto down = platform::ResamplePicture(
+      *FromImage(ramp(1, 5, [](int, int y) { return 40 * y; })), 1, 10);
+  for (int o = 3; o <= 6; ++o) {
+    EXPECT_EQ(across->TopRow(0)[3 * o], 20 * o - 10) << o;
+    EXPECT_EQ(down->TopRow(o)[0], 20 * o - 10) << o;
+  }
+  // A hard edge tripled takes values between its sides where a repeat would jump; each
+  // channel is computed alike.
+  const auto edge = platform::ResamplePicture(
+      *FromImage(ramp(4, 1, [](int x, int) { return x < 2 ? 20 : 220; })), 12, 1);
+  int between = 0;
+  for (int o = 0; o < 12; ++o) {
+    const std::uint8_t* p = edge->TopRow(0) + 3 * o;
+    EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << o;
+    if (p[0] > 40 && p[0] < 200) ++between;
+  }
+  EXPECT_GE(between, 2);
+  // Enlarging one axis while shrinking the other averages the shrinking one: a picture whose
+  // columns pair into equal sums gives one value a row.
+  const auto mixed = platform::ResamplePicture(
+      *FromImage(ramp(4, 2, [](int x, int y) { return (x % 2 ? 100 : 50) + 60 * y; })), 2, 6);
+  for (int y = 0; y < 6; ++y) EXPECT_EQ(mixed->TopRow(y)[0], mixed->TopRow(y)[3]) << y;
+  EXPECT_LT(mixed->TopRow(0)[0], mixed->TopRow(5)[0]);
+}
+
 TEST(Resample, KeepsUniformColourExactlyAtEveryScale) {
   const Image in = MakeImage(97, 61, [](int, int) { return Rgb{13, 200, 77}; });
   const auto source = FromImage(in);

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace jx {
+
+// Where a picture sits across its row (horizontal layout) or column (vertical layout).
+enum class Align { kStart, kCentre, kEnd };
+
+// How every picture is scaled before it is placed: its side across the layout made the largest
+// of the inputs', the smallest, or a number of pixels, keeping its proportions.
+enum class FitMode { kNone, kLargest, kSmallest, kPixels };
+
+// A colour with its opacity; alpha 255 is opaque.
+struct Rgba {
+  std::uint8_t red = 0, green = 0, blue = 0, alpha = 255;
+  bool operator==(const Rgba&) const = default;
+};
+
+inline constexpr Rgba kDefaultBackground{240, 240, 240, 255};
+
+// The layout choices of a run beyond its direction and reduced size, as one value from the
+// window or the command line to the planner. The defaults give the plain edge-to-edge join.
+struct LayoutChoices {
+  Align align = Align::kStart;
+  std::int32_t gap = 0;     // background pixels between neighbours, and between grid rows
+  std::int32_t margin = 0;  // background pixels around each part
+  Rgba background = kDefaultBackground;
+  FitMode fit = FitMode::kNone;
+  std::int32_t fitPixels = 0;  // for FitMode::kPixels
+  std::int32_t wrap = 0;       // pictures a grid row (column); 0: one row (column)
+  std::int32_t maxSize = 0;    // longest part along its growth; 0: the default limits
+  std::int32_t perFile = 0;    // pictures (grid rows) a part; 0: no limit
+  // Neighbouring captures of a scrolled page are cut where they repeat each other: the fixed
+  // header and footer kept once, the overlap once, no gap between stitched pictures.
+  bool stitch = false;
+
+  bool operator==(const LayoutChoices&) const = default;
+  bool IsDefault() const { return *this == LayoutChoices{}; }
+  bool Transparent() const { return background.alpha < 255; }
+};
+
+// The largest values accepted, so every sum of a plan stays far inside 32 bits.
+inline constexpr std::int32_t kMaxGap = 65535;
+inline constexpr std::int32_t kMaxMargin = 65535;
+inline constexpr std::int32_t kMaxFitPixels = 65535;
+inline constexpr std::int32_t kMaxWrap = 1000000;
+inline constexpr std::int32_t kMaxPerFile = 1000000;
+
+// The textual forms shared by the command line and the stored settings. Each gives nothing
+// for a text it does not take.
+std::optional<Align> ParseAlign(const std::string& text);  // start, centre, center, end
+std::string AlignName(Align align);
+// "#RRGGBB", "#RRGGBBAA", "R,G,B" (each 0 to 255), a CSS colour name, or "transparent".
+std::optional<Rgba> ParseColour(const std::string& text);
+std::string ColourName(Rgba colour);  // "#RRGGBB" or "#RRGGBBAA", "transparent" for #00000000
+// none, largest, smallest, or a number of pixels from 1 to kMaxFitPixels.
+bool ParseFit(const std::string& text, FitMode& mode, std::int32_t& pixels);
+std::string FitName(FitMode mode, std::int32_t pixels);
+// A whole number from `low` to `high`, digits only.
+std::optional<std::int32_t> ParseCount(const std::string& text, std::int32_t low,
+                                       std::int32_t high);
+
+// The longest a part may grow (along the layout, or across it for a grid, whose rows or
+// columns stack across) for an output whose format holds at most `formatLimit` pixels a side
+// (0: no limit of its own); 0 when nothing limits it.
+std::int32_t PartLimit(const LayoutChoices& choices, bool vertical, std::int32_t formatLimit);
+
+// Why the choices cannot make a run into this output, as a message for the user, or "" when
+// they can: a gap or margin that leaves no room in a part, a transparent background for an
+// output without transparency (`holdsAlpha` false).
+std::string LayoutRefusal(const LayoutChoices& choices, bool vertical, std::int32_t formatLimit,
+                          bool holdsAlpha);
+
+}  // namespace jx

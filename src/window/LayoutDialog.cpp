@@ -1,0 +1,240 @@
+#include "window/LayoutDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "join/JoinPlan.h"
+
+namespace jx::window {
+
+namespace {
+
+// A child widget or layout: its parent owns it and deletes it with itself.
+template <typename T, typename... Args>
+T* Child(Args&&... args) {
+  return std::make_unique<T>(std::forward<Args>(args)...).release();
+}
+
+// The sketch's pictures: sizes that differ both ways, so alignment and common size show.
+constexpr std::int32_t kSketchSizes[][2] = {{60, 40}, {30, 55}, {45, 45}, {70, 25},
+                                            {35, 50}, {50, 35}, {40, 60}};
+const QColor kSketchColours[] = {QColor(70, 110, 180), QColor(200, 110, 60), QColor(90, 160, 90),
+                                 QColor(170, 80, 150), QColor(60, 150, 170), QColor(190, 170, 60),
+                                 QColor(120, 100, 200)};
+
+QSpinBox* Spin(QWidget* parent, const char* name, int low, int high, const char* lowText = "") {
+  auto* spin = Child<QSpinBox>(parent);
+  spin->setObjectName(name);
+  spin->setRange(low, high);
+  spin->setSpecialValueText(lowText);
+  return spin;
+}
+
+}  // namespace
+
+LayoutSketch::LayoutSketch(QWidget* parent) : QWidget(parent) {
+  setObjectName("LayoutSketch");
+  setMinimumSize(220, 150);
+}
+
+void LayoutSketch::Show(const LayoutChoices& choices, bool vertical) {
+  choices_ = choices;
+  vertical_ = vertical;
+  update();
+}
+
+void LayoutSketch::paintEvent(QPaintEvent*) {
+  std::vector<ProbedItem> probes;
+  for (const auto& size : kSketchSizes) {
+    ProbedItem& probe = probes.emplace_back();
+    probe.info = platform::PictureInfo{size[0], size[1], 24};
+  }
+  LayoutOptions options;
+  options.vertical = vertical_;
+  options.limitCanvasBytes = false;
+  // Sizes are the sketch's own, so a common size in pixels is shown against its pictures.
+  LayoutChoices shown = choices_;
+  if (shown.fit == FitMode::kPixels) shown.fitPixels = std::clamp(shown.fitPixels, 20, 70);
+  const JoinPlan plan = PlanJoin(probes, options, shown);
+  parts_ = static_cast<int>(plan.canvases.size());
+
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Base));
+  if (plan.canvases.empty()) return;
+  // Parts side by side across the layout's growth, a few pixels apart, scaled to fit.
+  const int space = 6;
+  double total = 0, tallest = 0;
+  for (const auto& canvas : plan.canvases) {
+    total += canvas.width + (total > 0 ? space : 0);
+    tallest = std::max<double>(tallest, canvas.height);
+  }
+  const double scale = std::min((width() - 8) / total, (height() - 8) / tallest);
+  double left = 4;
+  const Rgba bg = choices_.background;
+  for (std::size_t p = 0; p < plan.canvases.size(); ++p) {
+    const auto& canvas = plan.canvases[p];
+    const QRectF area(left, 4, canvas.width * scale, canvas.height * scale);
+    if (bg.alpha < 255) {
+      // Transparency as the usual grey checks.
+      const int cell = 5;
+      for (int y = 0; y * cell < area.height(); ++y) {
+        for (int x = 0; x * cell < area.width(); ++x) {
+          const QRectF c(area.left() + x * cell, area.top() + y * cell, cell, cell);
+          painter.fillRect(c.intersected(area), (x + y) % 2 ? QColor(204, 204, 204) : Qt::white);
+        }
+      }
+    }
+    painter.fillRect(area, QColor(bg.red, bg.green, bg.blue, bg.alpha));
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      const auto& item = plan.items[i];
+      if (!item.placed || item.canvas != static_cast<std::int32_t>(p)) continue;
+      painter.fillRect(QRectF(area.left() + item.x * scale, area.top() + item.y * scale,
+                              item.width * scale, item.height * scale),
+                       kSketchColours[i % std::size(kSketchColours)]);
+    }
+    painter.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
+    painter.drawRect(area);
+    left += area.width() + space;
+  }
+}
+
+LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget* parent)
+    : QDialog(parent), vertical_(vertical) {
+  setObjectName("LayoutDialog");
+  setWindowTitle("Layout");
+  auto* form = Child<QFormLayout>();
+  align_ = Child<QComboBox>(this);
+  align_->setObjectName("LayoutAlign");
+  align_->addItems(vertical ? QStringList{"Left", "Centre", "Right"}
+                            : QStringList{"Top", "Middle", "Bottom"});
+  form->addRow("Align pictures:", align_);
+  gap_ = Spin(this, "LayoutGap", 0, kMaxGap);
+  gap_->setSuffix(" px");
+  form->addRow("Gap between pictures:", gap_);
+  margin_ = Spin(this, "LayoutMargin", 0, kMaxMargin);
+  margin_->setSuffix(" px");
+  form->addRow("Margin around each file:", margin_);
+  background_ = Child<QLineEdit>(this);
+  background_->setObjectName("LayoutBackground");
+  background_->setToolTip("#RRGGBB, #RRGGBBAA, R,G,B, a colour name, or transparent");
+  form->addRow("Background colour:", background_);
+  auto* fitRow = Child<QHBoxLayout>();
+  fit_ = Child<QComboBox>(this);
+  fit_->setObjectName("LayoutFit");
+  fit_->addItems({"Keep sizes", "Largest", "Smallest", "Pixels:"});
+  fitPixels_ = Spin(this, "LayoutFitPixels", 1, kMaxFitPixels);
+  fitRow->addWidget(fit_);
+  fitRow->addWidget(fitPixels_);
+  form->addRow(vertical ? "Common width:" : "Common height:", fitRow);
+  wrap_ = Spin(this, "LayoutWrap", 0, kMaxWrap, vertical ? "One column" : "One row");
+  form->addRow(vertical ? "Pictures a column:" : "Pictures a row:", wrap_);
+  maxSize_ = Spin(this, "LayoutMaxSize", 0, INT32_MAX, "Default");
+  maxSize_->setSuffix(" px");
+  form->addRow("Longest file:", maxSize_);
+  perFile_ = Spin(this, "LayoutPerFile", 0, kMaxPerFile, "No limit");
+  form->addRow(vertical ? "Pictures (columns) a file:" : "Pictures (rows) a file:", perFile_);
+  stitch_ = Child<QCheckBox>("Remove overlaps (scrolling screenshots)", this);
+  stitch_->setObjectName("LayoutStitch");
+  stitch_->setToolTip(
+      "Captures of one page taken while it scrolled lose the rows they repeat and their fixed "
+      "header and footer, except once at the top and once at the bottom");
+  form->addRow(stitch_);
+
+  sketch_ = Child<LayoutSketch>(this);
+  note_ = Child<QLabel>(this);
+  note_->setObjectName("LayoutNote");
+  note_->setWordWrap(true);
+
+  auto* buttons = Child<QDialogButtonBox>(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* reset = buttons->addButton("Reset to defaults", QDialogButtonBox::ResetRole);
+  reset->setObjectName("LayoutReset");
+  ok_ = buttons->button(QDialogButtonBox::Ok);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(reset, &QPushButton::clicked, this, [this] { SetChoices({}); });
+
+  auto* top = Child<QHBoxLayout>();
+  top->addLayout(form);
+  top->addWidget(sketch_, 1);
+  auto* all = Child<QVBoxLayout>(this);
+  all->addLayout(top);
+  all->addWidget(note_);
+  all->addWidget(buttons);
+
+  for (QComboBox* box : {align_, fit_}) {
+    connect(box, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  }
+  for (QSpinBox* spin : {gap_, margin_, fitPixels_, wrap_, maxSize_, perFile_}) {
+    connect(spin, &QSpinBox::valueChanged, this, [this] { Changed(); });
+  }
+  connect(background_, &QLineEdit::textChanged, this, [this] { Changed(); });
+  connect(stitch_, &QCheckBox::toggled, this, [this] { Changed(); });
+  SetChoices(choices);
+}
+
+void LayoutDialog::SetChoices(const LayoutChoices& c) {
+  setting_ = true;
+  align_->setCurrentIndex(static_cast<int>(c.align));
+  gap_->setValue(c.gap);
+  margin_->setValue(c.margin);
+  background_->setText(QString::fromStdString(
+      c.background == kDefaultBackground ? "240,240,240" : ColourName(c.background)));
+  fit_->setCurrentIndex(static_cast<int>(c.fit));
+  fitPixels_->setValue(c.fit == FitMode::kPixels ? c.fitPixels : 100);
+  wrap_->setValue(c.wrap);
+  maxSize_->setValue(c.maxSize);
+  perFile_->setValue(c.perFile);
+  stitch_->setChecked(c.stitch);
+  setting_ = false;
+  Changed();
+}
+
+LayoutChoices LayoutDialog::Choices() const {
+  LayoutChoices c;
+  c.align = static_cast<Align>(align_->currentIndex());
+  c.gap = gap_->value();
+  c.margin = margin_->value();
+  c.background = ParseColour(background_->text().trimmed().toStdString()).value_or(c.background);
+  c.fit = static_cast<FitMode>(fit_->currentIndex());
+  c.fitPixels = c.fit == FitMode::kPixels ? fitPixels_->value() : 0;
+  c.wrap = wrap_->value();
+  c.maxSize = maxSize_->value();
+  c.perFile = perFile_->value();
+  c.stitch = stitch_->isChecked();
+  return c;
+}
+
+bool LayoutDialog::Acceptable() const {
+  return ParseColour(background_->text().trimmed().toStdString()).has_value();
+}
+
+void LayoutDialog::Changed() {
+  if (setting_) return;
+  fitPixels_->setEnabled(fit_->currentIndex() == static_cast<int>(FitMode::kPixels));
+  const bool good = Acceptable();
+  ok_->setEnabled(good);
+  background_->setStyleSheet(good ? QString() : "color: #b00000;");
+  const LayoutChoices c = Choices();
+  QString note;
+  if (!good) {
+    note = "The background colour is not one this program knows.";
+  } else if (c.Transparent()) {
+    note = "A transparent background needs a PNG output.";
+  }
+  note_->setText(note);
+  sketch_->Show(c, vertical_);
+}
+
+}  // namespace jx::window

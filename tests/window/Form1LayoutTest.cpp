@@ -1,0 +1,222 @@
+// The "Layout..." button: its dialog, its settings and the run that takes them.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QSpinBox>
+#include <QTimer>
+#include <functional>
+
+#include "ScrolledPage.h"
+#include "WindowFixture.h"
+#include "platform/picture/Encoders.h"
+#include "platform/picture/Picture.h"
+#include "window/LayoutDialog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jx::Align;
+using jx::FitMode;
+using jx::LayoutChoices;
+using jx::Rgba;
+using jx::window::LayoutDialog;
+
+class Form1Layout : public jx::test::WindowFixture {
+ protected:
+  // Clicks "Layout...", lets `fill` work on the dialog once it shows, then presses `button`.
+  void InDialog(const std::function<void(LayoutDialog&)>& fill,
+                QDialogButtonBox::StandardButton button) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = dynamic_cast<LayoutDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      seen = true;
+      fill(*dialog);
+      auto* box = dialog->findChild<QDialogButtonBox*>();
+      box->button(button)->click();
+      if (dialog->isVisible()) dialog->reject();  // OK refused: leave the dialog anyway
+    });
+    Click("PushButton10");
+    EXPECT_TRUE(seen);
+  }
+  template <typename T>
+  static T* In(LayoutDialog& d, const char* name) {
+    T* control = d.findChild<T*>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  std::string Caption() { return Control<QPushButton>("PushButton10")->text().toStdString(); }
+};
+
+TEST_F(Form1Layout, TheButtonSitsInThePictureFormationFrame) {
+  Start();
+  auto* button = Control<QPushButton>("PushButton10");
+  EXPECT_EQ(button->parentWidget()->objectName(), "Frame2");
+  EXPECT_EQ(Caption(), "Layout...");
+  // In free space: clear of both options.
+  for (const char* option : {"Option1", "Option2"}) {
+    EXPECT_FALSE(button->geometry().intersects(Control<QRadioButton>(option)->geometry()))
+        << option;
+  }
+  EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry()));
+  EXPECT_TRUE(form->Layout().IsDefault());
+}
+
+TEST_F(Form1Layout, ChoicesMadeInTheDialogAreKeptAndRestored) {
+  Start();
+  InDialog(
+      [&](LayoutDialog& d) {
+        In<QComboBox>(d, "LayoutAlign")->setCurrentIndex(1);
+        In<QSpinBox>(d, "LayoutGap")->setValue(6);
+        In<QSpinBox>(d, "LayoutMargin")->setValue(3);
+        In<QLineEdit>(d, "LayoutBackground")->setText("Navy");
+        In<QComboBox>(d, "LayoutFit")->setCurrentIndex(3);
+        In<QSpinBox>(d, "LayoutFitPixels")->setValue(120);
+        In<QSpinBox>(d, "LayoutWrap")->setValue(3);
+        In<QSpinBox>(d, "LayoutMaxSize")->setValue(5000);
+        In<QSpinBox>(d, "LayoutPerFile")->setValue(2);
+        In<QCheckBox>(d, "LayoutStitch")->setChecked(true);
+      },
+      QDialogButtonBox::Ok);
+  LayoutChoices expected;
+  expected.align = Align::kCentre;
+  expected.gap = 6;
+  expected.margin = 3;
+  expected.background = Rgba{0, 0, 128, 255};
+  expected.fit = FitMode::kPixels;
+  expected.fitPixels = 120;
+  expected.wrap = 3;
+  expected.maxSize = 5000;
+  expected.perFile = 2;
+  expected.stitch = true;
+  EXPECT_EQ(form->Layout(), expected);
+  EXPECT_EQ(Caption(), "Layout... (custom)");
+  EXPECT_EQ(Stored("LayoutAlign"), "centre");
+  EXPECT_EQ(Stored("LayoutBackground"), "#000080");
+  EXPECT_EQ(Stored("LayoutFit"), "120");
+  EXPECT_EQ(Stored("LayoutStitch"), "1");
+
+  Start();  // the next start restores them
+  EXPECT_EQ(form->Layout(), expected);
+  EXPECT_EQ(Caption(), "Layout... (custom)");
+
+  // Cancel keeps what was there, whatever the dialog showed.
+  InDialog([&](LayoutDialog& d) { In<QSpinBox>(d, "LayoutGap")->setValue(50); },
+           QDialogButtonBox::Cancel);
+  EXPECT_EQ(form->Layout(), expected);
+
+  // "Reset to defaults" and OK: the plain join again, and the plain caption.
+  InDialog([&](LayoutDialog& d) { In<QPushButton>(d, "LayoutReset")->click(); },
+           QDialogButtonBox::Ok);
+  EXPECT_TRUE(form->Layout().IsDefault());
+  EXPECT_EQ(Caption(), "Layout...");
+  EXPECT_EQ(Stored("LayoutGap"), "0");
+  Start();
+  EXPECT_TRUE(form->Layout().IsDefault());
+}
+
+TEST_F(Form1Layout, AColourTheProgramDoesNotKnowCannotBeAccepted) {
+  Start();
+  InDialog(
+      [&](LayoutDialog& d) {
+        In<QSpinBox>(d, "LayoutGap")->setValue(4);
+        In<QLineEdit>(d, "LayoutBackground")->setText("#12345");
+        EXPECT_FALSE(d.Acceptable());
+        EXPECT_FALSE(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+      },
+      QDialogButtonBox::Ok);
+  EXPECT_TRUE(form->Layout().IsDefault());
+}
+
+TEST_F(Form1Layout, EachBadStoredValueFallsBackToItsDefaultAlone) {
+  Store("LayoutAlign", "middle");
+  Store("LayoutGap", "-3");
+  Store("LayoutMargin", "9999999");
+  Store("LayoutBackground", "not a colour");
+  Store("LayoutFit", "0");
+  Store("LayoutWrap", "4");  // good: kept
+  Store("LayoutMaxSize", "12x");
+  Store("LayoutPerFile", "");
+  Store("LayoutStitch", "yes");
+  Start();
+  LayoutChoices expected;
+  expected.wrap = 4;
+  EXPECT_EQ(form->Layout(), expected);
+  EXPECT_TRUE(Reports().empty());
+  EXPECT_EQ(Caption(), "Layout... (custom)");
+}
+
+TEST_F(Form1Layout, TheSketchFollowsTheChoices) {
+  LayoutDialog dialog(LayoutChoices{}, false);
+  dialog.resize(600, 300);
+  dialog.show();
+  auto* sketch = dialog.findChild<jx::window::LayoutSketch*>("LayoutSketch");
+  ASSERT_NE(sketch, nullptr);
+  sketch->grab();  // paints
+  EXPECT_EQ(sketch->Parts(), 1);
+  LayoutChoices c;
+  c.wrap = 2;
+  c.perFile = 1;  // one row a file: seven pictures in four parts
+  dialog.SetChoices(c);
+  sketch->grab();
+  EXPECT_EQ(sketch->Parts(), 4);
+  EXPECT_EQ(dialog.Choices(), c);
+}
+
+TEST_F(Form1Layout, ARunFromTheWindowTakesTheChoices) {
+  Start();
+  fs::create_directories(dir.path() / "out");
+  Control<QLineEdit>("Text1")->setText(QString::fromStdString((dir.path() / "out").string()));
+  const std::string samples = std::string(JX_BUILD_BIN) + "/Samples/";
+  LayoutChoices c;
+  c.gap = 10;
+  c.margin = 4;
+  form->SetLayout(c);
+  form->AppendPath(samples + "Sunset.jpg");
+  form->AppendPath(samples + "Tiles.png");
+  Click("PushButton2");
+  EXPECT_TRUE(Reports().empty());
+  const auto joined = jx::platform::ProbePicture((dir.path() / "out/joined.jpg").string());
+  EXPECT_EQ(joined.width, 4 + 320 + 10 + 200 + 4);
+  EXPECT_EQ(joined.height, 4 + 240 + 4);
+
+  // A transparent background cannot go into the JPEG the list names: said, nothing written.
+  services.ClearRecords();
+  fs::remove(dir.path() / "out/joined.jpg");
+  c.background = Rgba{0, 0, 0, 0};
+  form->SetLayout(c);
+  Click("PushButton2");
+  ASSERT_EQ(PlainMessages().size(), 1u);
+  EXPECT_NE(PlainMessages()[0].find("transparency"), std::string::npos) << PlainMessages()[0];
+  EXPECT_FALSE(fs::exists(dir.path() / "out/joined.jpg"));
+  EXPECT_FALSE(form->IsBusy());
+}
+
+// A folder of scrolled captures, the option ticked in the dialog: the page comes back whole.
+TEST_F(Form1Layout, ScrolledCapturesComeBackAsOnePage) {
+  Start();
+  fs::create_directories(dir.path() / "out");
+  Control<QLineEdit>("Text1")->setText(QString::fromStdString((dir.path() / "out").string()));
+  Control<QRadioButton>("Option2")->click();
+  jx::test::PageContent content;
+  content.height = 500;
+  const jx::test::Captures page =
+      jx::test::Capture(jx::test::DrawContent(content), jx::test::DrawBar(content.width, 30, 3, 90),
+                        jx::test::DrawBar(content.width, 20, 4, 180), 200, {0, 90, 210, 350});
+  for (std::size_t i = 0; i < page.shots.size(); ++i) {
+    const fs::path shot = dir.path() / ("shot" + std::to_string(i) + ".png");
+    jx::platform::WritePng(*page.shots[i].ToBitmap(), shot.string());
+    form->AppendPath(shot.string());
+  }
+  InDialog([&](LayoutDialog& d) { In<QCheckBox>(d, "LayoutStitch")->setChecked(true); },
+           QDialogButtonBox::Ok);
+  Click("PushButton2");
+  EXPECT_TRUE(Reports().empty());
+  const auto out = jx::test::Image::FromBitmap(
+      *jx::platform::LoadPicture((dir.path() / "out/joined.png").string()));
+  ASSERT_EQ(out.width, page.page.width);
+  ASSERT_EQ(out.height, page.page.height);
+  EXPECT_TRUE(out.bgr == page.page.bgr);
+}
+
+}  // namespace
