@@ -84,7 +84,8 @@ BENCHMARK(BM_JoinSixPhotosToBitmap)->Arg(24)->Arg(8)->Unit(benchmark::kMilliseco
 void BM_PlanTenThousand(benchmark::State& state) {
   std::vector<jx::ProbedItem> probes;
   for (int i = 0; i < 10000; ++i) {
-    probes.push_back({"p.jpg", jx::platform::PictureInfo{640 + i % 300, 480, 24}, std::nullopt});
+    probes.push_back(
+        {"p.jpg", jx::platform::PictureInfo{640 + i % 300, 480, 24}, std::nullopt, {}});
   }
   jx::LayoutOptions options;
   options.reduced = true;

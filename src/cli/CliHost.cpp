@@ -8,6 +8,7 @@
 
 #include "join/JoinRequest.h"
 #include "platform/core/RuntimeError.h"
+#include "platform/picture/PictureFile.h"
 
 namespace jx::cli {
 
@@ -82,6 +83,15 @@ void CliHost::ShowMessage(const std::string& text) {
   std::FILE* to = text == kDoneMessage ? out_ : err_;
   std::fprintf(to, "%s\n", text.c_str());
   std::fflush(to);
+}
+
+void CliHost::NotStitched(const std::string& first, const std::string& second,
+                          const std::string& reason) {
+  ClearBar();
+  std::fprintf(err_, "juxtaplex-join: not stitched: %s and %s: %s\n",
+               Printable(platform::PictureDisplayName(first)).c_str(),
+               Printable(platform::PictureDisplayName(second)).c_str(), reason.c_str());
+  std::fflush(err_);
 }
 
 void CliHost::FileWritten(const std::string& path) {

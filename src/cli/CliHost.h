@@ -28,6 +28,9 @@ class CliHost final : public JoinRequestHost, private ReportSink {
   bool ReducedSize() const override { return options_.reduce; }
   std::int32_t SliderValue() const override { return options_.percent; }
   LayoutChoices Layout() const override { return options_.layout; }
+  // A plain line on standard error: not a report, so the exit status does not change.
+  void NotStitched(const std::string& first, const std::string& second,
+                   const std::string& reason) override;
   void SetProgress(double value, const std::string& text) override;
   void SetBusyPointer(bool) override {}
   void DoEvents() override {}

@@ -88,6 +88,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
       options.vertical = true;
     } else if ((arg == "-H" || arg == "--horizontal") && noValue()) {
       options.vertical = false;
+    } else if ((arg == "-s" || arg == "--stitch") && noValue()) {
+      options.layout.stitch = true;
     } else if ((arg == "-q" || arg == "--quiet") && noValue()) {
       options.progress = false;
     } else if (arg == "-r" || arg == "--reduce") {
@@ -239,6 +241,10 @@ Options:
                             in a grid)
   -l, --list FILE           add the paths in FILE, one a line; "-" reads them
                             from standard input; may be given more than once
+  -s, --stitch              screenshots of a scrolled page: remove the rows (or,
+                            left to right, the columns) that neighbouring
+                            pictures repeat, and the fixed header and footer
+                            everywhere but at the start and the end
   --dry-run[=json]          plan the run and write nothing: print a line per
                             output file (NAME WIDTHxHEIGHT BITS PICTURES),
                             or with =json the whole plan as JSON
@@ -271,6 +277,13 @@ encoded. A grid grows across the layout, so its parts are cut between rows
 still holds), --per-file cuts by count. An existing output file of the same
 name is replaced.
 
+With --stitch, two neighbouring pictures are cut only when they are as wide
+(left to right: as high) as each other and the rows they share are found beyond
+doubt; any other pair is joined as it is, and a line on standard error says so:
+  juxtaplex-join: not stitched: a.png and b.png: no overlap found
+This is no failure: the exit status stays 0.
+--gap applies only between pictures that were not stitched.
+
 A file that cannot be read is reported and left out; the other pictures are
 still joined. Reports go to standard error as:
   Application Error: <description>
@@ -295,6 +308,7 @@ Examples:
   juxtaplex-join --vertical --reduce 25 -o out/ *.png
   juxtaplex-join --wrap 3 --gap 8 --align centre --background white *.png
   find shots -name '*.png' | sort | juxtaplex-join -v --list -
+  juxtaplex-join --vertical --stitch scrolled-*.png
 )";
 }
 

@@ -160,7 +160,16 @@ int DryRun(const CliOptions& options, CliHost& host, std::FILE* out) {
     probes.push_back(ProbeItem(path, probe));
     if (probes.back().error) steps.ReportAt(138, *probes.back().error);
   }
-  const RunPlan run = PlanRun(std::move(probes), settings);
+  StitchReading stitching;
+  stitching.open = [&source](const std::string& path) { return source.OpenRows(path, false); };
+  stitching.failed = [&](const RuntimeError& error) { steps.ReportAt(138, error); };
+  const RunPlan run = PlanRun(std::move(probes), settings, stitching);
+  if (settings.choices.stitch) {
+    ForEachNotStitched(run.plan, [&](const PlannedItem& first, const PlannedItem& second) {
+      host.NotStitched(first.path, second.path,
+                       StitchOutcomeText(first.stitchNext, settings.vertical));
+    });
+  }
   for (const PlannedItem& item : run.plan.items) {
     for (const DeferredReport& report : item.reports) steps.ReportAt(report.step, report.error);
   }

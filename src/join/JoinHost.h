@@ -25,9 +25,18 @@ class JoinHost {
   virtual bool ReducedSize() const = 0;
   virtual std::int32_t SliderValue() const = 0;
 
-  // Alignment, gaps, margins, background, common size, grid and parts; read once, with the
-  // size option. The default is the plain edge-to-edge join.
+  // Alignment, gaps, margins, background, common size, grid, parts and stitching; read once,
+  // with the size option. The default is the plain edge-to-edge join.
   virtual LayoutChoices Layout() const { return {}; }
+
+  // Told, in a stitching run, of each pair of neighbours joined as they are, with the reason
+  // in plain words ("different widths").
+  virtual void NotStitched(const std::string& first, const std::string& second,
+                           const std::string& reason) {
+    (void)first;
+    (void)second;
+    (void)reason;
+  }
 
   // The progress bar (ProgressBar1): value 0 to 100 and its text.
   virtual void SetProgress(double value, const std::string& text) = 0;

@@ -88,7 +88,14 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
     if (item.error) steps.ReportAt(138, *item.error);
   }
 
-  const RunPlan run = PlanRun(std::move(probes), settings);
+  // A stitching run reads every picture before the plan; one that cannot be read then is left
+  // out as one whose header could not be read.
+  StitchReading stitching;
+  stitching.open = [&source](const std::string& path) { return source.OpenRows(path, false); };
+  stitching.goOn = [&] { return !stopHere(); };
+  stitching.failed = [&](const RuntimeError& error) { steps.ReportAt(138, error); };
+  const RunPlan run = PlanRun(std::move(probes), settings, stitching);
+  if (run.stopped) return finish();
   const JoinPlan& plan = run.plan;
   PartFormat format = run.format;
   format.quality = host.OutputQuality();
@@ -97,6 +104,13 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   const platform::RgbQuad background{choices.background.blue, choices.background.green,
                                      choices.background.red,
                                      format.alpha ? choices.background.alpha : std::uint8_t{0}};
+  if (choices.stitch) {
+    ForEachNotStitched(plan, [&](const PlannedItem& first, const PlannedItem& second) {
+      steps.Step(199, [&] {
+        host.NotStitched(first.path, second.path, StitchOutcomeText(first.stitchNext, bVertical));
+      });
+    });
+  }
 
   // Each part's items in list order; an item left out of every part goes with the part of the
   // next placed item (or the last part), so its reports keep their place in the run.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "join/OutputFormat.h"
+#include "join/StitchCrops.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {
@@ -58,11 +59,33 @@ bool TrySize(PlannedItem& item, int step, const std::string& outputName, F&& bod
   }
 }
 
+// The part of each picture that a stitching run keeps, and what became of each pair: pictures
+// without a size are left out, so their neighbours pair up.
+void Stitch(const std::vector<ProbedItem>& probes, bool vertical, std::vector<PlannedRect>& kept,
+            std::vector<StitchOutcome>& outcomes) {
+  std::vector<std::size_t> readable;
+  std::vector<PlannedRect> sizes;
+  std::vector<StitchPair> pairs;
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    if (!probes[i].info) continue;
+    readable.push_back(i);
+    sizes.push_back({0, 0, probes[i].info->width, probes[i].info->height});
+    pairs.push_back(probes[i].stitchNext);
+  }
+  const std::vector<PlannedRect> crops = StitchCrops(sizes, pairs, vertical);
+  for (std::size_t k = 0; k < readable.size(); ++k) {
+    kept[readable[k]] = crops[k];
+    if (k + 1 < readable.size()) outcomes[readable[k]] = pairs[k].outcome;
+  }
+}
+
 // A placed picture in layout terms: `along` runs in the layout's direction (x for the
-// horizontal layout), `across` the other way.
+// horizontal layout), `across` the other way. `gap` is the background before it along its row
+// (column): none after a picture it is stitched to.
 struct Sized {
   std::size_t index;
   std::int32_t along, across;
+  std::int32_t gap = 0;
 };
 
 // A row (horizontal layout) or column (vertical) of a part: where it starts across, how far it
@@ -117,11 +140,11 @@ class Planner {
       const bool cut =
           open && ((c_.perFile > 0 &&
                     static_cast<std::int32_t>(part->lines[0].items.size()) >= c_.perFile) ||
-                   (limit_ > 0 && margins + part->along + c_.gap + s.along > limit_));
+                   (limit_ > 0 && margins + part->along + s.gap + s.along > limit_));
       const bool join = open && !cut;
       std::int32_t start = 0, along = 0;
       if (!TrySize(item, steps_.sum, o_.outputName, [&] {
-            start = join ? CheckedAdd(part->along, c_.gap) : 0;
+            start = join ? CheckedAdd(part->along, s.gap) : 0;
             along = CheckedAdd(start, s.along);
           })) {
         continue;
@@ -151,7 +174,7 @@ class Planner {
       Line line;
       std::int64_t length = 0;
       for (std::size_t i = first; i < end; ++i) {
-        if (i > first) length += c_.gap;
+        if (i > first) length += sized[i].gap;
         line.items.emplace_back(
             i, static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX)));
         length += sized[i].along;
@@ -250,8 +273,10 @@ class Planner {
           item.y = m + (o_.vertical ? a : b);
           Block(canvas, a, line.acrossStart, s.along, shift);
           Block(canvas, a, b + s.across, s.along, room - shift);
-          if (k + 1 < line.items.size())
-            Block(canvas, a + s.along, line.acrossStart, c_.gap, line.acrossSize);
+          if (k + 1 < line.items.size()) {
+            const std::int32_t next = line.items[k + 1].second;
+            Block(canvas, a + s.along, line.acrossStart, next - (a + s.along), line.acrossSize);
+          }
         }
         Block(canvas, line.length, line.acrossStart, part.along - line.length, line.acrossSize);
       }
@@ -315,10 +340,17 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
   const float factor = static_cast<float>(options.percent) / 100.0f;
   const std::int32_t target = FitTarget(probes, options, choices);
 
+  std::vector<PlannedRect> kept(probes.size());
+  std::vector<StitchOutcome> outcomes(probes.size(), StitchOutcome::kNoOverlap);
+  if (choices.stitch) Stitch(probes, options.vertical, kept, outcomes);
+
   std::vector<Sized> sized;
-  for (const ProbedItem& probe : probes) {
+  bool stitchedToLast = false;  // the last picture with a size is stitched to the next
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    const ProbedItem& probe = probes[index];
     PlannedItem& item = plan.items.emplace_back();
     item.path = probe.path;
+    item.stitchNext = outcomes[index];
     if (!probe.info) {
       item.reports.push_back(
           {options.reduced ? 204 : 220,
@@ -326,8 +358,12 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
                                              StandardDescription(err::kInvalidPicture)))});
       continue;
     }
-    std::int32_t w = probe.info->width;
-    std::int32_t h = probe.info->height;
+    const PlannedRect source =
+        choices.stitch ? kept[index] : PlannedRect{0, 0, probe.info->width, probe.info->height};
+    const std::int32_t gap = stitchedToLast ? 0 : choices.gap;
+    stitchedToLast = choices.stitch && outcomes[index] == StitchOutcome::kStitched;
+    std::int32_t w = source.width;
+    std::int32_t h = source.height;
     if (target > 0) {
       if (!Try(item, 206, [&] {
             if (options.vertical) {
@@ -341,15 +377,16 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
         continue;
       }
     }
-    item.scaled = options.reduced || w != probe.info->width || h != probe.info->height;
+    item.scaled = options.reduced || w != source.width || h != source.height;
     if (options.reduced) {
       if (!Try(item, 206, [&] { w = ScaledSide(w, factor); })) continue;
       if (!Try(item, 208, [&] { h = ScaledSide(h, factor); })) continue;
     }
     item.width = w;
     item.height = h;
-    item.source = {0, 0, probe.info->width, probe.info->height};
-    sized.push_back({plan.items.size() - 1, options.vertical ? h : w, options.vertical ? w : h});
+    item.source = source;
+    sized.push_back(
+        {plan.items.size() - 1, options.vertical ? h : w, options.vertical ? w : h, gap});
   }
   Planner(options, choices, plan).Place(sized);
   // Sizes are kept only for placed items.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "join/LayoutChoices.h"
+#include "join/StitchAnalysis.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Picture.h"
 
@@ -15,6 +16,8 @@ struct ProbedItem {
   std::string path;
   std::optional<platform::PictureInfo> info;
   std::optional<RuntimeError> error;
+  // A stitching run: how this picture joins the next one that has a size.
+  StitchPair stitchNext;
 };
 
 // A failure found while planning, reported when the run reaches the item, at this step.
@@ -42,6 +45,8 @@ struct PlannedItem {
   // The part of the upright picture that is drawn, in its own pixels: the whole picture unless
   // the layout crops it.
   PlannedRect source;
+  // A stitching run: what became of the pair this picture forms with the next one placed.
+  StitchOutcome stitchNext = StitchOutcome::kNoOverlap;
 };
 
 struct PlannedCanvas {

@@ -32,6 +32,9 @@ struct LayoutChoices {
   std::int32_t wrap = 0;       // pictures a grid row (column); 0: one row (column)
   std::int32_t maxSize = 0;    // longest part along its growth; 0: the default limits
   std::int32_t perFile = 0;    // pictures (grid rows) a part; 0: no limit
+  // Neighbouring captures of a scrolled page are cut where they repeat each other: the fixed
+  // header and footer kept once, the overlap once, no gap between stitched pictures.
+  bool stitch = false;
 
   bool operator==(const LayoutChoices&) const = default;
   bool IsDefault() const { return *this == LayoutChoices{}; }

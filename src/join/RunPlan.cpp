@@ -55,7 +55,53 @@ int StoredBitsPerPixel(const PartFormat& format) {
   }
 }
 
-RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings) {
+namespace {
+
+// Reads the readable pictures for their overlaps and records how each joins the next; a
+// picture that cannot be read then is left out as one whose header could not be read. False
+// when asked to stop.
+bool AnalyseOverlaps(std::vector<ProbedItem>& probes, bool vertical,
+                     const StitchReading& stitching) {
+  if (!stitching.open) Raise(err::kInvalidCall);
+  std::vector<std::size_t> readable;
+  std::vector<OpenRowsFunction> openers;
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    if (!probes[i].info) continue;
+    readable.push_back(i);
+    openers.push_back([&open = stitching.open, path = probes[i].path] { return open(path); });
+  }
+  bool stopped = false;
+  const StitchAnalysis analysis = AnalyseStitching(openers, vertical, kStitchHoldLimit, [&] {
+    return !(stopped = stitching.goOn && !stitching.goOn());
+  });
+  if (stopped) return false;
+  for (std::size_t k = 0; k < readable.size(); ++k) {
+    ProbedItem& probe = probes[readable[k]];
+    if (k < analysis.pairs.size()) probe.stitchNext = analysis.pairs[k];
+    if (analysis.errors[k]) {
+      probe.info.reset();
+      probe.error = analysis.errors[k];
+      if (stitching.failed) stitching.failed(*probe.error);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ForEachNotStitched(
+    const JoinPlan& plan,
+    const std::function<void(const PlannedItem& first, const PlannedItem& second)>& each) {
+  const PlannedItem* previous = nullptr;
+  for (const PlannedItem& item : plan.items) {
+    if (!item.placed) continue;
+    if (previous && previous->stitchNext != StitchOutcome::kStitched) each(*previous, item);
+    previous = &item;
+  }
+}
+
+RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings,
+                const StitchReading& stitching) {
   RunPlan run;
   run.probes = std::move(probes);
   const OutputName name = SplitOutputName(settings.outputFile);
@@ -71,6 +117,11 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings) {
   std::vector<int> depths;
   for (const ProbedItem& probe : run.probes) {
     if (probe.info) depths.push_back(probe.info->bitsPerPixel);
+  }
+  // Stitching reads every picture before the plan (the depths stay those of the headers).
+  if (settings.choices.stitch && !AnalyseOverlaps(run.probes, settings.vertical, stitching)) {
+    run.stopped = true;
+    return run;
   }
   PartFormat& format = run.format;
   format.kind = kind;
@@ -98,11 +149,11 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings) {
 }
 
 RunPlan PlanRun(const std::vector<std::string>& paths, const RunSettings& settings,
-                const ProbeFunction& probe) {
+                const ProbeFunction& probe, const StitchReading& stitching) {
   std::vector<ProbedItem> probes;
   probes.reserve(paths.size());
   for (const std::string& path : paths) probes.push_back(ProbeItem(path, probe));
-  return PlanRun(std::move(probes), settings);
+  return PlanRun(std::move(probes), settings, stitching);
 }
 
 }  // namespace jx

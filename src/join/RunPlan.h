@@ -8,6 +8,7 @@
 #include "join/JoinPlan.h"
 #include "join/LayoutChoices.h"
 #include "join/PartWriter.h"
+#include "join/StitchAnalysis.h"
 
 namespace jx {
 
@@ -49,6 +50,18 @@ struct RunPlan {
   PartFormat format;  // kind, depth and alpha; quality and lossless are the caller's
   JoinPlan plan;
   std::vector<PlannedFile> files;
+  bool stopped = false;  // the stitching analysis was asked to stop: no plan was made
+};
+
+// What a stitching run needs beyond the headers: the pictures' rows, and a say in going on.
+struct StitchReading {
+  // Opens a picture for reading by rows; raises like PictureSource::OpenRows.
+  std::function<std::unique_ptr<platform::PictureRows>(const std::string& path)> open;
+  // Asked before each picture; false ends the analysis, and the plan with it.
+  std::function<bool()> goOn;
+  // Told of each picture the analysis could not read, in list order; it is left out as one
+  // whose header could not be read.
+  std::function<void(const RuntimeError&)> failed;
 };
 
 // Reads one header, as a run does: what `probe` gives, or the error it raised; a picture
@@ -56,12 +69,19 @@ struct RunPlan {
 using ProbeFunction = std::function<platform::PictureInfo(const std::string& path)>;
 ProbedItem ProbeItem(const std::string& path, const ProbeFunction& probe);
 
-// The plan from headers already read, in list order.
-RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings);
+// The plan from headers already read, in list order. When the choices stitch, every readable
+// picture is read through `stitching` first (its `open` is then needed).
+RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings,
+                const StitchReading& stitching = {});
 
 // The same, reading the headers of `paths` with `probe`.
 RunPlan PlanRun(const std::vector<std::string>& paths, const RunSettings& settings,
-                const ProbeFunction& probe);
+                const ProbeFunction& probe, const StitchReading& stitching = {});
+
+// In a stitching run, each pair of neighbouring placed pictures that is joined as it is.
+void ForEachNotStitched(
+    const JoinPlan& plan,
+    const std::function<void(const PlannedItem& first, const PlannedItem& second)>& each);
 
 // The bits per pixel a part of this format is stored with.
 int StoredBitsPerPixel(const PartFormat& format);

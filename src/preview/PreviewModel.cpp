@@ -1,6 +1,7 @@
 #include "preview/PreviewModel.h"
 
 #include "join/PathNames.h"
+#include "join/PictureSource.h"
 
 namespace jx::preview {
 
@@ -78,9 +79,17 @@ std::int32_t LargestSideOf(OutputKind kind) {
   }
 }
 
-PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe) {
+PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe,
+                           const StitchReading& stitching) {
   PreviewSummary summary;
-  summary.run = PlanRun(input.paths, input.settings, probe);
+  StitchReading reading = stitching;
+  FilePictureSource files;
+  if (!reading.open) {
+    reading.open = [&files](const std::string& path) { return files.OpenRows(path, false); };
+  }
+  summary.run = PlanRun(input.paths, input.settings, probe, reading);
+  summary.stopped = summary.run.stopped;
+  if (summary.stopped) return summary;
   const RunPlan& run = summary.run;
   summary.background = input.settings.choices.background;
 
@@ -126,6 +135,14 @@ PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe
     summary.warnings.push_back((unreadable ? "Cannot be read, left out: " : "Left out: ") +
                                FileNameOf(item.path) + ": " + mark.reason);
     summary.leftOut.push_back(std::move(mark));
+  }
+
+  if (input.settings.choices.stitch) {
+    ForEachNotStitched(run.plan, [&](const PlannedItem& first, const PlannedItem& second) {
+      summary.warnings.push_back(
+          "Not stitched: " + FileNameOf(first.path) + " and " + FileNameOf(second.path) + ": " +
+          StitchOutcomeText(first.stitchNext, input.settings.vertical) + ".");
+    });
   }
 
   const std::int32_t largest = LargestSideOf(run.format.kind);

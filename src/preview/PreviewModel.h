@@ -33,6 +33,7 @@ struct PreviewSummary {
   std::vector<std::string> warnings;
   std::vector<LeftOut> leftOut;
   Rgba background = kDefaultBackground;  // what shows between and around the pictures
+  bool stopped = false;                  // the stitching analysis was told to stop: no plan
 };
 
 // The name users know a format by: "BMP", "JPEG", "PNG", "GIF", "WebP".
@@ -43,7 +44,10 @@ std::int32_t LargestSideOf(OutputKind kind);
 
 // Plans the run the window would start and says what it will make: the files with their sizes,
 // depths and formats, the totals, and warnings for parts cut by a limit, pictures left out
-// (with the reason the run would report) and outputs too large for their format.
-PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe);
+// (with the reason the run would report), outputs too large for their format, and neighbours
+// a stitching run joins as they are. A stitching run reads the pictures as the run does, through
+// `stitching` (the files when its `open` is not set).
+PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe,
+                           const StitchReading& stitching = {});
 
 }  // namespace jx::preview

@@ -1,5 +1,6 @@
 #include "window/LayoutDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -57,7 +58,8 @@ void LayoutSketch::Show(const LayoutChoices& choices, bool vertical) {
 void LayoutSketch::paintEvent(QPaintEvent*) {
   std::vector<ProbedItem> probes;
   for (const auto& size : kSketchSizes) {
-    probes.push_back({"", platform::PictureInfo{size[0], size[1], 24}, std::nullopt});
+    ProbedItem& probe = probes.emplace_back();
+    probe.info = platform::PictureInfo{size[0], size[1], 24};
   }
   LayoutOptions options;
   options.vertical = vertical_;
@@ -143,6 +145,12 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   form->addRow("Longest file:", maxSize_);
   perFile_ = Spin(this, "LayoutPerFile", 0, kMaxPerFile, "No limit");
   form->addRow(vertical ? "Pictures (columns) a file:" : "Pictures (rows) a file:", perFile_);
+  stitch_ = Child<QCheckBox>("Remove overlaps (scrolling screenshots)", this);
+  stitch_->setObjectName("LayoutStitch");
+  stitch_->setToolTip(
+      "Captures of one page taken while it scrolled lose the rows they repeat and their fixed "
+      "header and footer, except once at the top and once at the bottom");
+  form->addRow(stitch_);
 
   sketch_ = Child<LayoutSketch>(this);
   note_ = Child<QLabel>(this);
@@ -172,6 +180,7 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
     connect(spin, &QSpinBox::valueChanged, this, [this] { Changed(); });
   }
   connect(background_, &QLineEdit::textChanged, this, [this] { Changed(); });
+  connect(stitch_, &QCheckBox::toggled, this, [this] { Changed(); });
   SetChoices(choices);
 }
 
@@ -187,6 +196,7 @@ void LayoutDialog::SetChoices(const LayoutChoices& c) {
   wrap_->setValue(c.wrap);
   maxSize_->setValue(c.maxSize);
   perFile_->setValue(c.perFile);
+  stitch_->setChecked(c.stitch);
   setting_ = false;
   Changed();
 }
@@ -202,6 +212,7 @@ LayoutChoices LayoutDialog::Choices() const {
   c.wrap = wrap_->value();
   c.maxSize = maxSize_->value();
   c.perFile = perFile_->value();
+  c.stitch = stitch_->isChecked();
   return c;
 }
 

@@ -4,6 +4,7 @@
 
 #include "join/LayoutChoices.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,7 +31,8 @@ class LayoutSketch : public QWidget {
   int parts_ = 0;
 };
 
-// "Layout": alignment, gap, margin, background, common size, grid and parts, with a sketch of
+// "Layout": alignment, gap, margin, background, common size, grid, parts and the stitching of
+// scrolled captures, with a sketch of
 // the arrangement, "Reset to defaults", OK and Cancel.
 class LayoutDialog : public QDialog {
  public:
@@ -56,6 +58,7 @@ class LayoutDialog : public QDialog {
   QSpinBox* wrap_ = nullptr;
   QSpinBox* maxSize_ = nullptr;
   QSpinBox* perFile_ = nullptr;
+  QCheckBox* stitch_ = nullptr;
   QLabel* note_ = nullptr;
   QPushButton* ok_ = nullptr;
   LayoutSketch* sketch_ = nullptr;

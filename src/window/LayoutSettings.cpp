@@ -49,6 +49,9 @@ LayoutChoices ReadLayoutSettings(services::SettingsStore& store) {
   ReadCount(store, "LayoutWrap", 0, kMaxWrap, c.wrap);
   ReadCount(store, "LayoutMaxSize", 0, INT32_MAX, c.maxSize);
   ReadCount(store, "LayoutPerFile", 0, kMaxPerFile, c.perFile);
+  if (const auto text = Get(store, "LayoutStitch")) {
+    if (*text == "1" || *text == "0") c.stitch = *text == "1";
+  }
   return c;
 }
 
@@ -61,6 +64,7 @@ void WriteLayoutSettings(services::SettingsStore& store, const LayoutChoices& c)
   Set(store, "LayoutWrap", std::to_string(c.wrap));
   Set(store, "LayoutMaxSize", std::to_string(c.maxSize));
   Set(store, "LayoutPerFile", std::to_string(c.perFile));
+  Set(store, "LayoutStitch", c.stitch ? "1" : "0");
 }
 
 }  // namespace jx::window

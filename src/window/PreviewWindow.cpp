@@ -55,7 +55,8 @@ PreviewWindow::PreviewWindow(const JoinRequestHost& host, preview::ThumbnailSour
 }
 
 PreviewWindow::~PreviewWindow() {
-  // The threads end before anything they post to or read goes.
+  // The threads end before anything they post to or read goes; a plan being made stops early.
+  ++generation_;
   planner_.reset();
   thumbnails_.reset();
 }
@@ -92,8 +93,12 @@ void PreviewWindow::Replan() {
   }
   const std::uint64_t generation = ++generation_;
   planner_->Replace({[this, input = std::move(input), generation] {
+    // A stitching plan reads every picture; a newer change ends it early.
+    StitchReading stitching;
+    stitching.goOn = [this, generation] { return generation_.load() == generation; };
     auto summary = std::make_shared<const preview::PreviewSummary>(preview::MakePreview(
-        input, [this](const std::string& path) { return cache_.Probe(path); }));
+        input, [this](const std::string& path) { return cache_.Probe(path); }, stitching));
+    if (summary->stopped) return;
     QMetaObject::invokeMethod(
         this, [this, summary, generation] { Show(summary, generation); }, Qt::QueuedConnection);
   }});

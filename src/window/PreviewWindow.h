@@ -1,6 +1,7 @@
 #pragma once
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -55,7 +56,7 @@ class PreviewWindow : public QWidget {
   QLabel* warnings_ = nullptr;
   PreviewCanvas* canvas_ = nullptr;
   std::shared_ptr<const preview::PreviewSummary> summary_;
-  std::uint64_t generation_ = 0;
+  std::atomic<std::uint64_t> generation_{0};  // read by the planner to drop stale work
   preview::ProbeCache cache_;
   // The threads last, ended first (in the destructor), so no job runs on what goes before.
   std::unique_ptr<preview::ThumbnailLoader> thumbnails_;

@@ -36,6 +36,9 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_EQ(q.quality, 1);
   EXPECT_TRUE(q.lossless);
   EXPECT_EQ(Parse({"--quality=100", "a.jpg"}).quality, 100);
+  EXPECT_TRUE(Parse({"--stitch", "a.png"}).layout.stitch);
+  EXPECT_TRUE(Parse({"-s", "a.png"}).layout.stitch);
+  EXPECT_EQ(Parse({"--stitch=yes", "a.png"}).action, Action::kUsageError);
 
   const CliOptions d = Parse({"x.bmp"});
   EXPECT_FALSE(d.vertical);
@@ -45,6 +48,7 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_EQ(d.format, "");
   EXPECT_EQ(d.quality, 85);
   EXPECT_FALSE(d.lossless);
+  EXPECT_FALSE(d.layout.stitch);
 
   const CliOptions eq = Parse({"--reduce=100", "--output-folder=/o", "-v", "-H", "--", "-v", "-"});
   EXPECT_EQ(eq.percent, 100);
@@ -98,7 +102,7 @@ TEST(HelpText, NamesEveryOptionAndExitStatus) {
         "--quiet",      "--help",          "--version", "--quality",       "--lossless",
         "webp",         "No files added.", "130",       "--align",         "--gap",
         "--margin",     "--background",    "--fit",     "--wrap",          "--max-size",
-        "--per-file",   "transparent"}) {
+        "--per-file",   "transparent",     "--stitch"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }

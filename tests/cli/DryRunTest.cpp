@@ -10,8 +10,10 @@
 #include <sstream>
 
 #include "Python.h"
+#include "ScrolledPage.h"
 #include "TempDir.h"
 #include "imaging/cDIBSection.h"
+#include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
 
 namespace jx {
@@ -85,6 +87,7 @@ std::vector<std::string> Lines(const std::string& text) {
 struct Case {
   const char* name;
   std::vector<std::string> args;  // options and files
+  int pictures;                   // placed in all the files
 };
 
 class DryRunTest : public ::testing::Test {
@@ -95,8 +98,24 @@ class DryRunTest : public ::testing::Test {
     WriteBmp(dir_.file("c.bmp"), 33, 17);
     WriteBmp(dir_.file("wide.bmp"), 9000, 2);
     std::ofstream(dir_.file("broken.bmp")) << "BM not a picture";
+    // Captures of a scrolled page with a sticky header and footer.
+    test::PageContent content;
+    content.height = 700;
+    const test::Captures page =
+        test::Capture(test::DrawContent(content), test::DrawBar(content.width, 36, 3, 90),
+                      test::DrawBar(content.width, 24, 4, 180), 220, {0, 110, 230, 350, 450});
+    for (std::size_t i = 0; i < page.shots.size(); ++i) {
+      shots_.push_back("shot" + std::to_string(i) + ".png");
+      platform::WritePng(*page.shots[i].ToBitmap(), dir_.file(shots_.back()));
+    }
+  }
+  std::vector<std::string> Shots(std::vector<std::string> options,
+                                 const std::vector<std::size_t>& which) const {
+    for (const std::size_t i : which) options.push_back(shots_[i]);
+    return options;
   }
   test::TempDir dir_;
+  std::vector<std::string> shots_;
 };
 
 TEST_F(DryRunTest, AnnouncesTheFilesTheRunWrites) {
@@ -106,15 +125,20 @@ TEST_F(DryRunTest, AnnouncesTheFilesTheRunWrites) {
     return options;
   };
   const std::vector<Case> cases{
-      {"horizontal bitmap", with({})},
-      {"vertical PNG at reduced size", with({"-v", "-r", "37", "-f", "png"})},
-      {"parts by size", with({"--max-size", "60", "--gap", "3", "-f", "png"})},
-      {"grid into JPEG", with({"--wrap", "2", "--gap", "3", "--margin", "4", "--align", "centre",
-                               "--fit", "largest", "-f", "jpg"})},
-      {"vertical GIF by count", with({"-v", "--per-file", "2", "--fit", "20", "-f", "gif"})},
-      {"transparent PNG", with({"--background", "transparent", "--align", "end", "-f", "png"})},
-      {"format limit cuts parts", {"wide.bmp", "a.bmp", "wide.bmp"}},
-      {"unreadable item", {"a.bmp", "broken.bmp", "missing.bmp", "b.bmp"}},
+      {"horizontal bitmap", with({}), 3},
+      {"vertical PNG at reduced size", with({"-v", "-r", "37", "-f", "png"}), 3},
+      {"parts by size", with({"--max-size", "60", "--gap", "3", "-f", "png"}), 3},
+      {"grid into JPEG",
+       with({"--wrap", "2", "--gap", "3", "--margin", "4", "--align", "centre", "--fit", "largest",
+             "-f", "jpg"}),
+       3},
+      {"vertical GIF by count", with({"-v", "--per-file", "2", "--fit", "20", "-f", "gif"}), 3},
+      {"transparent PNG", with({"--background", "transparent", "--align", "end", "-f", "png"}), 3},
+      {"format limit cuts parts", {"wide.bmp", "a.bmp", "wide.bmp"}, 3},
+      {"unreadable item", {"a.bmp", "broken.bmp", "missing.bmp", "b.bmp"}, 2},
+      {"stitched captures", Shots({"-v", "--stitch"}, {0, 1, 2, 3, 4}), 5},
+      {"stitched with pairs joined as they are",
+       Shots({"-v", "--stitch", "--gap", "5", "--max-size", "600", "-f", "jpg"}, {0, 1, 3, 4}), 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,9 +176,7 @@ TEST_F(DryRunTest, AnnouncesTheFilesTheRunWrites) {
       EXPECT_EQ(bits, StoredBits(dir_.file(written[i])));
       pictures += count;
     }
-    EXPECT_EQ(pictures, c.name == std::string("unreadable item") ? 2
-                        : c.args.size() == 3                     ? 3
-                                                                 : static_cast<int>(abc.size()));
+    EXPECT_EQ(pictures, c.pictures);
   }
 }
 
@@ -176,10 +198,11 @@ TEST_F(DryRunTest, JsonHoldsEveryPictureAndAnyPath) {
   const std::vector<std::string> lines = Lines(test::RunPython(check, dir_.file("plan.json")));
   ASSERT_EQ(lines.size(), 3u) << r.out;
   EXPECT_EQ(lines[0], "[('./joined-1.png', 40, 30, 24, 1), ('./joined-2.png', 25, 50, 24, 1)]");
-  EXPECT_EQ(lines[1],
-            "[('o\"d\\\\d\\n\xef\xbf\xbd.bmp', 0, 0, 40, {'x': 0, 'y': 0, 'width': 40, 'height': 30}), "
-            "('broken.bmp', None, None, None, None), "
-            "('b.bmp', 1, 0, 25, {'x': 0, 'y': 0, 'width': 25, 'height': 50})]");
+  EXPECT_EQ(
+      lines[1],
+      "[('o\"d\\\\d\\n\xef\xbf\xbd.bmp', 0, 0, 40, {'x': 0, 'y': 0, 'width': 40, 'height': 30}), "
+      "('broken.bmp', None, None, None, None), "
+      "('b.bmp', 1, 0, 25, {'x': 0, 'y': 0, 'width': 25, 'height': 50})]");
   EXPECT_NE(lines[2].find("broken.bmp"), std::string::npos);
 
   EXPECT_EQ(RunTool(dir_, {"--dry-run=yaml", "a.bmp"}).status, 2);

@@ -8,10 +8,10 @@ namespace jx {
 namespace {
 
 ProbedItem Probe(std::int32_t w, std::int32_t h, const char* name = "p.bmp") {
-  return ProbedItem{name, platform::PictureInfo{w, h, 24}, std::nullopt};
+  return ProbedItem{name, platform::PictureInfo{w, h, 24}, std::nullopt, {}};
 }
 ProbedItem Unreadable(const char* name) {
-  return ProbedItem{name, std::nullopt, RuntimeError(53, "Juxtaplex", "File not found")};
+  return ProbedItem{name, std::nullopt, RuntimeError(53, "Juxtaplex", "File not found"), {}};
 }
 LayoutOptions Horizontal() {
   return LayoutOptions{};

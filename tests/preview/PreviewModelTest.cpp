@@ -5,7 +5,9 @@
 #include <fstream>
 #include <map>
 
+#include "ScrolledPage.h"
 #include "TempDir.h"
+#include "platform/picture/Encoders.h"
 #include "preview/PreviewModel.h"
 #include "preview/ProbeCache.h"
 
@@ -94,6 +96,37 @@ TEST(PreviewModel, OutputTooLargeForItsFormat) {
   const PreviewSummary bmp = MakePreview(Input({"huge.png"}, "joined.bmp"), probe);
   EXPECT_EQ(bmp.warnings,
             (std::vector<std::string>{"Left out: huge.png: Picture too large (joined.bmp)"}));
+}
+
+TEST(PreviewModel, StitchedCapturesShowThePage) {
+  test::TempDir dir;
+  test::PageContent content;
+  content.height = 700;
+  const test::Captures page =
+      test::Capture(test::DrawContent(content), test::DrawBar(content.width, 36, 3, 90),
+                    test::DrawBar(content.width, 24, 4, 180), 220, {0, 110, 230, 600});
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < page.shots.size(); ++i) {
+    paths.push_back(dir.file("shot" + std::to_string(i) + ".png"));
+    platform::WritePng(*page.shots[i].ToBitmap(), paths.back());
+  }
+  PreviewInput input = Input(paths, "joined.png", true);
+  input.settings.choices.stitch = true;
+  const PreviewSummary s =
+      MakePreview(input, [](const std::string& path) { return platform::ProbePicture(path); });
+  // Three captures give the page down to row 390 of its content; the fourth is joined whole.
+  const std::int32_t width = page.page.width;
+  EXPECT_EQ(s.title,
+            "Preview: " + std::to_string(width) + " \u00D7 " + std::to_string(36 + 390 + 24 + 220));
+  EXPECT_EQ(s.warnings,
+            (std::vector<std::string>{"Not stitched: shot2.png and shot3.png: no overlap found."}));
+
+  // Told to stop, the analysis gives no plan.
+  StitchReading stop;
+  stop.goOn = [] { return false; };
+  EXPECT_TRUE(MakePreview(
+                  input, [](const std::string& path) { return platform::ProbePicture(path); }, stop)
+                  .stopped);
 }
 
 TEST(ProbeCache, ReadsEachVersionOfAFileOnce) {

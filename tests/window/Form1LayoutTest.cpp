@@ -1,11 +1,14 @@
 // The "Layout..." button: its dialog, its settings and the run that takes them.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QSpinBox>
 #include <QTimer>
 #include <functional>
 
+#include "ScrolledPage.h"
 #include "WindowFixture.h"
+#include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
 #include "window/LayoutDialog.h"
 
@@ -72,6 +75,7 @@ TEST_F(Form1Layout, ChoicesMadeInTheDialogAreKeptAndRestored) {
         In<QSpinBox>(d, "LayoutWrap")->setValue(3);
         In<QSpinBox>(d, "LayoutMaxSize")->setValue(5000);
         In<QSpinBox>(d, "LayoutPerFile")->setValue(2);
+        In<QCheckBox>(d, "LayoutStitch")->setChecked(true);
       },
       QDialogButtonBox::Ok);
   LayoutChoices expected;
@@ -84,11 +88,13 @@ TEST_F(Form1Layout, ChoicesMadeInTheDialogAreKeptAndRestored) {
   expected.wrap = 3;
   expected.maxSize = 5000;
   expected.perFile = 2;
+  expected.stitch = true;
   EXPECT_EQ(form->Layout(), expected);
   EXPECT_EQ(Caption(), "Layout... (custom)");
   EXPECT_EQ(Stored("LayoutAlign"), "centre");
   EXPECT_EQ(Stored("LayoutBackground"), "#000080");
   EXPECT_EQ(Stored("LayoutFit"), "120");
+  EXPECT_EQ(Stored("LayoutStitch"), "1");
 
   Start();  // the next start restores them
   EXPECT_EQ(form->Layout(), expected);
@@ -131,6 +137,7 @@ TEST_F(Form1Layout, EachBadStoredValueFallsBackToItsDefaultAlone) {
   Store("LayoutWrap", "4");  // good: kept
   Store("LayoutMaxSize", "12x");
   Store("LayoutPerFile", "");
+  Store("LayoutStitch", "yes");
   Start();
   LayoutChoices expected;
   expected.wrap = 4;
@@ -183,6 +190,33 @@ TEST_F(Form1Layout, ARunFromTheWindowTakesTheChoices) {
   EXPECT_NE(PlainMessages()[0].find("transparency"), std::string::npos) << PlainMessages()[0];
   EXPECT_FALSE(fs::exists(dir.path() / "out/joined.jpg"));
   EXPECT_FALSE(form->IsBusy());
+}
+
+// A folder of scrolled captures, the option ticked in the dialog: the page comes back whole.
+TEST_F(Form1Layout, ScrolledCapturesComeBackAsOnePage) {
+  Start();
+  fs::create_directories(dir.path() / "out");
+  Control<QLineEdit>("Text1")->setText(QString::fromStdString((dir.path() / "out").string()));
+  Control<QRadioButton>("Option2")->click();
+  jx::test::PageContent content;
+  content.height = 500;
+  const jx::test::Captures page =
+      jx::test::Capture(jx::test::DrawContent(content), jx::test::DrawBar(content.width, 30, 3, 90),
+                        jx::test::DrawBar(content.width, 20, 4, 180), 200, {0, 90, 210, 350});
+  for (std::size_t i = 0; i < page.shots.size(); ++i) {
+    const fs::path shot = dir.path() / ("shot" + std::to_string(i) + ".png");
+    jx::platform::WritePng(*page.shots[i].ToBitmap(), shot.string());
+    form->AppendPath(shot.string());
+  }
+  InDialog([&](LayoutDialog& d) { In<QCheckBox>(d, "LayoutStitch")->setChecked(true); },
+           QDialogButtonBox::Ok);
+  Click("PushButton2");
+  EXPECT_TRUE(Reports().empty());
+  const auto out = jx::test::Image::FromBitmap(
+      *jx::platform::LoadPicture((dir.path() / "out/joined.png").string()));
+  ASSERT_EQ(out.width, page.page.width);
+  ASSERT_EQ(out.height, page.page.height);
+  EXPECT_TRUE(out.bgr == page.page.bgr);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// Stitching forty 1920 x 1080 screenshots of a scrolled page (PNG files drawn at start-up):
+// the analysis alone, and the whole run against the plain join of the same files.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ScrolledPage.h"
+#include "join/JoinImages.h"
+#include "join/StitchAnalysis.h"
+#include "platform/picture/Encoders.h"
+#include "platform/picture/PictureRows.h"
+
+namespace {
+
+constexpr int kShots = 40;
+
+// The captures, written once into a private folder that goes when the program ends.
+struct Screenshots {
+  std::filesystem::path dir;
+  std::vector<std::string> paths;
+
+  Screenshots() {
+    char name[] = "/tmp/jx-stitch-bench-XXXXXX";
+    if (!mkdtemp(name)) std::abort();
+    dir = name;
+    jx::test::PageContent content;
+    content.width = 1920;
+    // Steps of 560 to 760 rows through a window of 960 scrolled rows.
+    std::vector<std::int32_t> positions;
+    std::int32_t p = 0;
+    for (int i = 0; i < kShots; ++i) {
+      positions.push_back(p);
+      p += 560 + (i * 37) % 200;
+    }
+    content.height = positions.back() + 960;
+    const auto page =
+        jx::test::Capture(jx::test::DrawContent(content), jx::test::DrawBar(1920, 80, 1, 120),
+                          jx::test::DrawBar(1920, 40, 2, 200), 1080, positions);
+    for (int i = 0; i < kShots; ++i) {
+      paths.push_back((dir / ("shot" + std::to_string(i) + ".png")).string());
+      jx::platform::WritePng(*page.shots[static_cast<std::size_t>(i)].ToBitmap(), paths.back());
+    }
+  }
+  ~Screenshots() { std::filesystem::remove_all(dir); }
+};
+
+const Screenshots& Shots() {
+  static const Screenshots shots;
+  return shots;
+}
+
+class NullHost final : public jx::JoinHost, public jx::ReportSink {
+ public:
+  NullHost(std::vector<std::string> items, bool stitch)
+      : items_(std::move(items)), stitch_(stitch) {}
+  std::int32_t ItemCount() const override { return static_cast<std::int32_t>(items_.size()); }
+  std::string ItemText(std::int32_t p) const override {
+    return items_[static_cast<std::size_t>(p - 1)];
+  }
+  bool ReducedSize() const override { return false; }
+  std::int32_t SliderValue() const override { return 100; }
+  jx::LayoutChoices Layout() const override {
+    jx::LayoutChoices choices;
+    choices.stitch = stitch_;
+    return choices;
+  }
+  void SetProgress(double, const std::string&) override {}
+  void SetBusyPointer(bool) override {}
+  void DoEvents() override {}
+  jx::ReportSink& Reports() override { return *this; }
+  bool StopRequested() const override { return false; }
+  void Report(const jx::ErrorReport&) override { std::abort(); }
+
+ private:
+  std::vector<std::string> items_;
+  bool stitch_;
+};
+
+void BM_StitchAnalysisForty(benchmark::State& state) {
+  std::vector<jx::OpenRowsFunction> openers;
+  for (const std::string& path : Shots().paths) {
+    openers.push_back([path] { return jx::platform::OpenPictureRows(path); });
+  }
+  for (auto _ : state) {
+    const auto analysis = jx::AnalyseStitching(openers, true);
+    for (const auto& pair : analysis.pairs) {
+      if (!pair.Stitched()) state.SkipWithError("a pair was not stitched");
+    }
+  }
+}
+BENCHMARK(BM_StitchAnalysisForty)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Argument 0: the plain join; 1: stitched. Both write one tall PNG.
+void BM_JoinFortyScreenshots(benchmark::State& state) {
+  NullHost host(Shots().paths, state.range(0) != 0);
+  const std::string out = (Shots().dir / "joined.png").string();
+  for (auto _ : state) {
+    const jx::JoinResult result = jx::JoinImages(host, out, true);
+    benchmark::DoNotOptimize(result.filesWritten.size());
+  }
+}
+BENCHMARK(BM_JoinFortyScreenshots)
+    ->ArgName("stitched")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "join/StitchPicture.h"
+#include "platform/core/RuntimeError.h"
+
+namespace jx {
+
+// What the analysis found for two neighbouring pictures.
+enum class StitchOutcome {
+  kStitched,
+  kDifferentSize,    // widths (up and down) or heights (sideways) differ
+  kNoOverlap,        // no scrolled line of the first shows again in the second
+  kAmbiguous,        // several overlaps fit, or only plain or repeating lines would decide
+  kNothingScrolled,  // nothing but fixed lines: the pictures show the same
+  kUnreadable,       // one of the two could not be read
+};
+
+// Counted in lines: rows up and down, columns sideways.
+struct StitchPair {
+  StitchOutcome outcome = StitchOutcome::kNoOverlap;
+  std::int32_t header = 0;   // fixed lines at the start (top or left), the same in both
+  std::int32_t footer = 0;   // fixed lines at the end (bottom or right), the same in both
+  std::int32_t overlap = 0;  // scrolled lines that end the first and begin the second
+  bool Stitched() const { return outcome == StitchOutcome::kStitched; }
+  bool operator==(const StitchPair&) const = default;
+};
+
+// Why a pair was not stitched, in plain words: "different widths", "no overlap found".
+std::string StitchOutcomeText(StitchOutcome outcome, bool vertical);
+
+// The fixed lines and the overlap of two pictures, one after the other in scrolling order:
+// the header is the longest run of lines at the start that match at the same place, the
+// footer likewise at the end; between them the second's first scrolled lines must match the
+// first's last ones. An overlap is taken only when lines that are not plain decide it and no
+// other overlap fits about as well. Lines match when their mean difference per byte stays
+// within the noise of lossy compression.
+StitchPair AnalysePair(const StitchPicture& first, const StitchPicture& second);
+
+struct StitchAnalysis {
+  std::vector<StitchPair> pairs;                    // pairs[i]: pictures i and i + 1
+  std::vector<std::optional<RuntimeError>> errors;  // per picture: why it could not be read
+};
+
+// Pixels of one picture kept in memory for its comparisons; a larger one is read again.
+inline constexpr std::size_t kStitchHoldLimit = std::size_t{64} << 20;
+
+// Every neighbouring pair of a list, reading each picture once (and again for comparisons only
+// when it passes `holdLimit`). At most two pictures are measured at a time. A picture that
+// cannot be read leaves its error and its pairs kUnreadable. `goOn`, when given, is asked
+// before each picture; once it says no the analysis ends there, leaving the rest unstitched.
+StitchAnalysis AnalyseStitching(const std::vector<OpenRowsFunction>& pictures, bool vertical,
+                                std::size_t holdLimit = kStitchHoldLimit,
+                                const std::function<bool()>& goOn = {});
+
+}  // namespace jx

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ScrolledPage.h"
+#include "TempDir.h"
+#include "join/StitchAnalysis.h"
+#include "join/StitchCrops.h"
+#include "platform/picture/Encoders.h"
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureRows.h"
+
+namespace jx {
+namespace {
+
+using test::Image;
+
+// A page 1200 rows long seen through a window of 240 rows (40 of header, 30 of footer) at
+// irregular scroll steps; the second capture ends inside a blank run and the last one shows
+// blank space above its footer.
+const std::vector<std::int32_t> kPositions{0, 130, 215, 360, 490, 620, 760, 900, 1030};
+
+test::PageContent Content() {
+  test::PageContent c;
+  c.blank = {{260, 50}, {1120, 80}};
+  return c;
+}
+
+test::Captures TallPage(const test::PageContent& content = Content(),
+                        const std::vector<std::int32_t>& positions = kPositions) {
+  return test::Capture(test::DrawContent(content), test::DrawBar(content.width, 40, 1, 120),
+                       test::DrawBar(content.width, 30, 2, 200), 240, positions);
+}
+
+enum class Format { kPng, kJpeg75, kJpeg90 };
+
+// The captures written as files and what the program reads back from them.
+struct Files {
+  test::TempDir dir;
+  std::vector<std::string> paths;
+  std::vector<Image> decoded;
+
+  Files(const std::vector<Image>& shots, Format format) {
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+      const auto bitmap = shots[i].ToBitmap();
+      if (format == Format::kPng) {
+        paths.push_back(dir.file("shot" + std::to_string(i) + ".png"));
+        platform::WritePng(*bitmap, paths.back());
+      } else {
+        paths.push_back(dir.file("shot" + std::to_string(i) + ".jpg"));
+        platform::WriteJpeg(*bitmap, paths.back(), format == Format::kJpeg75 ? 75 : 90);
+      }
+      decoded.push_back(Image::FromBitmap(*platform::LoadPicture(paths.back())));
+    }
+  }
+  std::vector<OpenRowsFunction> Openers() const {
+    std::vector<OpenRowsFunction> out;
+    for (const std::string& path : paths) {
+      out.push_back([path] { return platform::OpenPictureRows(path); });
+    }
+    return out;
+  }
+};
+
+// The kept parts of the pictures, one after the other as the join places them.
+Image Stitched(const std::vector<Image>& shots, std::vector<StitchPair>& pairs, bool vertical) {
+  std::vector<PlannedRect> sizes;
+  for (const Image& shot : shots) sizes.push_back({0, 0, shot.width, shot.height});
+  const std::vector<PlannedRect> crops = StitchCrops(sizes, pairs, vertical);
+  Image out;
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    const Image upright = vertical ? shots[i] : shots[i].Transposed();
+    const PlannedRect& c = crops[i];
+    const Image kept = vertical ? upright.Rows(c.y, c.height) : upright.Rows(c.x, c.width);
+    out = i == 0 ? kept : out.Above(kept);
+  }
+  return vertical ? out : out.Transposed();
+}
+
+double MeanError(const Image& a, const Image& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.bgr.size(); ++i) sum += std::abs(a.bgr[i] - b.bgr[i]);
+  return sum / static_cast<double>(a.bgr.size());
+}
+
+// Captures saved losslessly give back the page exactly, whether their pixels are kept for the
+// comparisons or read again from the files; sideways scrolling the same by columns.
+struct ExactCase {
+  const char* name;
+  bool vertical;
+  std::size_t holdLimit;
+};
+
+class StitchExact : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(StitchExact, PngCapturesGiveBackTheTallPage) {
+  const ExactCase& param = GetParam();
+  test::Captures page = TallPage();
+  if (!param.vertical) {
+    page.page = page.page.Transposed();
+    for (Image& shot : page.shots) shot = shot.Transposed();
+  }
+  const Files files(page.shots, Format::kPng);
+  StitchAnalysis analysis = AnalyseStitching(files.Openers(), param.vertical, param.holdLimit);
+  ASSERT_EQ(analysis.pairs.size(), kPositions.size() - 1);
+  for (std::size_t i = 0; i < analysis.pairs.size(); ++i) {
+    const StitchPair& pair = analysis.pairs[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pair.outcome, StitchOutcome::kStitched);
+    // Lines the same at the same place in both (blank ones, say) count as fixed too.
+    EXPECT_GE(pair.header, 40);
+    EXPECT_GE(pair.footer, 30);
+  }
+  const Image out = Stitched(files.decoded, analysis.pairs, param.vertical);
+  ASSERT_EQ(out.width, page.page.width);
+  ASSERT_EQ(out.height, page.page.height);
+  EXPECT_TRUE(out.bgr == page.page.bgr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stitch, StitchExact,
+                         ::testing::Values(ExactCase{"Held", true, kStitchHoldLimit},
+                                           ExactCase{"ReadAgain", true, 0},
+                                           ExactCase{"Sideways", false, kStitchHoldLimit},
+                                           ExactCase{"SidewaysReadAgain", false, 0}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// JPEG captures: the stitched picture has the page's size and stays within JPEG's error.
+TEST(Stitch, JpegCapturesGiveThePageWithinASmallError) {
+  for (const Format format : {Format::kJpeg75, Format::kJpeg90}) {
+    SCOPED_TRACE(format == Format::kJpeg75 ? "quality 75" : "quality 90");
+    const test::Captures page = TallPage();
+    const Files files(page.shots, format);
+    StitchAnalysis analysis = AnalyseStitching(files.Openers(), true);
+    for (const StitchPair& pair : analysis.pairs) EXPECT_TRUE(pair.Stitched());
+    const Image out = Stitched(files.decoded, analysis.pairs, true);
+    ASSERT_EQ(out.width, page.page.width);
+    ASSERT_EQ(out.height, page.page.height);
+    EXPECT_LT(MeanError(out, page.page), 3.0);
+  }
+}
+
+// Pairs that must be joined as they are, with the reason the command line gives.
+TEST(Stitch, LeavesPairsThatDoNotProveAnOverlap) {
+  const test::Captures page = TallPage();
+  test::PageContent blank = Content();
+  blank.blank = {{120, 130}};  // the overlap of rows 0-170 and 150-320 lies inside it
+  test::PageContent stripes = Content();
+  stripes.stripesAt = 100;  // rows 100-500 repeat one band of marks
+  stripes.stripes = 400;
+  stripes.blank.clear();
+  const Image narrower = page.shots[1].Transposed().Rows(0, 300).Transposed();
+
+  struct Case {
+    const char* name;
+    Image first, second;
+    StitchOutcome outcome;
+  } cases[] = {
+      {"different widths", page.shots[0], narrower, StitchOutcome::kDifferentSize},
+      {"no overlap", TallPage(Content(), {0, 400}).shots[0], TallPage(Content(), {0, 400}).shots[1],
+       StitchOutcome::kNoOverlap},
+      {"blank overlap", TallPage(blank, {0, 150}).shots[0], TallPage(blank, {0, 150}).shots[1],
+       StitchOutcome::kAmbiguous},
+      {"repeating overlap", TallPage(stripes, {180, 300}).shots[0],
+       TallPage(stripes, {180, 300}).shots[1], StitchOutcome::kAmbiguous},
+      {"the same capture", page.shots[2], page.shots[2], StitchOutcome::kNothingScrolled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Files files({c.first, c.second}, Format::kPng);
+    StitchAnalysis analysis = AnalyseStitching(files.Openers(), true);
+    ASSERT_EQ(analysis.pairs.size(), 1u);
+    EXPECT_EQ(analysis.pairs[0].outcome, c.outcome);
+    // Joined as they are: both whole.
+    const auto crops = StitchCrops(
+        {{0, 0, c.first.width, c.first.height}, {0, 0, c.second.width, c.second.height}},
+        analysis.pairs, true);
+    EXPECT_EQ(crops[0], (PlannedRect{0, 0, c.first.width, c.first.height}));
+    EXPECT_EQ(crops[1], (PlannedRect{0, 0, c.second.width, c.second.height}));
+  }
+}
+
+TEST(Stitch, AnUnreadablePictureLeavesItsPairsAndReportsItsError) {
+  const test::Captures page = TallPage();
+  Files files({page.shots[0], page.shots[1], page.shots[2]}, Format::kPng);
+  files.paths[1] = files.dir.file("missing.png");
+  const StitchAnalysis analysis = AnalyseStitching(files.Openers(), true);
+  ASSERT_EQ(analysis.pairs.size(), 2u);
+  EXPECT_EQ(analysis.pairs[0].outcome, StitchOutcome::kUnreadable);
+  EXPECT_EQ(analysis.pairs[1].outcome, StitchOutcome::kUnreadable);
+  EXPECT_FALSE(analysis.errors[0]);
+  ASSERT_TRUE(analysis.errors[1]);
+  EXPECT_EQ(analysis.errors[1]->Number(), err::kFileNotFound);
+}
+
+// The crops alone: who keeps the header and footer, and pairs that cannot be applied.
+TEST(StitchCrops, KeepsTheFirstHeaderAndTheLastFooter) {
+  using O = StitchOutcome;
+  const StitchPair joined{O::kStitched, 10, 5, 20};
+  struct Case {
+    const char* name;
+    bool vertical;
+    std::vector<PlannedRect> sizes;
+    std::vector<StitchPair> pairs;
+    std::vector<PlannedRect> crops;
+    std::vector<O> outcomes;
+  } cases[] = {
+      {"three stitched",
+       true,
+       {{0, 0, 50, 100}, {0, 0, 50, 100}, {0, 0, 50, 100}},
+       {joined, joined},
+       {{0, 0, 50, 95}, {0, 30, 50, 65}, {0, 30, 50, 70}},
+       {O::kStitched, O::kStitched}},
+      {"sideways, second pair not stitched",
+       false,
+       {{0, 0, 100, 50}, {0, 0, 100, 50}, {0, 0, 80, 50}},
+       {joined, {O::kNoOverlap}},
+       {{0, 0, 95, 50}, {30, 0, 70, 50}, {0, 0, 80, 50}},
+       {O::kStitched, O::kNoOverlap}},
+      {"numbers past the picture",
+       true,
+       {{0, 0, 50, 30}, {0, 0, 50, 100}},
+       {joined},
+       {{0, 0, 50, 30}, {0, 0, 50, 100}},
+       {O::kNoOverlap}},
+      {"middle picture would keep nothing",
+       true,
+       {{0, 0, 50, 100}, {0, 0, 50, 40}, {0, 0, 50, 100}},
+       {{O::kStitched, 10, 0, 25}, {O::kStitched, 10, 10, 5}},
+       {{0, 0, 50, 100}, {0, 35, 50, 5}, {0, 0, 50, 100}},
+       {O::kStitched, O::kNothingScrolled}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StitchCrops(c.sizes, c.pairs, c.vertical), c.crops);
+    for (std::size_t i = 0; i < c.pairs.size(); ++i) EXPECT_EQ(c.pairs[i].outcome, c.outcomes[i]);
+  }
+}
+
+// The planner places the kept parts end to end; reduced, the kept parts are what is scaled.
+TEST(StitchPlan, PlacesTheKeptPartsEndToEnd) {
+  std::vector<ProbedItem> probes(4);
+  for (ProbedItem& p : probes) p.info = platform::PictureInfo{50, 100, 24};
+  probes[1].info.reset();  // unreadable: its neighbours pair up
+  probes[0].stitchNext = {StitchOutcome::kStitched, 10, 5, 20};
+  probes[2].stitchNext = {StitchOutcome::kStitched, 10, 5, 20};
+  LayoutOptions options;
+  options.vertical = true;
+  LayoutChoices choices;
+  choices.stitch = true;
+  const JoinPlan plan = PlanJoin(probes, options, choices);
+  EXPECT_EQ(plan.items[0].source, (PlannedRect{0, 0, 50, 95}));
+  EXPECT_EQ(plan.items[2].source, (PlannedRect{0, 30, 50, 65}));
+  EXPECT_EQ(plan.items[3].source, (PlannedRect{0, 30, 50, 70}));
+  EXPECT_EQ(plan.items[2].y, 95);
+  EXPECT_EQ(plan.items[3].y, 160);
+  EXPECT_EQ(plan.items[2].stitchNext, StitchOutcome::kStitched);
+  ASSERT_EQ(plan.canvases.size(), 1u);
+  EXPECT_EQ(plan.canvases[0].height, 230);
+
+  options.reduced = true;
+  options.percent = 50;
+  const JoinPlan half = PlanJoin(probes, options, choices);
+  EXPECT_EQ(half.items[2].source, (PlannedRect{0, 30, 50, 65}));
+  EXPECT_EQ(half.items[2].height, 32);  // 32.5 to the even neighbour
+  EXPECT_EQ(half.items[3].y, 48 + 32);
+  EXPECT_EQ(half.canvases[0].height, 48 + 32 + 35);
+
+  EXPECT_EQ(PlanJoin(probes, options).canvases[0].height, 150);  // the analysis is ignored
+}
+
+// A gap separates only the pictures that were not stitched together.
+TEST(StitchPlan, GapsOnlyBetweenPicturesNotStitched) {
+  std::vector<ProbedItem> probes(3);
+  for (ProbedItem& p : probes) p.info = platform::PictureInfo{50, 100, 24};
+  probes[0].stitchNext = {StitchOutcome::kStitched, 10, 5, 20};
+  probes[1].stitchNext = {StitchOutcome::kNoOverlap, 0, 0, 0};
+  LayoutOptions options;
+  options.vertical = true;
+  LayoutChoices choices;
+  choices.stitch = true;
+  choices.gap = 7;
+  const JoinPlan plan = PlanJoin(probes, options, choices);
+  ASSERT_EQ(plan.canvases.size(), 1u);
+  EXPECT_EQ(plan.items[1].y, plan.items[0].height);
+  EXPECT_EQ(plan.items[2].y, plan.items[1].y + plan.items[1].height + 7);
+  EXPECT_EQ(plan.items[2].source, (PlannedRect{0, 0, 50, 100}));
+  EXPECT_EQ(plan.canvases[0].height, plan.items[2].y + 100);
+  // The gap's block is background; none lies between the stitched pair.
+  ASSERT_EQ(plan.canvases[0].background.size(), 1u);
+  EXPECT_EQ(plan.canvases[0].background[0],
+            (PlannedRect{0, plan.items[1].y + plan.items[1].height, 50, 7}));
+}
+
+}  // namespace
+}  // namespace jx
