@@ -104,7 +104,7 @@ TEST(PreviewModel, StitchedCapturesShowThePage) {
   content.height = 700;
   const test::Captures page =
       test::Capture(test::DrawContent(content), test::DrawBar(content.width, 36, 3, 90),
-                    test::DrawBar(content.width, 24, 4, 180), 220, {0, 110, 230, 600});
+                    test::DrawBar(content.width, 24, 4, 180), 220, {0, 110, 230, 530});
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < page.shots.size(); ++i) {
     paths.push_back(dir.file("shot" + std::to_string(i) + ".png"));
