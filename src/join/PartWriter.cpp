@@ -61,7 +61,13 @@ struct TransparentTable {
 // halftone table fills only its first 125 and repeats black after them, and nearest matching
 // takes the first of equal colours, so no opaque pixel reaches its last entry: that one.
 TransparentTable WithTransparentEntry(std::vector<platform::RgbQuad> table) {
-  if (table.size() >= 256) return {std::move(table), 255};
+  if (table.size() >= 256) {
+    // Only a repeated colour may be given up.
+    if (std::find(table.begin(), table.begin() + 255, table[255]) == table.begin() + 255) {
+      Raise(err::kInvalidCall);
+    }
+    return {std::move(table), 255};
+  }
   const int index = static_cast<int>(table.size());
   table.resize(table.size() * 2);
   return {std::move(table), index};
