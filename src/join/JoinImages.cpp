@@ -152,9 +152,10 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
   format.quality = host.OutputQuality();
   format.lossless = host.LosslessOutput();
   // A background that is not opaque, into an output that holds alpha: 32-bit rows, and each
-  // picture keeps its own transparency. Other outputs take the colour opaque.
-  format.alpha = choices.Transparent() && kind == OutputKind::kPng;
-  if (format.alpha) format.depth = Depth24Bit;
+  // picture keeps its own transparency (a PNG at 32 bits; GIF and WebP at the run's depth).
+  // Other outputs take the colour opaque.
+  format.alpha = choices.Transparent() && HoldsAlpha(kind);
+  if (format.alpha && kind == OutputKind::kPng) format.depth = Depth24Bit;
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   options.outputName = FileNameOf(sOutputFile);
   const JoinPlan plan = PlanJoin(probes, options, choices);
