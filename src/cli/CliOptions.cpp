@@ -194,8 +194,7 @@ std::string LayoutRefusalFor(const CliOptions& options) {
   const std::string name = OutputFileName(
       options.folder, options.format.empty() ? options.files.front() : "joined." + options.format);
   const OutputKind kind = OutputKindOf(ExtensionOf(FileNameOf(name)));
-  const bool alpha = kind == OutputKind::kPng;
-  return LayoutRefusal(options.layout, options.vertical, VerticalLimitOf(kind), alpha);
+  return LayoutRefusal(options.layout, options.vertical, VerticalLimitOf(kind), HoldsAlpha(kind));
 }
 
 std::string HelpText() {
@@ -226,7 +225,7 @@ Options:
   --margin N                N pixels of background around each output part
   --background COLOUR       #RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or
                             transparent (default 240,240,240); transparency
-                            needs a PNG output
+                            needs a PNG, GIF or WebP output
   --fit none|largest|smallest|PIXELS
                             scale every picture, in proportion, to the
                             largest or smallest height (horizontal) or width

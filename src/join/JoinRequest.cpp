@@ -67,7 +67,7 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
     try {
       const OutputKind kind = OutputKindOf(ExtensionOf(FileNameOf(outcome.outputFile)));
       refusal = LayoutRefusal(host.Layout(), host.VerticalChosen(), VerticalLimitOf(kind),
-                              kind == OutputKind::kPng);
+                              HoldsAlpha(kind));
     } catch (...) {
       refusal.clear();  // a host that cannot tell its choices gets the plain join
     }

@@ -35,6 +35,10 @@ std::int32_t VerticalLimitOf(OutputKind kind) {
   return 0;
 }
 
+bool HoldsAlpha(OutputKind kind) {
+  return kind == OutputKind::kPng || kind == OutputKind::kGif || kind == OutputKind::kWebp;
+}
+
 OutputColourDepth ChooseOutputDepth(const std::vector<int>& bitDepths) {
   int maximum = 1;
   for (const int depth : bitDepths) maximum = std::max(maximum, depth);

@@ -30,6 +30,10 @@ inline constexpr std::int32_t kWebpHeightLimit = 16383;
 // anything else a bitmap.
 OutputKind OutputKindOf(const std::string& extension);
 
+// True when the kind keeps transparency: PNG with alpha, GIF with one transparent entry, WebP
+// with alpha. JPEG and bitmap files cannot.
+bool HoldsAlpha(OutputKind kind);
+
 // The tallest canvas a kind can hold, or 0 when the kind has no limit of its own.
 std::int32_t VerticalLimitOf(OutputKind kind);
 

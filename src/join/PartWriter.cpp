@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <new>
 #include <vector>
 
 #include "colour/cPalette.h"
@@ -14,6 +17,7 @@
 #include "platform/files/StagedFile.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/GifBandWriter.h"
+#include "platform/picture/GifEncoder.h"
 #include "platform/picture/JpegBandWriter.h"
 #include "platform/picture/PngBandWriter.h"
 #include "platform/surface/BlockCopy.h"
@@ -43,6 +47,32 @@ std::vector<platform::RgbQuad> TableOf(OutputColourDepth depth) {
   return ColourTableFor(depth, none);
 }
 
+// A pixel of a GIF with transparency is transparent below half opacity.
+constexpr std::uint8_t kHalfOpaque = 128;
+
+// A GIF table with one entry kept for transparent pixels, and that entry.
+struct TransparentTable {
+  std::vector<platform::RgbQuad> table;
+  int index = 0;
+};
+
+// The depth's table with the transparent entry after its colours: 2 or 16 colours double to
+// 4 or 32 entries (a GIF table holds a power of two). The 256 of 8 bits are full, but the
+// halftone table fills only its first 125 and repeats black after them, and nearest matching
+// takes the first of equal colours, so no opaque pixel reaches its last entry: that one.
+TransparentTable WithTransparentEntry(std::vector<platform::RgbQuad> table) {
+  if (table.size() >= 256) {
+    // Only a repeated colour may be given up.
+    if (std::find(table.begin(), table.begin() + 255, table[255]) == table.begin() + 255) {
+      Raise(err::kInvalidCall);
+    }
+    return {std::move(table), 255};
+  }
+  const int index = static_cast<int>(table.size());
+  table.resize(table.size() * 2);
+  return {std::move(table), index};
+}
+
 // Matches rows to a table of 2, 16 or 256 colours, one row at a time: every pixel's match
 // depends on that pixel alone, so a band gives what the whole picture would.
 class RowMatcher {
@@ -62,6 +92,17 @@ class RowMatcher {
     matcher_.MatchRow(bgr, width_, indices_.data());
     platform::PackIndices(out, bits_, indices_.data(), width_);
   }
+  // A blue-green-red-alpha row as one index a byte, pixels below half opacity at `transparent`.
+  void IndexWithAlpha(const std::uint8_t* bgra, std::uint8_t* out, std::uint8_t transparent) {
+    bgr_.resize(3 * static_cast<std::size_t>(width_));
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width_); ++x) {
+      std::copy_n(bgra + 4 * x, 3, bgr_.data() + 3 * x);
+    }
+    matcher_.MatchRow(bgr_.data(), width_, out);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width_); ++x) {
+      if (bgra[4 * x + 3] < kHalfOpaque) out[x] = transparent;
+    }
+  }
   // The row with each pixel replaced by its table colour, blue-green-red.
   void Recolour(const std::uint8_t* bgr, std::uint8_t* out) {
     matcher_.MatchRow(bgr, width_, indices_.data());
@@ -77,6 +118,7 @@ class RowMatcher {
   std::vector<platform::RgbQuad> table_;
   platform::NearestColourMatcher matcher_;
   std::vector<std::uint8_t> indices_;
+  std::vector<std::uint8_t> bgr_;  // a row with alpha without it
 };
 
 std::unique_ptr<platform::StagedFile> Stage(const std::string& target, WriteStage stage,
@@ -192,18 +234,21 @@ class BitmapPartWriter final : public PartWriter {
 };
 
 // JPEG, PNG and GIF encoded as the bands arrive, with the colours matched to the depth's table
-// first below 24 bits: a JPEG takes the matched colours, PNG and GIF the indices.
+// first below 24 bits: a JPEG takes the matched colours, PNG and GIF the indices (a GIF with
+// alpha one index a byte, its transparent pixels at the table's transparent entry).
 template <typename Encoder>
 class EncodedPartWriter final : public PartWriter {
  public:
   EncodedPartWriter(const PartFormat& format, std::int32_t width, std::int32_t height,
                     const std::string& target)
-      : jpeg_(format.kind == OutputKind::kJpeg) {
+      : jpeg_(format.kind == OutputKind::kJpeg),
+        alpha_(format.alpha && format.kind == OutputKind::kGif) {
     AtStage(WriteStage::kSave, [&] {
       if (format.depth != Depth24Bit) {
         matcher_ = std::make_unique<RowMatcher>(width, format.depth);
-        const std::int64_t row =
-            jpeg_ ? std::int64_t{width} * 3 : platform::Bitmap::RowBytes(width, matcher_->Bits());
+        const std::int64_t row = jpeg_ || alpha_
+                                     ? std::int64_t{width} * (jpeg_ ? 3 : 1)
+                                     : platform::Bitmap::RowBytes(width, matcher_->Bits());
         if (row < 0) Raise(err::kOverflow);
         scratch_.resize(static_cast<std::size_t>(row));
       }
@@ -222,6 +267,9 @@ class EncodedPartWriter final : public PartWriter {
         std::fill(scratch_.begin(), scratch_.end(), 0);
         if (jpeg_) {
           matcher_->Recolour(band.Rows()[i], scratch_.data());
+        } else if (alpha_) {
+          matcher_->IndexWithAlpha(band.Rows()[i], scratch_.data(),
+                                   static_cast<std::uint8_t>(transparent_));
         } else {
           matcher_->Pack(band.Rows()[i], scratch_.data());
         }
@@ -242,6 +290,8 @@ class EncodedPartWriter final : public PartWriter {
                                        std::int32_t height);
 
   bool jpeg_;
+  bool alpha_;
+  int transparent_ = -1;
   std::unique_ptr<RowMatcher> matcher_;
   std::vector<std::uint8_t> scratch_;
   std::unique_ptr<platform::StagedFile> file_;
@@ -267,12 +317,18 @@ std::unique_ptr<platform::PngBandWriter> EncodedPartWriter<platform::PngBandWrit
 template <>
 std::unique_ptr<platform::GifBandWriter> EncodedPartWriter<platform::GifBandWriter>::MakeEncoder(
     const PartFormat&, std::int32_t width, std::int32_t height) {
+  if (alpha_) {
+    TransparentTable t = WithTransparentEntry(matcher_->Table());
+    transparent_ = t.index;
+    return std::make_unique<platform::GifBandWriter>(file_->Stream(), width, height, 8, t.table,
+                                                     t.index);
+  }
   return std::make_unique<platform::GifBandWriter>(file_->Stream(), width, height, matcher_->Bits(),
                                                    matcher_->Table());
 }
 
 // A part held whole, then written as the canvas writer writes it (a GIF at 24 bits first takes
-// an optimal palette of all its pixels).
+// an optimal palette of all its pixels). With alpha, the alpha is held beside the canvas.
 class HeldPartWriter final : public PartWriter {
  public:
   HeldPartWriter(const PartFormat& format, std::int32_t width, std::int32_t height,
@@ -282,18 +338,39 @@ class HeldPartWriter final : public PartWriter {
       if (!canvas_.Create(width, height) || canvas_.DIBSectionBitsPtr() == nullptr) {
         Raise(err::kOutOfMemory);
       }
+      if (format.alpha) {
+        try {
+          alpha_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        } catch (const std::bad_alloc&) {
+          Raise(err::kOutOfMemory);
+        }
+      }
     });
   }
 
   void Write(const Band& band) override {
-    const auto rowBytes = static_cast<std::size_t>(band.Width()) * 3;
+    const auto width = static_cast<std::size_t>(band.Width());
     platform::Bitmap& dib = *canvas_.Dib();
     for (std::int32_t i = 0; i < band.Count(); ++i) {
-      std::copy_n(band.Rows()[i], rowBytes, dib.TopRow(band.Top() + i));
+      if (alpha_.empty()) {
+        std::copy_n(band.Rows()[i], width * 3, dib.TopRow(band.Top() + i));
+        continue;
+      }
+      const std::uint8_t* in = band.Rows()[i];
+      std::uint8_t* out = dib.TopRow(band.Top() + i);
+      std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(band.Top() + i) * width;
+      for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
+        out[0] = in[0], out[1] = in[1], out[2] = in[2];
+        a[x] = in[3];
+      }
     }
   }
 
   void Finish() override {
+    if (!alpha_.empty()) {
+      format_.kind == OutputKind::kGif ? FinishGifWithAlpha() : FinishWebpWithAlpha();
+      return;
+    }
     std::unique_ptr<platform::Bitmap> matched;
     AtStage(WriteStage::kSave,
             [&] { matched = MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind); });
@@ -307,10 +384,68 @@ class HeldPartWriter final : public PartWriter {
   void Commit() override {}
 
  private:
+  // Pixels that will be transparent take the colour of the opaque pixel before them (the first
+  // opaque one at the start), so the palette is spent on colours that show.
+  void ConcealTransparent() {
+    platform::Bitmap& dib = *canvas_.Dib();
+    const auto width = static_cast<std::size_t>(dib.Width());
+    const auto first =
+        std::find_if(alpha_.begin(), alpha_.end(), [](std::uint8_t a) { return a >= kHalfOpaque; });
+    if (first == alpha_.end()) return;
+    const auto at = static_cast<std::size_t>(first - alpha_.begin());
+    std::array<std::uint8_t, 3> last{};
+    std::copy_n(dib.TopRow(static_cast<std::int32_t>(at / width)) + 3 * (at % width), 3,
+                last.begin());
+    for (std::int32_t y = 0; y < dib.Height(); ++y) {
+      std::uint8_t* p = dib.TopRow(y);
+      const std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(y) * width;
+      for (std::size_t x = 0; x < width; ++x, p += 3) {
+        if (a[x] >= kHalfOpaque) {
+          std::copy_n(p, 3, last.begin());
+        } else {
+          std::copy_n(last.begin(), 3, p);
+        }
+      }
+    }
+  }
+
+  void FinishGifWithAlpha() {
+    std::unique_ptr<platform::Bitmap> matched;
+    // An 8-bit picture on at most 236 optimal colours (or the halftone table's 125): its last
+    // entry is free for the transparent pixels.
+    constexpr int kTransparent = 255;
+    AtStage(WriteStage::kSave, [&] {
+      ConcealTransparent();
+      matched = MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind);
+      if (!matched || matched->BitCount() != 8) Raise(err::kOutOfMemory);
+      const auto width = static_cast<std::size_t>(matched->Width());
+      for (std::int32_t y = 0; y < matched->Height(); ++y) {
+        std::uint8_t* row = matched->TopRow(y);
+        const std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(y) * width;
+        for (std::size_t x = 0; x < width; ++x) {
+          if (a[x] < kHalfOpaque) row[x] = kTransparent;
+        }
+      }
+    });
+    AtStage(WriteStage::kEncode, [&] { platform::WriteGif(*matched, target_, kTransparent); });
+  }
+
+  void FinishWebpWithAlpha() {
+    // The colours matched to the run's depth as without alpha; the alpha goes as it is.
+    AtStage(WriteStage::kSave,
+            [&] { MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind); });
+    AtStage(WriteStage::kEncode, [&] {
+      const platform::Bitmap* picture = canvas_.Dib();
+      if (picture == nullptr) Raise(err::kOutOfMemory);
+      platform::WriteWebp(*picture, target_, format_.quality, format_.lossless, alpha_.data());
+    });
+  }
+
   PartFormat format_;
   std::string target_;
   cDIBSection canvas_;
   cDIBSectionSave saver_;
+  std::vector<std::uint8_t> alpha_;  // with alpha: one byte a pixel, top row first
 };
 
 }  // namespace

@@ -27,7 +27,8 @@ struct PartFormat {
   OutputColourDepth depth = Depth24Bit;
   int quality = kJpegQuality;  // JPEG and WebP
   bool lossless = false;       // WebP
-  // Rows carry alpha (blue-green-red-alpha) and the file keeps it: a PNG at 32 bits.
+  // Rows carry alpha (blue-green-red-alpha) and the file keeps it: a PNG at 32 bits, a GIF
+  // with one transparent entry for the pixels below half opacity, a WebP with alpha.
   bool alpha = false;
 };
 

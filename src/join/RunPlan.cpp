@@ -39,17 +39,22 @@ ProbedItem ProbeItem(const std::string& path, const ProbeFunction& probe) {
 }
 
 int StoredBitsPerPixel(const PartFormat& format) {
-  if (format.alpha) return 32;
   const int bits = format.depth == Depth1Bit   ? 1
                    : format.depth == Depth4Bit ? 4
                    : format.depth == Depth8Bit ? 8
                                                : 24;
   switch (format.kind) {
     case OutputKind::kJpeg:
-    case OutputKind::kWebp:
       return 24;  // colours matched to the depth, stored as full colour
+    case OutputKind::kWebp:
+      return format.alpha ? 32 : 24;
     case OutputKind::kGif:
-      return bits == 24 ? 8 : bits;  // an optimal palette of 256 colours
+      // An optimal palette of 256 colours at 24 bits; a transparent entry doubles a table of 2
+      // or 16 colours.
+      if (bits == 24) return 8;
+      return format.alpha && bits < 8 ? bits + 1 : bits;
+    case OutputKind::kPng:
+      return format.alpha ? 32 : bits;
     default:
       return bits;
   }
@@ -127,9 +132,10 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings,
   format.kind = kind;
   format.depth = ChooseOutputDepth(depths);
   // A background that is not opaque, into an output that holds alpha: 32-bit rows, and each
-  // picture keeps its own transparency. Other outputs take the colour opaque.
-  format.alpha = settings.choices.Transparent() && kind == OutputKind::kPng;
-  if (format.alpha) format.depth = Depth24Bit;
+  // picture keeps its own transparency (a PNG at 32 bits; GIF and WebP at the run's depth).
+  // Other outputs take the colour opaque.
+  format.alpha = settings.choices.Transparent() && HoldsAlpha(kind);
+  if (format.alpha && kind == OutputKind::kPng) format.depth = Depth24Bit;
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   options.outputName = FileNameOf(settings.outputFile);
   run.plan = PlanJoin(run.probes, options, settings.choices);

@@ -57,6 +57,8 @@ struct Layout {
   const char* fit = "none";
   int wrap = 0, maxSize = 0, perFile = 0;
   const char* output = "joined.png";
+  std::vector<std::string> extra;  // more flags
+  const char* lossy = nullptr;     // [largest, mean] colour difference a lossy output may show
 };
 
 std::vector<std::string> ArgsOf(const Layout& l) {
@@ -78,6 +80,7 @@ std::vector<std::string> ArgsOf(const Layout& l) {
                              "--format",
                              fs::path(l.output).extension().string().substr(1)};
   if (l.maxSize > 0) a.insert(a.end(), {"--max-size", std::to_string(l.maxSize)});
+  a.insert(a.end(), l.extra.begin(), l.extra.end());
   a.insert(a.end(), l.files.begin(), l.files.end());
   return a;
 }
@@ -92,7 +95,8 @@ std::string JsonOf(const Layout& l) {
          ",\"margin\":" + std::to_string(l.margin) + ",\"background\":" + l.backgroundJson +
          ",\"fit\":" + (word ? "\"" + fit + "\"" : fit) + ",\"wrap\":" + std::to_string(l.wrap) +
          ",\"max_size\":" + std::to_string(l.maxSize) +
-         ",\"per_file\":" + std::to_string(l.perFile) + ",\"output\":\"" + l.output + "\"}";
+         ",\"per_file\":" + std::to_string(l.perFile) + ",\"output\":\"" + l.output + "\"" +
+         (l.lossy ? std::string(",\"lossy\":") + l.lossy : std::string()) + "}";
 }
 
 Layout L(const char* name, std::vector<std::string> files) {
@@ -180,6 +184,83 @@ std::vector<Layout> Layouts() {
     clear.margin = 1;
     clear.align = "centre";
     out.push_back(clear);
+
+    // A background that is not opaque into GIF, at each depth a run writes one (24 bits through
+    // the optimal palette, 8, 4 and 1 bit through their tables, each with its transparent
+    // entry), and into WebP with alpha.
+    struct Clear {
+      const char* name;
+      std::vector<std::string> files;
+      const char* output;
+      const char* background;
+      const char* json;
+      std::vector<std::string> extra;
+      const char* lossy;
+    };
+    const Clear clearCases[] = {
+        {"transparent into GIF at 24 bits",
+         {"p1.png", "t1.png", "p3.png"},
+         "joined.gif",
+         "transparent",
+         "[0,0,0,0]",
+         {},
+         nullptr},
+        {"half opaque into GIF (opaque there)",
+         {"p2.png", "t1.png"},
+         "joined.gif",
+         "#ff000080",
+         "[255,0,0,128]",
+         {},
+         nullptr},
+        {"transparent into GIF at 8 bits",
+         {"c8.bmp", "c8.bmp"},
+         "joined.gif",
+         "#ffffff40",
+         "[255,255,255,64]",
+         {},
+         nullptr},
+        {"transparent into GIF at 4 bits",
+         {"s4.bmp", "m1.bmp"},
+         "joined.gif",
+         "transparent",
+         "[0,0,0,0]",
+         {},
+         nullptr},
+        {"transparent into GIF at 1 bit",
+         {"m1.bmp", "m1.bmp"},
+         "joined.gif",
+         "transparent",
+         "[0,0,0,0]",
+         {},
+         nullptr},
+        {"half transparent into lossless WebP",
+         {"g3.png", "t1.png", "g2.png"},
+         "joined.webp",
+         "#3366cc80",
+         "[51,102,204,128]",
+         {"--lossless"},
+         nullptr},
+        {"transparent into lossy WebP",
+         {"p1.png", "t1.png", "p2.png"},
+         "joined.webp",
+         "transparent",
+         "[0,0,0,0]",
+         {"--quality", "90"},
+         "[48,8]"},
+    };
+    for (const Clear& c : clearCases) {
+      Layout l = L(c.name, c.files);
+      l.vertical = vertical;
+      l.output = c.output;
+      l.background = c.background;
+      l.backgroundJson = c.json;
+      l.extra = c.extra;
+      l.lossy = c.lossy;
+      l.gap = 2;
+      l.margin = 1;
+      l.align = "centre";
+      out.push_back(l);
+    }
   }
   return out;
 }
@@ -212,8 +293,8 @@ TEST(LayoutRun, RefusesWhatTheOutputCannotTakeBeforeReadingAnything) {
   } cases[] = {
       {{"--background", "transparent", "a.jpg"}, "transparency"},
       {{"--background", "#ff000080", "-f", "bmp", "a.png"}, "transparency"},
-      {{"--background", "transparent", "a.gif"}, "transparency"},
-      {{"--background", "transparent", "-f", "webp", "a.png"}, "transparency"},
+      {{"--background", "transparent", "-f", "jpeg", "a.webp"}, "transparency"},
+      {{"--background", "#00000000", "b.BMP"}, "transparency"},
       {{"--margin", "8192", "a.png"}, "margin of 8192"},
       {{"--max-size", "100", "--gap", "99", "a.png"}, "gap of 99"},
       {{"--gap", "-1", "a.png"}, "--gap"},
@@ -232,9 +313,13 @@ TEST(LayoutRun, RefusesWhatTheOutputCannotTakeBeforeReadingAnything) {
     EXPECT_EQ(err.find("File not found"), std::string::npos) << err;
     EXPECT_TRUE(fs::is_empty(dir.path())) << c.says;
   }
-  // A transparent background into PNG is taken (the missing file is then reported).
-  std::string err;
-  EXPECT_EQ(RunTool(dir, {"--background", "transparent", "a.png"}, &err), 1) << err;
+  // A transparent background into PNG, GIF and WebP is taken (the missing file is then
+  // reported).
+  for (const char* file : {"a.png", "a.gif", "a.webp"}) {
+    std::string err;
+    EXPECT_EQ(RunTool(dir, {"--background", "transparent", file}, &err), 1) << file << err;
+    EXPECT_NE(err.find("File not found"), std::string::npos) << err;
+  }
 }
 
 }  // namespace

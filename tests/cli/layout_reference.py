@@ -7,7 +7,12 @@ with the parts juxtaplex-join wrote.
 
 JSON: {"files": [...], "vertical": bool, "align": "start"|"centre"|"end", "gap": N,
        "margin": N, "background": [r, g, b, a], "fit": "none"|"largest"|"smallest"|N,
-       "wrap": N, "max_size": N, "per_file": N, "output": "joined.png"}
+       "wrap": N, "max_size": N, "per_file": N, "output": "joined.png",
+       "lossy": [largest colour difference, largest mean colour difference]  (optional)}
+
+A GIF output is compared as a GIF keeps transparency: a pixel below half opacity is its one
+transparent entry, any other is opaque. A lossy output keeps alpha exactly and its colours within
+the bounds given.
 """
 import json
 import os
@@ -23,6 +28,29 @@ GRADIENTS = {"g1.png": (23, 11), "g2.png": (9, 30), "g3.png": (17, 17), "g4.png"
 PLAIN = {"p1.png": ((20, 10), (200, 30, 30)), "p2.png": ((7, 25), (30, 160, 40)),
          "p3.png": ((12, 15), (20, 20, 220))}
 HOLED = {"t1.png": (14, 12)}
+# Bitmaps of 8, 4 and 1 bits whose colours are in the tables of those depths (the five-level
+# cube, the sixteen standard colours, black and white), so their colours come through exactly.
+CUBE = [(0, 64, 128), (255, 192, 0), (64, 64, 64), (128, 255, 192), (192, 0, 255)]
+SIXTEEN = [(0, 0, 0), (128, 0, 0), (0, 128, 128), (192, 192, 192), (255, 255, 0), (0, 0, 255)]
+
+
+def write_4bit_bmp(path, w, h, palette, index):
+    """A bottom-up 4-bit bitmap (PIL writes none): index(x, y) gives each pixel's entry."""
+    stride = ((w * 4 + 31) // 32) * 4
+    rows = b""
+    for y in reversed(range(h)):
+        row = bytearray(stride)
+        for x in range(w):
+            row[x // 2] |= index(x, y) << (4 if x % 2 == 0 else 0)
+        rows += bytes(row)
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette + [(0, 0, 0)] * (16 - len(palette)))
+    offset = 14 + 40 + len(table)
+    head = b"BM" + (offset + len(rows)).to_bytes(4, "little") + bytes(4) + offset.to_bytes(4, "little")
+    info = b"".join(v.to_bytes(n, "little", signed=True) for v, n in
+                    ((40, 4), (w, 4), (h, 4), (1, 2), (4, 2), (0, 4), (len(rows), 4), (2835, 4),
+                     (2835, 4), (16, 4), (0, 4)))
+    with open(path, "wb") as f:
+        f.write(head + info + table + rows)
 
 
 def make(folder):
@@ -40,6 +68,15 @@ def make(folder):
                       0 if (x < 4 and y < 4) or x == w - 1 else 200 if y == h - 2 else 255)
                      for y in range(h) for x in range(w)])
         img.save(os.path.join(folder, name))
+    cube = Image.new("P", (11, 9))
+    cube.putpalette([c for rgb in CUBE for c in rgb])
+    cube.putdata([(x + y) % len(CUBE) for y in range(9) for x in range(11)])
+    cube.save(os.path.join(folder, "c8.bmp"))
+    write_4bit_bmp(os.path.join(folder, "s4.bmp"), 7, 13, SIXTEEN,
+                   lambda x, y: (x * 2 + y) % len(SIXTEEN))
+    mono = Image.new("1", (10, 6))
+    mono.putdata([255 * ((x // 2 + y) % 2) for y in range(6) for x in range(10)])
+    mono.save(os.path.join(folder, "m1.bmp"))
 
 
 def fitted(sizes, vertical, fit):
@@ -130,10 +167,19 @@ def check(folder, spec):
         return 1
     for name, part in zip(names, parts):
         want = draw(pictures, sizes, part, c)
-        got = Image.open(os.path.join(folder, name)).convert(want.mode)
+        opened = Image.open(os.path.join(folder, name))
+        if ext == ".gif" and want.mode == "RGBA":
+            # One entry transparent, the rest opaque: what the reference should then show.
+            want.putalpha(want.getchannel("A").point(lambda a: 255 if a >= 128 else 0))
+            if "transparency" not in opened.info:
+                print(name, "has no transparent entry")
+                return 1
+        got = opened.convert(want.mode)
         if got.size != want.size:
             print(name, "is", got.size, "expected", want.size)
             return 1
+        if "lossy" in c:
+            return lossy_check(name, got, want, *c["lossy"])
         # Colours may differ by one where a picture is partly transparent (compositing rounds,
         # and 8 bits of colour times alpha is what the output can recover); alpha is exact, and
         # where a pixel is fully transparent its colour does not matter.
@@ -149,6 +195,22 @@ def check(folder, spec):
                     break
             return 1
     print("OK")
+    return 0
+
+
+def lossy_check(name, got, want, largest, mean):
+    """Alpha exact; the colours of pixels that show within `largest`, and within `mean` on
+    average."""
+    pairs = list(zip(got.getdata(), want.getdata()))
+    if any(g[3] != w[3] for g, w in pairs):
+        print(name, "alpha differs")
+        return 1
+    diffs = [max(abs(a - b) for a, b in zip(g[:3], w[:3])) for g, w in pairs if w[3] > 0]
+    average = sum(diffs) / max(1, len(diffs))
+    if max(diffs, default=0) > largest or average > mean:
+        print(name, "colours differ by up to", max(diffs), "and", average, "on average")
+        return 1
+    print("OK", max(diffs, default=0), average)
     return 0
 
 

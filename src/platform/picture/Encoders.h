@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/surface/Bitmap.h"
@@ -28,9 +29,11 @@ void WritePng(const Bitmap& picture, const std::string& path);
 inline constexpr int kWebpMaxSide = 16383;
 
 // Writes a 24-bit bitmap as a WebP: lossy at `quality` (0 to 100), or lossless (the quality is
-// then unused). Raises 5 like WriteJpeg; a side longer than kWebpMaxSide gives status 2 before
-// any file is made.
-void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless);
+// then unused). With `alpha` (one byte a pixel, width x height, top row first) the file keeps
+// that transparency. Raises 5 like WriteJpeg; a side longer than kWebpMaxSide gives status 2
+// before any file is made.
+void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless,
+               const std::uint8_t* alpha = nullptr);
 
 // Raises the writing failure with `status`.
 [[noreturn]] void RaiseEncoderFailure(int status);

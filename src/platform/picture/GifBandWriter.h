@@ -11,13 +11,16 @@ namespace jx::platform {
 
 // A GIF encoded as its rows arrive: one picture whose global colour table is `table` (2, 16 or
 // 256 entries for 1, 4 or 8 bits) and whose rows are packed as bitmap rows of that depth
-// (leftmost pixel in the high bits), top row first. Raises 5 "Cannot save the image. GDI+
-// Error:" with the encoder's status: 2 for a depth or table that does not fit or a side over
-// 65535 pixels, 3 when memory runs out, 7 when writing fails, 1 when the encoder refuses.
+// (leftmost pixel in the high bits), top row first. Rows of 8 bits (one index a byte) may also
+// go with a smaller table of 2, 4, ... 128 entries, every index within it. With `transparent`
+// from 0 to the table's end, that entry is the transparent one (a GIF89a graphic control
+// extension says so); -1 writes none. Raises 5 "Cannot save the image. GDI+ Error:" with the
+// encoder's status: 2 for a depth, table or entry that does not fit or a side over 65535
+// pixels, 3 when memory runs out, 7 when writing fails, 1 when the encoder refuses.
 class GifBandWriter {
  public:
   GifBandWriter(std::FILE* file, std::int32_t width, std::int32_t height, int bitCount,
-                const std::vector<RgbQuad>& table);
+                const std::vector<RgbQuad>& table, int transparent = -1);
   ~GifBandWriter();
   GifBandWriter(const GifBandWriter&) = delete;
   GifBandWriter& operator=(const GifBandWriter&) = delete;

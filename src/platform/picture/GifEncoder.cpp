@@ -28,13 +28,19 @@ struct ColourMap {
 }  // namespace
 
 GifBandWriter::GifBandWriter(std::FILE* file, std::int32_t width, std::int32_t height, int bitCount,
-                             const std::vector<RgbQuad>& table)
+                             const std::vector<RgbQuad>& table, int transparent)
     : width_(width), bits_(bitCount) {
-  if ((bitCount != 1 && bitCount != 4 && bitCount != 8) ||
-      table.size() != (std::size_t{1} << bitCount) || width <= 0 || height <= 0 ||
-      width > kLargestSide || height > kLargestSide) {
+  const std::size_t entries = table.size();
+  const bool powerOfTwo = entries >= 2 && (entries & (entries - 1)) == 0;
+  const bool tableFits =
+      entries == (std::size_t{1} << bitCount) || (bitCount == 8 && powerOfTwo && entries < 256);
+  if ((bitCount != 1 && bitCount != 4 && bitCount != 8) || !tableFits || width <= 0 ||
+      height <= 0 || width > kLargestSide || height > kLargestSide || transparent < -1 ||
+      transparent >= static_cast<int>(entries)) {
     RaiseEncoderFailure(encoder_status::kInvalidParameter);
   }
+  int tableBits = 1;
+  while ((std::size_t{1} << tableBits) < entries) ++tableBits;
   std::vector<GifColorType> colours;
   for (const RgbQuad& q : table) colours.push_back(GifColorType{q.red, q.green, q.blue});
   ColourMap map;
@@ -45,8 +51,24 @@ GifBandWriter::GifBandWriter(std::FILE* file, std::int32_t width, std::int32_t h
   int error = 0;
   gif_ = EGifOpen(file, WriteToFile, &error);
   if (gif_ == nullptr) RaiseEncoderFailure(encoder_status::kOutOfMemory);
-  if (EGifPutScreenDesc(gif_, width, height, bitCount, 0, map.map) != GIF_OK ||
-      EGifPutImageDesc(gif_, 0, 0, width, height, false, nullptr) != GIF_OK) {
+  // The graphic control extension is a GIF89a block; a file without one stays GIF87a.
+  if (transparent >= 0) EGifSetGifVersion(gif_, true);
+  if (EGifPutScreenDesc(gif_, width, height, tableBits, 0, map.map) != GIF_OK) {
+    RaiseEncoderFailure(encoder_status::kGenericError);
+  }
+  if (transparent >= 0) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.UserInputFlag = false;
+    control.DelayTime = 0;
+    control.TransparentColor = transparent;
+    GifByteType block[4];
+    const auto length = EGifGCBToExtension(&control, block);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), block) != GIF_OK) {
+      RaiseEncoderFailure(encoder_status::kGenericError);
+    }
+  }
+  if (EGifPutImageDesc(gif_, 0, 0, width, height, false, nullptr) != GIF_OK) {
     RaiseEncoderFailure(encoder_status::kGenericError);
   }
 }
@@ -90,7 +112,7 @@ void GifBandWriter::Finish() {
   if (!ok) RaiseEncoderFailure(encoder_status::kWin32Error);
 }
 
-void WriteGif(const Bitmap& picture, const std::string& path) {
+void WriteGif(const Bitmap& picture, const std::string& path, int transparent) {
   const int bits = picture.BitCount();
   if ((bits != 1 && bits != 4 && bits != 8) ||
       picture.ColourTable().size() != (std::size_t{1} << bits) || picture.Width() > kLargestSide ||
@@ -99,7 +121,7 @@ void WriteGif(const Bitmap& picture, const std::string& path) {
   }
   OutputFile file(path);
   GifBandWriter writer(file.Stream(), picture.Width(), picture.Height(), bits,
-                       picture.ColourTable());
+                       picture.ColourTable(), transparent);
   for (std::int32_t y = 0; y < picture.Height(); ++y) {
     const std::uint8_t* row = picture.TopRow(y);
     writer.Write(&row, 1);

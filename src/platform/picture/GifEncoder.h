@@ -10,7 +10,8 @@ namespace jx::platform {
 // "Cannot save the image. GDI+ Error:" with the encoder's status like the other writers: 2 for
 // a 24-bit bitmap or a side over 65535 pixels (the largest a GIF can describe), 7 when the file
 // cannot be made or written, 3 when memory runs out, 1 when the encoder refuses. A file left
-// half-written by a failure is removed.
-void WriteGif(const Bitmap& picture, const std::string& path);
+// half-written by a failure is removed. `transparent` names the table entry written as
+// transparent (see GifBandWriter); -1 for none.
+void WriteGif(const Bitmap& picture, const std::string& path, int transparent = -1);
 
 }  // namespace jx::platform

@@ -30,6 +30,44 @@ inline unsigned Magnitude(std::uint8_t v) {
   return std::min<unsigned>(v, static_cast<std::uint8_t>(-v));
 }
 
+// The row through one filter, a loop of its own per filter so that each runs as vector code.
+void WriteFiltered(Filter filter, const std::uint8_t* row, const std::uint8_t* previous,
+                   std::size_t length, std::size_t bpp, std::uint8_t* out) {
+  const std::size_t first = std::min(bpp, length);
+  switch (filter) {
+    case kNone:
+      std::memcpy(out, row, length);
+      return;
+    case kSub:
+      std::memcpy(out, row, first);
+      for (std::size_t j = first; j < length; ++j) {
+        out[j] = static_cast<std::uint8_t>(row[j] - row[j - bpp]);
+      }
+      return;
+    case kUp:
+      for (std::size_t j = 0; j < length; ++j) {
+        out[j] = static_cast<std::uint8_t>(row[j] - previous[j]);
+      }
+      return;
+    case kAverage:
+      for (std::size_t j = 0; j < first; ++j) {
+        out[j] = static_cast<std::uint8_t>(row[j] - previous[j] / 2);
+      }
+      for (std::size_t j = first; j < length; ++j) {
+        out[j] = static_cast<std::uint8_t>(row[j] - (unsigned(row[j - bpp]) + previous[j]) / 2);
+      }
+      return;
+    case kPaeth:
+      for (std::size_t j = 0; j < first; ++j) {
+        out[j] = Residue(row[j], 0, previous[j], 0).v[kPaeth];
+      }
+      for (std::size_t j = first; j < length; ++j) {
+        out[j] = Residue(row[j], row[j - bpp], previous[j], previous[j - bpp]).v[kPaeth];
+      }
+      return;
+  }
+}
+
 }  // namespace
 
 void FilterRowAdaptive(const std::uint8_t* row, const std::uint8_t* previous, std::size_t length,
@@ -71,10 +109,7 @@ void FilterRowAdaptive(const std::uint8_t* row, const std::uint8_t* previous, st
     if (sums[f] < sums[best]) best = f;
   }
   out[0] = static_cast<std::uint8_t>(best);
-  for (std::size_t j = 0; j < length; ++j) {
-    const unsigned a = j >= bpp ? row[j - bpp] : 0u, c = j >= bpp ? previous[j - bpp] : 0u;
-    out[j + 1] = Residue(row[j], a, previous[j], c).v[best];
-  }
+  WriteFiltered(static_cast<Filter>(best), row, previous, length, bpp, out + 1);
 }
 
 }  // namespace jx::platform

@@ -1,5 +1,6 @@
 #include <webp/encode.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/picture/Encoders.h"
@@ -37,7 +38,8 @@ int StatusOf(WebPEncodingError error) {
 
 }  // namespace
 
-void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless) {
+void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless,
+               const std::uint8_t* alpha) {
   if (picture.BitCount() != 24 || quality < 0 || quality > 100 || picture.Width() > kWebpMaxSide ||
       picture.Height() > kWebpMaxSide) {
     RaiseEncoderFailure(encoder_status::kInvalidParameter);
@@ -54,12 +56,23 @@ void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool
   PictureDeleter holder;
   WebPPicture& pic = holder.picture;
   if (!WebPPictureInit(&pic)) RaiseEncoderFailure(encoder_status::kGenericError);
-  pic.use_argb = lossless ? 1 : 0;
+  // Alpha goes into the ARGB pixels; a lossy encoding turns them into YUV with alpha itself.
+  pic.use_argb = lossless || alpha != nullptr ? 1 : 0;
   pic.width = picture.Width();
   pic.height = picture.Height();
   // The bitmap's rows run bottom-up: its top row, stepped backwards.
   if (!WebPPictureImportBGR(&pic, picture.TopRow(0), -picture.Stride())) {
     RaiseEncoderFailure(StatusOf(pic.error_code));
+  }
+  if (alpha != nullptr) {
+    const auto width = static_cast<std::size_t>(pic.width);
+    for (int y = 0; y < pic.height; ++y) {
+      std::uint32_t* argb = pic.argb + static_cast<std::size_t>(y) * pic.argb_stride;
+      const std::uint8_t* a = alpha + static_cast<std::size_t>(y) * width;
+      for (std::size_t x = 0; x < width; ++x) {
+        argb[x] = (argb[x] & 0x00FFFFFFu) | (std::uint32_t{a[x]} << 24);
+      }
+    }
   }
   OutputFile file(path);
   pic.writer = WriteToFile;

@@ -9,6 +9,7 @@
 #include "Python.h"
 #include "TempDir.h"
 #include "platform/core/RuntimeError.h"
+#include "platform/picture/GifBandWriter.h"
 #include "platform/picture/GifEncoder.h"
 
 namespace jx {
@@ -80,6 +81,65 @@ TEST(GifEncoder, WritesTheIndicesAndTheTableOfEveryDepth) {
     test::TempDir dir;
     platform::WriteGif(*b, dir.file("o.gif"));
     EXPECT_EQ(PilIndices(dir.file("o.gif"), entries), expected.str()) << bits;
+  }
+}
+
+// One transparent entry: a table of 4, 32 or 256 entries for rows of one index a byte, read
+// back by PIL with its version, its transparent entry and the indices.
+TEST(GifEncoder, MarksOneTransparentEntryThatPilFinds) {
+  if (!test::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
+  struct Case {
+    int entries;
+    int transparent;
+  } cases[] = {{4, 2}, {32, 16}, {256, 255}, {256, 0}};
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string path = dir.file("t.gif");
+    std::ostringstream expected;
+    expected << "GIF89a " << c.transparent << "\n";
+    {
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      platform::GifBandWriter writer(f, 9, 2, 8, TableOf(c.entries), c.transparent);
+      for (int y = 0; y < 2; ++y) {
+        std::uint8_t row[9];
+        for (int x = 0; x < 9; ++x) {
+          row[x] = static_cast<std::uint8_t>(x == y ? c.transparent : (x * 3 + y) % c.entries);
+          expected << (x + y == 0 ? "" : " ") << int{row[x]};
+        }
+        const std::uint8_t* rows[] = {row};
+        writer.Write(rows, 1);
+      }
+      writer.Finish();
+      std::fclose(f);
+    }
+    expected << "\n";
+    EXPECT_EQ(test::RunPython("import sys; from PIL import Image; im=Image.open(sys.argv[1]);"
+                              " print(im.info['version'].decode(), im.info.get('transparency'));"
+                              " print(' '.join(str(p) for p in im.getdata()))",
+                              path),
+              expected.str())
+        << c.entries;
+  }
+}
+
+TEST(GifEncoder, RefusesATableOrTransparentEntryThatDoesNotFit) {
+  test::TempDir dir;
+  struct Case {
+    int bits;
+    int entries;
+    int transparent;
+  } cases[] = {{8, 4, 4}, {8, 256, 256}, {8, 3, -1}, {4, 4, 1}, {1, 2, -2}};
+  for (const Case& c : cases) {
+    std::FILE* f = std::fopen(dir.file("r.gif").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    try {
+      platform::GifBandWriter writer(f, 4, 4, c.bits, TableOf(c.entries), c.transparent);
+      ADD_FAILURE() << c.bits << " " << c.entries << " " << c.transparent << ": no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Description(), "Cannot save the image. GDI+ Error:2") << c.entries;
+    }
+    std::fclose(f);
   }
 }
 
