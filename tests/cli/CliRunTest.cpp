@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "TempDir.h"
+#include "ToolRun.h"
 #include "imaging/cDIBSection.h"
 
 namespace jx {
@@ -16,36 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using Result = test::ToolResult;
+using test::Slurp;
+const auto Quote = test::ShellQuote;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs the tool in `cwd` with standard error piped to a file (so it is not a terminal).
 Result RunTool(const test::TempDir& cwd, const std::vector<std::string>& args,
-               const std::string& stdinText = "") {
-  std::string cmd = "cd " + Quote(cwd.path().string()) + " && " + Quote(JX_CLI_PATH);
-  for (const auto& a : args) cmd += " " + Quote(a);
-  std::ofstream(cwd.file(".in")) << stdinText;
-  cmd += " <.in >.out 2>.err";
-  Result r;
-  const int raw = std::system(cmd.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = Slurp(cwd.file(".out"));
-  r.err = Slurp(cwd.file(".err"));
-  for (const char* f : {".in", ".out", ".err"}) fs::remove(cwd.file(f));
-  return r;
+               const std::string& input = "") {
+  return test::RunToolIn(JX_CLI_PATH, cwd, args, input);
 }
 
 void WriteBmp(const std::string& path, int w, int h, std::uint8_t shade) {

@@ -1,7 +1,6 @@
 // juxtaplex-join --dry-run against the run itself: the files it announces are the files the run
 // then writes, and it writes nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "Python.h"
 #include "ScrolledPage.h"
 #include "TempDir.h"
+#include "ToolRun.h"
 #include "imaging/cDIBSection.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
@@ -21,34 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using Result = test::ToolResult;
+using test::Slurp;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-Result RunTool(const test::TempDir& cwd, const std::vector<std::string>& args) {
-  std::string cmd = "cd " + Quote(cwd.path().string()) + " && " + Quote(JX_CLI_PATH);
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " </dev/null >.out 2>.err";
-  Result r;
-  const int raw = std::system(cmd.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = Slurp(cwd.file(".out"));
-  r.err = Slurp(cwd.file(".err"));
-  fs::remove(cwd.file(".out"));
-  fs::remove(cwd.file(".err"));
-  return r;
+Result RunTool(const test::TempDir& cwd, const std::vector<std::string>& args,
+               const std::string& input = "") {
+  return test::RunToolIn(JX_CLI_PATH, cwd, args, input);
 }
 
 // A 24-bit bitmap with a gradient, so lossy outputs still have something to hold.
@@ -134,8 +112,8 @@ TEST_F(DryRunTest, AnnouncesTheFilesTheRunWrites) {
        3},
       {"vertical GIF by count", with({"-v", "--per-file", "2", "--fit", "20", "-f", "gif"}), 3},
       {"transparent PNG", with({"--background", "transparent", "--align", "end", "-f", "png"}), 3},
-      {"transparent GIF",
-       with({"--background", "transparent", "--gap", "3", "-v", "-f", "gif"}), 3},
+      {"transparent GIF", with({"--background", "transparent", "--gap", "3", "-v", "-f", "gif"}),
+       3},
       {"transparent WebP", with({"--background", "#00000080", "--gap", "3", "-f", "webp"}), 3},
       {"format limit cuts parts", {"wide.bmp", "a.bmp", "wide.bmp"}, 3},
       {"unreadable item", {"a.bmp", "broken.bmp", "missing.bmp", "b.bmp"}, 2},

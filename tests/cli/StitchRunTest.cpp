@@ -1,6 +1,5 @@
 // juxtaplex-join --stitch on captures of a page drawn by the test, as a user runs it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "ScrolledPage.h"
 #include "TempDir.h"
+#include "ToolRun.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
 
@@ -17,27 +17,12 @@ namespace {
 
 using test::Image;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using Result = test::ToolResult;
+using test::Slurp;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the tool in `dir` (file names relative to it), standard error to a file.
-Result RunTool(const test::TempDir& dir, const std::vector<std::string>& args) {
-  std::string cmd = "cd '" + dir.path().string() + "' && '" + JX_CLI_PATH + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " </dev/null >.out 2>.err";
-  Result r;
-  const int raw = std::system(cmd.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = Slurp(dir.file(".out"));
-  r.err = Slurp(dir.file(".err"));
-  return r;
+Result RunTool(const test::TempDir& cwd, const std::vector<std::string>& args,
+               const std::string& input = "") {
+  return test::RunToolIn(JX_CLI_PATH, cwd, args, input);
 }
 
 test::Captures Page() {

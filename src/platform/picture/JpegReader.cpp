@@ -256,16 +256,21 @@ std::unique_ptr<Bitmap> JpegReader::ReadPicture() {
   return DecodeWhole();
 }
 
-std::unique_ptr<Bitmap> JpegReader::DecodeWhole() {
+std::unique_ptr<Bitmap> JpegReader::DecodeWhole(int denominator) {
   JpegDecoder* d = decoder_.get();
   auto& cinfo = d->cinfo;
-  std::int64_t w = cinfo.image_width, h = cinfo.image_height;
+  if (denominator == 1) {
+    // Before the decoder allocates anything of the picture's size.
+    std::int64_t w = cinfo.image_width, h = cinfo.image_height;
+    if (OrientedRows::SwapsSides(orientation_)) std::swap(w, h);
+    CheckPictureSize(w, h, limits_);
+  }
+  const bool cmyk = Start(denominator);
+  std::int64_t w = cinfo.output_width, h = cinfo.output_height;
   if (OrientedRows::SwapsSides(orientation_)) std::swap(w, h);
-  CheckPictureSize(w, h, limits_);  // before the decoder allocates anything of the picture's size
-  const bool cmyk = Start();
   auto picture = NewPicture(w, h, limits_);
-  OrientedRows rows(*picture, orientation_, static_cast<std::int32_t>(cinfo.image_width),
-                    static_cast<std::int32_t>(cinfo.image_height));
+  OrientedRows rows(*picture, orientation_, static_cast<std::int32_t>(cinfo.output_width),
+                    static_cast<std::int32_t>(cinfo.output_height));
   RowTarget target{&rows, nullptr, !cmyk && rows.DirectRow(0) != nullptr, cmyk,
                    cinfo.saw_Adobe_marker != 0};
   std::vector<JSAMPLE> scratch;
@@ -282,23 +287,7 @@ std::unique_ptr<Bitmap> JpegReader::ReadReduced(int denominator) {
     FailInvalidPicture();
   }
   ReadHeader();
-  JpegDecoder* d = decoder_.get();
-  auto& cinfo = d->cinfo;
-  const bool cmyk = Start(denominator);
-  std::int64_t w = cinfo.output_width, h = cinfo.output_height;
-  if (OrientedRows::SwapsSides(orientation_)) std::swap(w, h);
-  auto picture = NewPicture(w, h, limits_);
-  OrientedRows rows(*picture, orientation_, static_cast<std::int32_t>(cinfo.output_width),
-                    static_cast<std::int32_t>(cinfo.output_height));
-  RowTarget target{&rows, nullptr, !cmyk && rows.DirectRow(0) != nullptr, cmyk,
-                   cinfo.saw_Adobe_marker != 0};
-  std::vector<JSAMPLE> scratch;
-  if (!target.direct) {
-    scratch.resize(std::size_t{kMaxRowsPerCall} * cinfo.output_width * cinfo.output_components);
-    target.scratch = scratch.data();
-  }
-  if (!ReadRowsSafe(d, &target)) FailInvalidPicture();
-  return picture;
+  return DecodeWhole(denominator);
 }
 
 namespace {

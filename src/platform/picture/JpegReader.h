@@ -26,7 +26,7 @@ class JpegReader final : public PictureReader {
   // After ReadHeader: chooses the output colours and starts decompressing; whether the
   // decoder gives CMYK (to be converted) rather than blue-green-red.
   bool Start(int denominator = 1);
-  std::unique_ptr<Bitmap> DecodeWhole();
+  std::unique_ptr<Bitmap> DecodeWhole(int denominator = 1);
 
   ByteSource& source_;
   ReadLimits limits_;
