@@ -91,6 +91,8 @@ struct ExactCase {
   bool vertical;
   std::size_t holdLimit;
 };
+// Named in test listings by its name, not by its bytes.
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
 
 class StitchExact : public ::testing::TestWithParam<ExactCase> {};
 
