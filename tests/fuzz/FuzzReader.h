@@ -1,6 +1,6 @@
 #pragma once
-// One libFuzzer target per picture reader: the probe, the whole decode and the decode by rows of
-// arbitrary bytes must either succeed or find the data invalid. Anything else (a crash, a
+// One libFuzzer target per picture reader: the probe, the whole decode, the reduced decode and
+// the decode by rows of arbitrary bytes must either succeed or find the data invalid. Anything else (a crash, a
 // sanitizer report, an uncaught error, a hang) is a finding; its input is kept as a test
 // fixture.
 #include <algorithm>
@@ -27,6 +27,14 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     platform::MemorySource source(data, size);
     try {
       Reader(source, limits).ReadPicture();
+    } catch (const platform::InvalidPictureData&) {
+    }
+  }
+  {
+    // The reduced decode of thumbnails (readers without one give nothing).
+    platform::MemorySource source(data, size);
+    try {
+      Reader(source, limits).ReadReduced(8);
     } catch (const platform::InvalidPictureData&) {
     }
   }
