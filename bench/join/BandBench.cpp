@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietHost.h"
 #include "join/Band.h"
 #include "join/JoinImages.h"
 #include "join/PartDrawing.h"
@@ -106,30 +107,10 @@ void BM_EncodeBands(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeBands)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class QuietHost final : public jx::JoinHost, public jx::ReportSink {
- public:
-  explicit QuietHost(std::vector<std::string> items) : items_(std::move(items)) {}
-  std::int32_t ItemCount() const override { return static_cast<std::int32_t>(items_.size()); }
-  std::string ItemText(std::int32_t p) const override {
-    return items_[static_cast<std::size_t>(p - 1)];
-  }
-  bool ReducedSize() const override { return false; }
-  std::int32_t SliderValue() const override { return 100; }
-  void SetProgress(double, const std::string&) override {}
-  void SetBusyPointer(bool) override {}
-  void DoEvents() override {}
-  jx::ReportSink& Reports() override { return *this; }
-  bool StopRequested() const override { return false; }
-  void Report(const jx::ErrorReport&) override { std::abort(); }
-
- private:
-  std::vector<std::string> items_;
-};
-
 // Both at once: the four photographs top to bottom (arg as above), decoding beside encoding.
 void BM_JoinBands(benchmark::State& state) {
   const char* extension = state.range(0) == 0 ? ".jpg" : state.range(0) == 1 ? ".png" : ".bmp";
-  QuietHost host(Shared().photos);
+  jx::bench::QuietHost host(Shared().photos);
   std::int64_t bands = 0;
   for (auto _ : state) {
     jx::JoinImages(host, Shared().folder + "/joined" + extension, true);

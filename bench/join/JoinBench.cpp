@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "QuietHost.h"
 #include "join/JoinImages.h"
 #include "join/JoinPlan.h"
 #include "join/PictureSource.h"
@@ -40,26 +41,6 @@ class MemorySource final : public jx::PictureSource {
   std::vector<std::string> names_;
 };
 
-class NullHost final : public jx::JoinHost, public jx::ReportSink {
- public:
-  explicit NullHost(std::vector<std::string> items) : items_(std::move(items)) {}
-  std::int32_t ItemCount() const override { return static_cast<std::int32_t>(items_.size()); }
-  std::string ItemText(std::int32_t p) const override {
-    return items_[static_cast<std::size_t>(p - 1)];
-  }
-  bool ReducedSize() const override { return false; }
-  std::int32_t SliderValue() const override { return 100; }
-  void SetProgress(double, const std::string&) override {}
-  void SetBusyPointer(bool) override {}
-  void DoEvents() override {}
-  jx::ReportSink& Reports() override { return *this; }
-  bool StopRequested() const override { return false; }
-  void Report(const jx::ErrorReport&) override {}
-
- private:
-  std::vector<std::string> items_;
-};
-
 std::string OutputFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "jx-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -69,7 +50,7 @@ std::string OutputFolder() {
 // Six 3000 x 2000 pictures top to bottom into a bitmap: args are the inputs' bits per pixel.
 void BM_JoinSixPhotosToBitmap(benchmark::State& state) {
   MemorySource source(6, 3000, 2000, static_cast<int>(state.range(0)));
-  NullHost host(source.Names());
+  jx::bench::QuietHost host(source.Names());
   const std::string folder = OutputFolder();
   for (auto _ : state) {
     const auto result = jx::JoinImages(host, source, folder + "/joined.bmp", true);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "QuietHost.h"
 #include "ScrolledPage.h"
 #include "join/JoinImages.h"
 #include "join/StitchAnalysis.h"
@@ -52,33 +53,6 @@ const Screenshots& Shots() {
   return shots;
 }
 
-class NullHost final : public jx::JoinHost, public jx::ReportSink {
- public:
-  NullHost(std::vector<std::string> items, bool stitch)
-      : items_(std::move(items)), stitch_(stitch) {}
-  std::int32_t ItemCount() const override { return static_cast<std::int32_t>(items_.size()); }
-  std::string ItemText(std::int32_t p) const override {
-    return items_[static_cast<std::size_t>(p - 1)];
-  }
-  bool ReducedSize() const override { return false; }
-  std::int32_t SliderValue() const override { return 100; }
-  jx::LayoutChoices Layout() const override {
-    jx::LayoutChoices choices;
-    choices.stitch = stitch_;
-    return choices;
-  }
-  void SetProgress(double, const std::string&) override {}
-  void SetBusyPointer(bool) override {}
-  void DoEvents() override {}
-  jx::ReportSink& Reports() override { return *this; }
-  bool StopRequested() const override { return false; }
-  void Report(const jx::ErrorReport&) override { std::abort(); }
-
- private:
-  std::vector<std::string> items_;
-  bool stitch_;
-};
-
 void BM_StitchAnalysisForty(benchmark::State& state) {
   std::vector<jx::OpenRowsFunction> openers;
   for (const std::string& path : Shots().paths) {
@@ -95,7 +69,9 @@ BENCHMARK(BM_StitchAnalysisForty)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Argument 0: the plain join; 1: stitched. Both write one tall PNG.
 void BM_JoinFortyScreenshots(benchmark::State& state) {
-  NullHost host(Shots().paths, state.range(0) != 0);
+  jx::LayoutChoices layout;
+  layout.stitch = state.range(0) != 0;
+  jx::bench::QuietHost host(Shots().paths, layout);
   const std::string out = (Shots().dir / "joined.png").string();
   for (auto _ : state) {
     const jx::JoinResult result = jx::JoinImages(host, out, true);

@@ -1,5 +1,8 @@
 #include "cli/DryRun.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "join/JoinImages.h"
 #include "join/JoinRequest.h"
 #include "join/PathNames.h"
@@ -30,11 +33,17 @@ std::size_t Utf8Length(const std::string& text, std::size_t i) {
   return n;
 }
 
-void Field(std::string& out, const char* name, std::int64_t value) {
-  out += '"';
-  out += name;
-  out += "\": ";
-  out += std::to_string(value);
+// Numeric members, "name": value, separated by ", ".
+void Fields(std::string& out, std::initializer_list<std::pair<const char*, std::int64_t>> fields) {
+  const char* separator = "";
+  for (const auto& [name, value] : fields) {
+    out += separator;
+    out += '"';
+    out += name;
+    out += "\": ";
+    out += std::to_string(value);
+    separator = ", ";
+  }
 }
 
 }  // namespace
@@ -87,13 +96,10 @@ std::string DryRunJson(const RunPlan& run) {
     const PlannedFile& file = run.files[p];
     out += p == 0 ? "\n    {" : ",\n    {";
     out += "\"name\": " + JsonString(file.name) + ", ";
-    Field(out, "width", file.width);
-    out += ", ";
-    Field(out, "height", file.height);
-    out += ", ";
-    Field(out, "bitsPerPixel", file.bitsPerPixel);
-    out += ", ";
-    Field(out, "pictures", file.pictures);
+    Fields(out, {{"width", file.width},
+                 {"height", file.height},
+                 {"bitsPerPixel", file.bitsPerPixel},
+                 {"pictures", file.pictures}});
     out += "}";
   }
   out += run.files.empty() ? "],\n" : "\n  ],\n";
@@ -109,23 +115,16 @@ std::string DryRunJson(const RunPlan& run) {
       out += "}";
       continue;
     }
-    Field(out, "part", item.canvas);
-    out += ", ";
-    Field(out, "x", item.x);
-    out += ", ";
-    Field(out, "y", item.y);
-    out += ", ";
-    Field(out, "width", item.width);
-    out += ", ";
-    Field(out, "height", item.height);
+    Fields(out, {{"part", item.canvas},
+                 {"x", item.x},
+                 {"y", item.y},
+                 {"width", item.width},
+                 {"height", item.height}});
     out += ", \"crop\": {";
-    Field(out, "x", item.source.x);
-    out += ", ";
-    Field(out, "y", item.source.y);
-    out += ", ";
-    Field(out, "width", item.source.width);
-    out += ", ";
-    Field(out, "height", item.source.height);
+    Fields(out, {{"x", item.source.x},
+                 {"y", item.source.y},
+                 {"width", item.source.width},
+                 {"height", item.source.height}});
     out += "}}";
   }
   out += run.plan.items.empty() ? "]\n}\n" : "\n  ]\n}\n";

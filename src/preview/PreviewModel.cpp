@@ -66,19 +66,6 @@ std::string FormatName(OutputKind kind) {
   }
 }
 
-std::int32_t LargestSideOf(OutputKind kind) {
-  switch (kind) {
-    case OutputKind::kJpeg:
-      return kJpegHeightLimit;
-    case OutputKind::kGif:
-      return kGifHeightLimit;
-    case OutputKind::kWebp:
-      return kWebpHeightLimit;
-    default:
-      return 0;
-  }
-}
-
 PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe,
                            const StitchReading& stitching) {
   PreviewSummary summary;
@@ -145,7 +132,7 @@ PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe
     });
   }
 
-  const std::int32_t largest = LargestSideOf(run.format.kind);
+  const std::int32_t largest = VerticalLimitOf(run.format.kind);  // each side, 0: none
   for (const PlannedFile& file : run.files) {
     if (largest > 0 && (file.width > largest || file.height > largest)) {
       summary.warnings.push_back(

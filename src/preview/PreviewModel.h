@@ -39,9 +39,6 @@ struct PreviewSummary {
 // The name users know a format by: "BMP", "JPEG", "PNG", "GIF", "WebP".
 std::string FormatName(OutputKind kind);
 
-// The longest side a file of this kind can hold, or 0 when only its byte count limits it.
-std::int32_t LargestSideOf(OutputKind kind);
-
 // Plans the run the window would start and says what it will make: the files with their sizes,
 // depths and formats, the totals, and warnings for parts cut by a limit, pictures left out
 // (with the reason the run would report), outputs too large for their format, and neighbours
