@@ -25,8 +25,6 @@
 
 namespace jx {
 
-namespace {
-
 int BitsOf(OutputColourDepth depth) {
   switch (depth) {
     case Depth1Bit:
@@ -39,6 +37,8 @@ int BitsOf(OutputColourDepth depth) {
       return 24;
   }
 }
+
+namespace {
 
 // The colour table of a depth below 24 bits, as the bitmap writer gives it (the halftone
 // palette at 8 bits).

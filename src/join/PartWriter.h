@@ -54,6 +54,9 @@ std::unique_ptr<PartWriter> MakePartWriter(const PartFormat& format, std::int32_
 // such a part is held whole.
 bool HoldsWholePart(const PartFormat& format);
 
+// The bits per pixel of a depth: 1, 4, 8 or 24.
+int BitsOf(OutputColourDepth depth);
+
 // Runs `body`, turning whatever it throws into PartWriteFailure at `stage`.
 template <typename F>
 void AtStage(WriteStage stage, F&& body);

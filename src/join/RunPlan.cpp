@@ -39,10 +39,7 @@ ProbedItem ProbeItem(const std::string& path, const ProbeFunction& probe) {
 }
 
 int StoredBitsPerPixel(const PartFormat& format) {
-  const int bits = format.depth == Depth1Bit   ? 1
-                   : format.depth == Depth4Bit ? 4
-                   : format.depth == Depth8Bit ? 8
-                                               : 24;
+  const int bits = BitsOf(format.depth);
   switch (format.kind) {
     case OutputKind::kJpeg:
       return 24;  // colours matched to the depth, stored as full colour
