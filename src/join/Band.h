@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace jx {
@@ -13,6 +14,7 @@ class Band {
   Band(std::int32_t width, std::int32_t capacity, int bytesPerPixel = 3)
       : width_(width),
         capacity_(capacity),
+        pixelBytes_(static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel)),
         stride_((static_cast<std::int64_t>(width) * bytesPerPixel + 3) & ~std::int64_t{3}),
         bytes_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(capacity)),
         rows_(static_cast<std::size_t>(capacity)) {}
@@ -22,6 +24,11 @@ class Band {
     top_ = top;
     count_ = count;
     for (std::int32_t i = 0; i < count; ++i) rows_[static_cast<std::size_t>(i)] = Row(i);
+  }
+
+  // Sets every pixel byte of the band's rows to `value`; the padding stays zero.
+  void Poison(std::uint8_t value) {
+    for (std::int32_t i = 0; i < count_; ++i) std::memset(Row(i), value, pixelBytes_);
   }
 
   std::int32_t Width() const { return width_; }
@@ -42,6 +49,7 @@ class Band {
  private:
   std::int32_t width_;
   std::int32_t capacity_;
+  std::size_t pixelBytes_;  // of one row, without its padding
   std::int64_t stride_;
   std::vector<std::uint8_t> bytes_;
   std::vector<std::uint8_t*> rows_;

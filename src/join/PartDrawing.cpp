@@ -1,7 +1,9 @@
 #include "join/PartDrawing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -10,6 +12,12 @@ namespace jx {
 namespace {
 
 constexpr std::int64_t kBandBytes = 4 << 20;
+std::atomic<std::int64_t> bandBytes{kBandBytes};
+#ifdef NDEBUG
+std::atomic<bool> poisonBands{false};
+#else
+std::atomic<bool> poisonBands{true};
+#endif
 
 void Fill(std::uint8_t* row, std::int32_t x, std::int32_t width, platform::RgbQuad c) {
   std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
@@ -24,10 +32,12 @@ void FillAlpha(std::uint8_t* row, std::int32_t x, std::int32_t width, platform::
   }
 }
 
-// A pixel with its own alpha from the same pixel composited over black (k) and over white (w):
-// k = round(c a / 255) and w = k + 255 - a exactly, so a = 255 - (w - k), and k is the colour
-// times the alpha, as precise as 8 bits hold it.
-void Unmix(const std::uint8_t* k, const std::uint8_t* w, std::uint8_t* out, std::int32_t width) {
+}  // namespace
+
+void UnmixBlackAndWhite(const std::uint8_t* k, const std::uint8_t* w, std::uint8_t* out,
+                        std::int32_t width) {
+  // k = round(c a / 255) and w = k + 255 - a exactly, so a = 255 - (w - k), and k is the
+  // colour times the alpha, as precise as 8 bits hold it.
   for (std::int32_t i = 0; i < width; ++i, k += 3, w += 3, out += 4) {
     int spread = 0;
     for (int c = 0; c < 3; ++c) spread += std::clamp(w[c] - k[c], 0, 255);
@@ -42,6 +52,8 @@ void Unmix(const std::uint8_t* k, const std::uint8_t* w, std::uint8_t* out, std:
   }
 }
 
+namespace {
+
 // One picture of the part while the bands pass over it.
 struct ActiveItem {
   const PlannedItem* item = nullptr;
@@ -50,11 +62,40 @@ struct ActiveItem {
   bool failed = false;
   std::int32_t decodedWidth = 0;
   std::int32_t decodedHeight = 0;
+  std::int32_t rowsTaken = 0;         // rows of `rows` read so far
   std::vector<std::uint8_t> scratch;  // one decoded row, when it differs in width from its place
   // Output with alpha: `rows` is the picture over black, `white` over white.
   std::unique_ptr<platform::PictureRows> white;
   std::vector<std::uint8_t> scratchWhite;
 };
+
+// Reads every row of `rows` now, so its file closes at once: a picture past the open-file limit
+// costs its placed size, never its decoded size. Rows decoded before damage are kept (fewer
+// rows); the damage goes to `failure`. Nothing when not one row could be read.
+std::unique_ptr<platform::PictureRows> HoldNow(std::unique_ptr<platform::PictureRows> rows,
+                                               std::optional<RuntimeError>& failure) {
+  const auto& info = rows->Info();
+  auto held = platform::Bitmap::CreateDib(info.width, info.height, 24);
+  if (!held) Raise(err::kOutOfMemory);
+  std::int32_t y = 0;
+  try {
+    for (; y < info.height; ++y) {
+      std::uint8_t* row = held->TopRow(y);
+      rows->Read(&row, 1);
+    }
+  } catch (...) {
+    failure = AsRuntimeError(std::current_exception());
+  }
+  rows.reset();
+  if (y == info.height) return platform::HoldPictureRows(std::move(held));
+  if (y == 0) return nullptr;
+  auto part = platform::Bitmap::CreateDib(info.width, y, 24);
+  if (!part) Raise(err::kOutOfMemory);
+  for (std::int32_t r = 0; r < y; ++r) {
+    std::memcpy(part->TopRow(r), held->TopRow(r), 3 * static_cast<std::size_t>(info.width));
+  }
+  return platform::HoldPictureRows(std::move(part));
+}
 
 class PartPainter {
  public:
@@ -67,7 +108,18 @@ class PartPainter {
         items_(items),
         source_(source),
         background_(background),
-        events_(events) {}
+        events_(events),
+        firstRowFrom_(items.size() + 1, std::numeric_limits<std::int32_t>::max()) {
+    // An item starts once the band reaches it or any item after it in the list: a picture
+    // placed lower than one listed after it (aligned to the middle or the end, a grid row of
+    // mixed heights) never misses the bands above it.
+    for (std::size_t k = items.size(); k-- > 0;) {
+      const PlannedItem& item = plan.items[items[k]];
+      const bool here = item.placed && item.canvas == part;
+      firstRowFrom_[k] =
+          std::min(firstRowFrom_[k + 1], here ? item.y : std::numeric_limits<std::int32_t>::max());
+    }
+  }
 
   bool Paint(Band& band) {
     const std::int32_t top = band.Top(), end = top + band.Count();
@@ -76,11 +128,10 @@ class PartPainter {
       const std::int32_t y0 = std::max(block.y, top), y1 = std::min(block.y + block.height, end);
       for (std::int32_t y = y0; y < y1; ++y) FillRow(band.Row(y - top), block.x, block.width);
     }
-    // Items start in list order once the band reaches the first of them still waiting.
-    while (next_ < items_.size()) {
-      const PlannedItem& item = plan_.items[items_[next_]];
-      if (item.placed && item.canvas == part_ && item.y >= end) break;
+    // Items start in list order, reports with them.
+    while (next_ < items_.size() && firstRowFrom_[next_] < end) {
       if (!events_.starting(items_[next_])) return false;
+      const PlannedItem& item = plan_.items[items_[next_]];
       if (item.placed && item.canvas == part_) Open(item);
       ++next_;
     }
@@ -111,11 +162,14 @@ class PartPainter {
     alpha_ ? FillAlpha(row, x, width, background_) : Fill(row, x, width, background_);
   }
 
-  // The rows of a picture as placed: opened, cropped, stretched; over `colour` when given.
+  // The rows of a picture as placed: opened, cropped, stretched; over `colour` when given, else
+  // over the run's background. `failedStep` is the step a failure so far belongs to.
   std::unique_ptr<platform::PictureRows> Rows(const PlannedItem& item, bool hold,
                                               std::optional<platform::RgbQuad> colour,
                                               int& failedStep) {
     failedStep = item.scaled ? 204 : 220;
+    // The usual colour keeps the usual reading; another shows through transparent pixels too.
+    if (!colour && background_ != platform::kBackgroundColour) colour = background_;
     auto rows =
         colour ? source_.OpenRowsOver(item.path, hold, *colour) : source_.OpenRows(item.path, hold);
     const auto& info = rows->Info();
@@ -133,81 +187,108 @@ class PartPainter {
     return rows;
   }
 
-  void OpenWithAlpha(const PlannedItem& item) {
+  // The rows as placed, read whole now when `hold` (see HoldNow). Raises at `failedStep`.
+  std::unique_ptr<platform::PictureRows> PlacedRows(const PlannedItem& item, bool hold,
+                                                    std::optional<platform::RgbQuad> colour,
+                                                    int& failedStep) {
+    auto rows = Rows(item, false, colour, failedStep);
+    if (!hold) return rows;
+    failedStep = item.scaled ? 204 : 220;
+    std::optional<RuntimeError> failure;
+    rows = HoldNow(std::move(rows), failure);
+    if (failure) events_.failed(failedStep, *failure);
+    if (!rows) throw AlreadyReported{};
+    return rows;
+  }
+
+  // Thrown where a failure has been reported already.
+  struct AlreadyReported {};
+
+  void Open(const PlannedItem& item) {
     auto active = std::make_unique<ActiveItem>();
     active->item = &item;
-    // Two readers a picture: half as many pictures stream at once.
-    const bool hold = 2 * streaming_ >= kMaxOpenDecoders;
+    // With alpha two readers a picture: half as many pictures stream at once.
+    const bool hold = (alpha_ ? 2 : 1) * streaming_ >= kMaxOpenDecoders;
     int step = 220;
     try {
-      active->rows = Rows(item, hold, platform::RgbQuad{0, 0, 0, 0}, step);
-      active->white = Rows(item, hold, platform::RgbQuad{255, 255, 255, 0}, step);
+      if (alpha_) {
+        active->rows = PlacedRows(item, hold, platform::RgbQuad{0, 0, 0, 0}, step);
+        active->white = PlacedRows(item, hold, platform::RgbQuad{255, 255, 255, 0}, step);
+        active->decodedWidth = std::min(active->rows->Info().width, active->white->Info().width);
+        active->decodedHeight = std::min(active->rows->Info().height, active->white->Info().height);
+        active->scratch.resize(3 * static_cast<std::size_t>(active->decodedWidth));
+        active->scratchWhite.resize(active->scratch.size());
+      } else {
+        active->rows = PlacedRows(item, hold, std::nullopt, step);
+        active->decodedWidth = active->rows->Info().width;
+        active->decodedHeight = active->rows->Info().height;
+        if (active->decodedWidth != item.width) {
+          active->scratch.resize(3 * static_cast<std::size_t>(active->decodedWidth));
+        }
+      }
       active->streaming = !hold;
-      active->decodedWidth = std::min(active->rows->Info().width, active->white->Info().width);
-      active->decodedHeight = std::min(active->rows->Info().height, active->white->Info().height);
-      active->scratch.resize(3 * static_cast<std::size_t>(active->decodedWidth));
-      active->scratchWhite.resize(active->scratch.size());
+    } catch (const AlreadyReported&) {
+      active->failed = true;
     } catch (...) {
       events_.failed(step, AsRuntimeError(std::current_exception()));
+      active->failed = true;
+    }
+    if (active->failed) {
       active->rows.reset();
       active->white.reset();
       active->streaming = false;
-      active->failed = true;
     }
     if (active->streaming) ++streaming_;
     active_.push_back(std::move(active));
   }
 
-  void Open(const PlannedItem& item) {
+  // Reads `count` rows of the picture into the band from band row `first`, each at the
+  // picture's place.
+  void ReadInto(ActiveItem& a, Band& band, std::int32_t first, std::int32_t count) {
+    const PlannedItem& item = *a.item;
+    const std::int32_t used = std::min(a.decodedWidth, item.width);
     if (alpha_) {
-      OpenWithAlpha(item);
-      return;
-    }
-    auto active = std::make_unique<ActiveItem>();
-    active->item = &item;
-    const int loadStep = item.scaled ? 204 : 220;
-    try {
-      const bool hold = streaming_ >= kMaxOpenDecoders;
-      // The usual colour keeps the usual reading; another shows through transparent pixels too.
-      active->rows = background_ == platform::kBackgroundColour
-                         ? source_.OpenRows(item.path, hold)
-                         : source_.OpenRowsOver(item.path, hold, background_);
-      active->streaming = !hold;
-      const auto& info = active->rows->Info();
-      const PlannedRect& crop = item.source;
-      const bool whole =
-          crop.x == 0 && crop.y == 0 && crop.width == info.width && crop.height == info.height;
-      if (!whole && crop.width > 0 && crop.height > 0 && crop.x + crop.width <= info.width &&
-          crop.y + crop.height <= info.height) {
-        active->rows =
-            source_.CropRows(std::move(active->rows), crop.x, crop.y, crop.width, crop.height);
+      for (std::int32_t i = 0; i < count; ++i) {
+        std::uint8_t* k = a.scratch.data();
+        std::uint8_t* w = a.scratchWhite.data();
+        a.rows->Read(&k, 1);
+        a.white->Read(&w, 1);
+        std::uint8_t* out = band.Row(first + i);
+        UnmixBlackAndWhite(k, w, out + 4 * static_cast<std::size_t>(item.x), used);
+        FillRow(out, item.x + used, item.width - used);
       }
-    } catch (...) {
-      events_.failed(loadStep, AsRuntimeError(std::current_exception()));
-      active->rows.reset();
-      active->streaming = false;
-      active->failed = true;
-    }
-    if (active->rows && item.scaled) {
-      try {
-        active->rows = source_.ResampleRows(std::move(active->rows), item.width, item.height);
-      } catch (...) {
-        events_.failed(214, AsRuntimeError(std::current_exception()));
-        active->rows.reset();
-        active->failed = true;
+    } else if (a.scratch.empty()) {
+      pointers_.resize(static_cast<std::size_t>(count));
+      for (std::int32_t i = 0; i < count; ++i) {
+        pointers_[static_cast<std::size_t>(i)] =
+            band.Row(first + i) + 3 * static_cast<std::size_t>(item.x);
       }
-    }
-    if (active->rows) {
-      active->decodedWidth = active->rows->Info().width;
-      active->decodedHeight = active->rows->Info().height;
-      if (active->decodedWidth != item.width) {
-        active->scratch.resize(3 * static_cast<std::size_t>(active->decodedWidth));
-      }
+      a.rows->Read(pointers_.data(), count);
     } else {
-      active->streaming = false;
+      for (std::int32_t i = 0; i < count; ++i) {
+        std::uint8_t* row = a.scratch.data();
+        a.rows->Read(&row, 1);
+        std::uint8_t* out = band.Row(first + i);
+        std::memcpy(out + 3 * static_cast<std::size_t>(item.x), row,
+                    3 * static_cast<std::size_t>(used));
+        FillRow(out, item.x + used, item.width - used);
+      }
     }
-    if (active->streaming) ++streaming_;
-    active_.push_back(std::move(active));
+    a.rowsTaken += count;
+  }
+
+  // Passes over rows the bands have left behind, so the next row read is the one in place.
+  void Skip(ActiveItem& a, std::int32_t count) {
+    std::vector<std::uint8_t> k(3 * static_cast<std::size_t>(a.decodedWidth)), w(k.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::uint8_t* pk = k.data();
+      a.rows->Read(&pk, 1);
+      if (a.white) {
+        std::uint8_t* pw = w.data();
+        a.white->Read(&pw, 1);
+      }
+    }
+    a.rowsTaken += count;
   }
 
   void Draw(ActiveItem& a, Band& band) {
@@ -221,37 +302,9 @@ class PartPainter {
         a.rows && !a.failed ? item.y + std::min(a.decodedHeight, item.height) : item.y;
     const std::int32_t r1 = std::min(y1, decodedEnd);
     if (y0 < r1) {
-      const std::int32_t count = r1 - y0;
       try {
-        if (alpha_) {
-          const std::int32_t used = std::min(a.decodedWidth, item.width);
-          for (std::int32_t i = 0; i < count; ++i) {
-            std::uint8_t* k = a.scratch.data();
-            std::uint8_t* w = a.scratchWhite.data();
-            a.rows->Read(&k, 1);
-            a.white->Read(&w, 1);
-            std::uint8_t* out = band.Row(y0 - top + i);
-            Unmix(k, w, out + 4 * static_cast<std::size_t>(item.x), used);
-            FillRow(out, item.x + used, item.width - used);
-          }
-        } else if (a.scratch.empty()) {
-          pointers_.resize(static_cast<std::size_t>(count));
-          for (std::int32_t i = 0; i < count; ++i) {
-            pointers_[static_cast<std::size_t>(i)] =
-                band.Row(y0 - top + i) + 3 * static_cast<std::size_t>(item.x);
-          }
-          a.rows->Read(pointers_.data(), count);
-        } else {
-          const std::int32_t used = std::min(a.decodedWidth, item.width);
-          for (std::int32_t i = 0; i < count; ++i) {
-            std::uint8_t* row = a.scratch.data();
-            a.rows->Read(&row, 1);
-            std::uint8_t* out = band.Row(y0 - top + i);
-            std::memcpy(out + 3 * static_cast<std::size_t>(item.x), row,
-                        3 * static_cast<std::size_t>(used));
-            FillRow(out, item.x + used, item.width - used);
-          }
-        }
+        if (const std::int32_t behind = y0 - item.y - a.rowsTaken; behind > 0) Skip(a, behind);
+        ReadInto(a, band, y0 - top, r1 - y0);
       } catch (...) {
         events_.failed(item.scaled ? 204 : 220, AsRuntimeError(std::current_exception()));
         a.failed = true;
@@ -281,6 +334,8 @@ class PartPainter {
   PictureSource& source_;
   platform::RgbQuad background_;
   const PartEvents& events_;
+  // The first row any item from this one on (in list order) is placed at.
+  std::vector<std::int32_t> firstRowFrom_;
   std::size_t next_ = 0;
   int streaming_ = 0;
   std::vector<std::unique_ptr<ActiveItem>> active_;
@@ -292,8 +347,16 @@ class PartPainter {
 std::int32_t BandRowsFor(std::int32_t width, std::int32_t height) {
   const std::int64_t stride = (static_cast<std::int64_t>(width) * 3 + 3) & ~std::int64_t{3};
   const std::int64_t rows =
-      std::max<std::int64_t>(1, kBandBytes / std::max<std::int64_t>(stride, 1));
+      std::max<std::int64_t>(1, bandBytes.load() / std::max<std::int64_t>(stride, 1));
   return static_cast<std::int32_t>(std::min<std::int64_t>(rows, std::max(height, 1)));
+}
+
+void SetBandBytes(std::int64_t bytes) {
+  bandBytes = bytes > 0 ? bytes : kBandBytes;
+}
+
+void SetBandPoison(bool on) {
+  poisonBands = on;
 }
 
 bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
@@ -305,6 +368,7 @@ bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::si
     if (top > 0 && !events.betweenBands()) return false;
     Band& band = pipeline.Acquire();
     band.Reset(top, std::min(bandRows, canvas.height - top));
+    if (poisonBands.load()) band.Poison(kBandPoison);
     const bool going = painter.Paint(band);
     pipeline.Submit();
     if (!going) return false;

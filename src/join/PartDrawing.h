@@ -39,7 +39,21 @@ bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::si
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
               std::int32_t bandRows, const PartEvents& events, bool alpha = false);
 
+// Pixels with their own alpha (blue-green-red-alpha) from the same `width` pixels composited
+// over black (`k`) and over white (`w`), both 24-bit.
+void UnmixBlackAndWhite(const std::uint8_t* k, const std::uint8_t* w, std::uint8_t* out,
+                        std::int32_t width);
+
 // The rows of a band for a part of `width` pixels: about 4 MiB of pixels, at least one row.
 std::int32_t BandRowsFor(std::int32_t width, std::int32_t height);
+
+// The bytes of pixels a band holds (0: the usual 4 MiB). Tests make bands small, so that their
+// pictures span many bands.
+void SetBandBytes(std::int64_t bytes);
+
+// Fills every band with kBandPoison before it is drawn, so that a byte nothing drew shows in
+// the file. On in debug builds; tests turn it on.
+void SetBandPoison(bool on);
+inline constexpr std::uint8_t kBandPoison = 0xA5;
 
 }  // namespace jx

@@ -35,6 +35,7 @@ class FakeHost : public JoinRequestHost {
   std::string extension;  // chosen output extension, "" for item 1's
   int quality = kJpegQuality;
   bool lossless = false;
+  LayoutChoices layout;
   // Raise the stop request at this pending-events call (counted from 1); 0 never.
   int stopAtEvent = 0;
 
@@ -51,6 +52,7 @@ class FakeHost : public JoinRequestHost {
     return items[static_cast<std::size_t>(position - 1)];
   }
   bool ReducedSize() const override { return reduced; }
+  LayoutChoices Layout() const override { return layout; }
   std::int32_t SliderValue() const override { return slider; }
   void SetProgress(double value, const std::string& text) override {
     progress.emplace_back(value, text);

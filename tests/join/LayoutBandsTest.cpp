@@ -1,0 +1,397 @@
+// Random layouts drawn band by band against the same plan drawn on one whole canvas. The bands
+// are made a few rows tall and poisoned before drawing, so every picture spans many bands, starts
+// in a later band than its neighbours, and a byte that nothing drew shows in the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "JoinFakes.h"
+#include "ScrolledPage.h"
+#include "TempDir.h"
+#include "colour/cPalette.h"
+#include "imaging/cDIBSection.h"
+#include "imaging/cDIBSectionSave.h"
+#include "join/Band.h"
+#include "join/JoinImages.h"
+#include "join/PartDrawing.h"
+#include "join/PartWriter.h"
+#include "join/PathNames.h"
+#include "join/RunPlan.h"
+#include "platform/picture/Encoders.h"
+#include "platform/picture/GifEncoder.h"
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureRows.h"
+#include "platform/picture/Resample.h"
+
+namespace jx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Small bands for the whole test: a part a few hundred pixels wide gets a handful of rows a band.
+class SmallPoisonedBands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetBandBytes(4000);
+    SetBandPoison(true);
+  }
+  void TearDown() override {
+    SetBandBytes(0);
+    SetBandPoison(false);
+  }
+};
+
+// A picture with detail in every row and column, so a row drawn out of place shows.
+std::unique_ptr<platform::Bitmap> Detailed(std::int32_t w, std::int32_t h, std::mt19937& rng) {
+  auto b = platform::Bitmap::CreateDib(w, h, 24);
+  const auto tint = static_cast<int>(rng() % 200);
+  for (std::int32_t y = 0; y < h; ++y) {
+    std::uint8_t* row = b->TopRow(y);
+    for (std::int32_t x = 0; x < w; ++x) {
+      row[3 * x] = static_cast<std::uint8_t>(x * 7 + tint);
+      row[3 * x + 1] = static_cast<std::uint8_t>(y * 3 + (x ^ y) % 9);
+      row[3 * x + 2] = static_cast<std::uint8_t>(tint + y / 4 + (rng() % 16));
+    }
+  }
+  return b;
+}
+
+enum class InputKind { kPng, kJpeg, kBmp, kGif, kWebpAlpha };
+
+std::string WriteInput(const test::TempDir& dir, int index, InputKind kind, std::int32_t w,
+                       std::int32_t h, std::mt19937& rng) {
+  const auto picture = Detailed(w, h, rng);
+  const std::string base = dir.file("in" + std::to_string(index));
+  switch (kind) {
+    case InputKind::kPng:
+      platform::WritePng(*picture, base + ".png");
+      return base + ".png";
+    case InputKind::kJpeg:
+      platform::WriteJpeg(*picture, base + ".jpg", 90);
+      return base + ".jpg";
+    case InputKind::kGif: {
+      // Eight bits: a grey ramp table the pixels index by their green.
+      std::vector<platform::RgbQuad> table(256);
+      for (int i = 0; i < 256; ++i) {
+        const auto v = static_cast<std::uint8_t>(i);
+        table[static_cast<std::size_t>(i)] = {v, v, static_cast<std::uint8_t>(255 - v), 0};
+      }
+      auto indexed = platform::Bitmap::CreateDib(w, h, 8, table);
+      for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) indexed->TopRow(y)[x] = picture->TopRow(y)[3 * x + 1];
+      }
+      platform::WriteGif(*indexed, base + ".gif");
+      return base + ".gif";
+    }
+    case InputKind::kWebpAlpha: {
+      // Opaque, half transparent and fully transparent stripes.
+      std::vector<std::uint8_t> alpha(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+      for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+          alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x] =
+              static_cast<std::uint8_t>((x / 5 + y / 7) % 3 == 0 ? 0
+                                        : (x + y) % 2            ? 255
+                                                                 : 128);
+        }
+      }
+      platform::WriteWebp(*picture, base + ".webp", 100, true, alpha.data());
+      return base + ".webp";
+    }
+    case InputKind::kBmp:
+      break;
+  }
+  cDIBSection dib;
+  dib.CreateFromPicture(*picture);
+  cDIBSectionSave saver;
+  std::unique_ptr<cPalette> none;
+  saver.Save(base + ".bmp", dib, none, Depth24Bit, ReductionNone);
+  return base + ".bmp";
+}
+
+// One part drawn whole from the plan: background blocks, then each picture decoded whole,
+// cropped and stretched as placed. Rows top first, 3 or 4 bytes a pixel.
+std::vector<std::vector<std::uint8_t>> DrawWhole(const RunPlan& run, std::size_t part,
+                                                 platform::RgbQuad background) {
+  const PlannedCanvas& canvas = run.plan.canvases[part];
+  const bool alpha = run.format.alpha;
+  const std::size_t bpp = alpha ? 4 : 3;
+  const std::vector<std::uint8_t> pixel =
+      alpha ? std::vector<std::uint8_t>{background.blue, background.green, background.red,
+                                        background.reserved}
+            : std::vector<std::uint8_t>{background.blue, background.green, background.red};
+  std::vector<std::vector<std::uint8_t>> rows(
+      static_cast<std::size_t>(canvas.height),
+      std::vector<std::uint8_t>(static_cast<std::size_t>(canvas.width) * bpp, kBandPoison));
+  auto fill = [&](std::int32_t x, std::int32_t y, std::int32_t width) {
+    for (std::int32_t i = 0; i < width; ++i) {
+      std::copy(pixel.begin(), pixel.end(),
+                rows[static_cast<std::size_t>(y)].begin() +
+                    static_cast<std::ptrdiff_t>(x + i) * static_cast<std::ptrdiff_t>(bpp));
+    }
+  };
+  for (const PlannedRect& block : canvas.background) {
+    for (std::int32_t y = block.y; y < block.y + block.height; ++y) fill(block.x, y, block.width);
+  }
+  // The picture as placed, over `over`.
+  auto placed = [&](const PlannedItem& item, platform::RgbQuad over) {
+    auto picture = over == platform::kBackgroundColour ? platform::LoadPicture(item.path)
+                                                       : platform::LoadPicture(item.path, over);
+    const PlannedRect& s = item.source;
+    if (s.x != 0 || s.y != 0 || s.width != picture->Width() || s.height != picture->Height()) {
+      auto crop = platform::Bitmap::CreateDib(s.width, s.height, 24);
+      for (std::int32_t y = 0; y < s.height; ++y) {
+        std::memcpy(crop->TopRow(y), picture->TopRow(s.y + y) + 3 * static_cast<std::size_t>(s.x),
+                    3 * static_cast<std::size_t>(s.width));
+      }
+      picture = std::move(crop);
+    }
+    if (item.scaled) picture = platform::ResamplePicture(*picture, item.width, item.height);
+    return picture;
+  };
+  for (const PlannedItem& item : run.plan.items) {
+    if (!item.placed || item.canvas != static_cast<std::int32_t>(part)) continue;
+    if (alpha) {
+      const auto black = placed(item, {0, 0, 0, 0});
+      const auto white = placed(item, {255, 255, 255, 0});
+      for (std::int32_t y = 0; y < item.height; ++y) {
+        UnmixBlackAndWhite(black->TopRow(y), white->TopRow(y),
+                           rows[static_cast<std::size_t>(item.y + y)].data() +
+                               4 * static_cast<std::size_t>(item.x),
+                           item.width);
+      }
+    } else {
+      const auto picture = placed(item, background);
+      for (std::int32_t y = 0; y < item.height; ++y) {
+        std::memcpy(rows[static_cast<std::size_t>(item.y + y)].data() +
+                        3 * static_cast<std::size_t>(item.x),
+                    picture->TopRow(y), 3 * static_cast<std::size_t>(item.width));
+      }
+    }
+  }
+  return rows;
+}
+
+// Writes the whole canvas through the part's writer, in the bands a run would hand it.
+void WriteWhole(const RunPlan& run, std::size_t part, platform::RgbQuad background,
+                const std::string& target) {
+  const PlannedCanvas& canvas = run.plan.canvases[part];
+  const auto rows = DrawWhole(run, part, background);
+  PartFormat format = run.format;
+  auto writer = MakePartWriter(format, canvas.width, canvas.height, target);
+  const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
+  Band band(canvas.width, bandRows, format.alpha ? 4 : 3);
+  for (std::int32_t top = 0; top < canvas.height; top += bandRows) {
+    band.Reset(top, std::min(bandRows, canvas.height - top));
+    for (std::int32_t i = 0; i < band.Count(); ++i) {
+      const auto& row = rows[static_cast<std::size_t>(top + i)];
+      std::memcpy(band.Row(i), row.data(), row.size());
+    }
+    writer->Write(band);
+  }
+  writer->Finish();
+  writer->Commit();
+}
+
+struct Layout {
+  std::vector<std::string> files;
+  std::string output;  // file name in the band and whole folders
+  bool vertical = false;
+  bool reduced = false;
+  int percent = 100;
+  LayoutChoices choices;
+};
+
+// Runs the layout band by band and whole; every file must be the same, byte for byte.
+void ExpectSameAsWholeCanvas(const test::TempDir& dir, const Layout& layout) {
+  const fs::path bandDir = dir.path() / "band", wholeDir = dir.path() / "whole";
+  fs::remove_all(bandDir);
+  fs::remove_all(wholeDir);
+  fs::create_directory(bandDir);
+  fs::create_directory(wholeDir);
+
+  test::FakeHost host;
+  host.items = layout.files;
+  host.reduced = layout.reduced;
+  host.slider = layout.percent;
+  host.layout = layout.choices;
+  const JoinResult result = JoinImages(host, (bandDir / layout.output).string(), layout.vertical);
+  EXPECT_EQ(result.failures, 0);
+
+  RunSettings settings;
+  settings.outputFile = (wholeDir / layout.output).string();
+  settings.vertical = layout.vertical;
+  settings.reduced = layout.reduced;
+  settings.percent = layout.percent;
+  settings.choices = layout.choices;
+  StitchReading stitching;
+  stitching.open = [](const std::string& path) { return platform::OpenPictureRows(path); };
+  const ProbeFunction probe = [](const std::string& path) { return platform::ProbePicture(path); };
+  const RunPlan run = PlanRun(layout.files, settings, probe, stitching);
+  const Rgba c = layout.choices.background;
+  const platform::RgbQuad background{c.blue, c.green, c.red,
+                                     run.format.alpha ? c.alpha : std::uint8_t{0}};
+  ASSERT_EQ(result.filesWritten.size(), run.files.size());
+  for (std::size_t p = 0; p < run.files.size(); ++p) {
+    WriteWhole(run, p, background, run.files[p].name);
+    EXPECT_EQ(FileNameOf(result.filesWritten[p]), FileNameOf(run.files[p].name));
+    EXPECT_TRUE(test::ReadBytes(result.filesWritten[p]) == test::ReadBytes(run.files[p].name))
+        << "part " << p + 1 << " of " << run.files.size() << " (" << run.plan.canvases[p].width
+        << " x " << run.plan.canvases[p].height << ")";
+  }
+}
+
+std::string Describe(const Layout& l) {
+  const LayoutChoices& c = l.choices;
+  std::string s = l.output + (l.vertical ? " vertical" : " horizontal");
+  if (l.reduced) s += " reduce " + std::to_string(l.percent);
+  s += " align " + AlignName(c.align) + " gap " + std::to_string(c.gap) + " margin " +
+       std::to_string(c.margin) + " background " + ColourName(c.background) + " fit " +
+       FitName(c.fit, c.fitPixels) + " wrap " + std::to_string(c.wrap) + " max-size " +
+       std::to_string(c.maxSize) + " per-file " + std::to_string(c.perFile);
+  if (c.stitch) s += " stitch";
+  return s;
+}
+
+TEST_F(SmallPoisonedBands, RandomLayoutsDrawTheirPlanInEveryBand) {
+  std::mt19937 rng(20261217);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const char* outputs[] = {"joined.png", "joined.jpg", "joined.bmp"};
+  for (int round = 0; round < 36; ++round) {
+    test::TempDir dir;
+    Layout l;
+    l.output = outputs[round % 3];
+    l.vertical = pick(2) == 1;
+    const bool png = round % 3 == 0;
+    const int count = 2 + pick(5);
+    for (int i = 0; i < count; ++i) {
+      const auto kind = static_cast<InputKind>(pick(png ? 5 : 4));
+      const std::int32_t w = 16 + pick(l.vertical ? 260 : 120);
+      const std::int32_t h = 20 + pick(l.vertical ? 200 : 700);
+      l.files.push_back(WriteInput(dir, i, kind, w, h, rng));
+    }
+    LayoutChoices& c = l.choices;
+    c.align = static_cast<Align>(pick(3));
+    c.gap = pick(2) ? pick(20) : 0;
+    c.margin = pick(2) ? pick(12) : 0;
+    switch (pick(3 + (png ? 1 : 0))) {
+      case 0:
+        break;
+      case 1:
+        c.background = {static_cast<std::uint8_t>(pick(256)), static_cast<std::uint8_t>(pick(256)),
+                        static_cast<std::uint8_t>(pick(256)), 255};
+        break;
+      case 2:
+        c.background = {10, 200, 30, 255};
+        break;
+      default:
+        c.background = {0, 0, 0, 0};
+    }
+    c.fit = static_cast<FitMode>(pick(2) ? 0 : pick(4));
+    if (c.fit == FitMode::kPixels) c.fitPixels = 30 + pick(300);
+    c.wrap = pick(3) == 0 ? 2 + pick(3) : 0;
+    c.maxSize = pick(4) == 0 ? 400 + pick(800) : 0;
+    c.perFile = pick(4) == 0 ? 1 + pick(3) : 0;
+    l.reduced = pick(3) == 0;
+    l.percent = l.reduced ? 20 + pick(79) : 100;
+    if (!LayoutRefusal(c, l.vertical, 0, true).empty()) continue;
+    SCOPED_TRACE(Describe(l));
+    ExpectSameAsWholeCanvas(dir, l);
+  }
+}
+
+TEST_F(SmallPoisonedBands, StitchedCapturesDrawTheirCropsInEveryBand) {
+  test::PageContent content;
+  content.height = 900;
+  const test::Captures captures =
+      test::Capture(test::DrawContent(content), test::DrawBar(content.width, 30, 3, 90),
+                    test::DrawBar(content.width, 20, 5, 60), 260, {0, 150, 330, 520, 690});
+  struct Variant {
+    bool vertical;
+    Align align;
+    std::int32_t gap, margin;
+    int percent;
+    const char* output;
+  };
+  const Variant variants[] = {
+      {true, Align::kStart, 0, 0, 100, "joined.png"},
+      {true, Align::kCentre, 9, 5, 100, "joined.jpg"},
+      {true, Align::kEnd, 4, 3, 61, "joined.png"},
+      {false, Align::kCentre, 7, 2, 100, "joined.png"},
+      {false, Align::kEnd, 0, 6, 47, "joined.jpg"},
+  };
+  for (const Variant& v : variants) {
+    test::TempDir dir;
+    Layout l;
+    for (std::size_t i = 0; i < captures.shots.size(); ++i) {
+      // Sideways captures for the horizontal layout: a page that scrolls right.
+      const test::Image shot = v.vertical ? captures.shots[i] : captures.shots[i].Transposed();
+      const std::string path = dir.file("shot" + std::to_string(i) + ".png");
+      platform::WritePng(*shot.ToBitmap(), path);
+      l.files.push_back(path);
+    }
+    // A narrower picture between them joins as it is, aligned beside the stitched run.
+    std::mt19937 rng(5);
+    l.files.insert(l.files.begin() + 2, WriteInput(dir, 9, InputKind::kPng, 200, 120, rng));
+    l.output = v.output;
+    l.vertical = v.vertical;
+    l.reduced = v.percent != 100;
+    l.percent = v.percent;
+    l.choices.stitch = true;
+    l.choices.align = v.align;
+    l.choices.gap = v.gap;
+    l.choices.margin = v.margin;
+    SCOPED_TRACE(Describe(l));
+    ExpectSameAsWholeCanvas(dir, l);
+  }
+}
+
+// Past the pictures that stream from open files at once, the others are read ahead at their
+// placed size; the part still shows each of them in place.
+TEST_F(SmallPoisonedBands, MorePicturesSideBySideThanOpenFiles) {
+  test::TempDir dir;
+  std::mt19937 rng(11);
+  Layout l;
+  for (int i = 0; i < kMaxOpenDecoders + 12; ++i) {
+    const auto kind = static_cast<InputKind>(i % 4);
+    l.files.push_back(WriteInput(dir, i, kind, 8 + i % 13, 60 + (i * 37) % 240, rng));
+  }
+  for (const bool transparent : {false, true}) {
+    l.output = transparent ? "joined.png" : "joined.jpg";
+    l.reduced = true;
+    l.percent = 70;
+    l.choices.align = Align::kCentre;
+    l.choices.gap = 3;
+    if (transparent) l.choices.background = {0, 0, 0, 0};
+    SCOPED_TRACE(Describe(l));
+    ExpectSameAsWholeCanvas(dir, l);
+  }
+}
+
+// The smallest case of a picture starting bands below its neighbour: a short picture centred
+// (or at the end) beside a tall one, into an uncompressed bitmap whose pixels can be read back.
+TEST_F(SmallPoisonedBands, ATallPictureBesideAShortOneKeepsEveryRowInPlace) {
+  test::TempDir dir;
+  std::mt19937 rng(3);
+  const std::string small = WriteInput(dir, 0, InputKind::kPng, 40, 20, rng);
+  const std::string tall = WriteInput(dir, 1, InputKind::kPng, 40, 400, rng);
+  const auto expected = platform::LoadPicture(tall);
+  for (const Align align : {Align::kStart, Align::kCentre, Align::kEnd}) {
+    SCOPED_TRACE(AlignName(align));
+    test::FakeHost host;
+    host.items = {small, tall};
+    host.layout.align = align;
+    const JoinResult result = JoinImages(host, dir.file("joined.bmp"), false);
+    ASSERT_EQ(result.filesWritten.size(), 1u);
+    const auto joined = platform::LoadPicture(result.filesWritten[0]);
+    ASSERT_EQ(joined->Height(), 400);
+    for (std::int32_t y = 0; y < 400; ++y) {
+      ASSERT_EQ(0, std::memcmp(joined->TopRow(y) + 120, expected->TopRow(y), 120)) << "row " << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jx
