@@ -74,7 +74,7 @@ struct ActiveItem {
 // rows); the damage goes to `failure`. Nothing when not one row could be read.
 std::unique_ptr<platform::PictureRows> HoldNow(std::unique_ptr<platform::PictureRows> rows,
                                                std::optional<RuntimeError>& failure) {
-  const auto& info = rows->Info();
+  const platform::PictureInfo info = rows->Info();  // outlives `rows`
   auto held = platform::Bitmap::CreateDib(info.width, info.height, 24);
   if (!held) Raise(err::kOutOfMemory);
   std::int32_t y = 0;
