@@ -16,7 +16,7 @@ packages=(
   libwebp-dev libheif-dev libtiff-dev webp libheif-examples libtiff-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 python3-pil
+  python3 python3-pil zsh fish
   fonts-liberation xvfb xauth x11-apps
   dpkg-dev file desktop-file-utils appstream
 )

@@ -33,7 +33,10 @@ for f in usr/bin/juxtaplex usr/bin/juxtaplex-join \
   usr/share/metainfo/example.tarnwell.Juxtaplex.metainfo.xml \
   usr/share/man/man1/juxtaplex.1.gz usr/share/man/man1/juxtaplex-join.1.gz \
   usr/share/doc/juxtaplex/manual.html usr/share/doc/juxtaplex/window-samples.png \
-  usr/share/juxtaplex/HAND-M.CUR usr/share/juxtaplex/Samples/Sunset.jpg; do
+  usr/share/juxtaplex/HAND-M.CUR usr/share/juxtaplex/Samples/Sunset.jpg \
+  usr/share/bash-completion/completions/juxtaplex-join \
+  usr/share/zsh/vendor-completions/_juxtaplex-join \
+  usr/share/fish/vendor_completions.d/juxtaplex-join.fish; do
   [ -e "$root/$f" ] || fail "the package lacks $f"
 done
 for size in 16 22 24 32 48 64 128 256; do
