@@ -49,13 +49,13 @@ Pictures& Files() {
   return pictures;
 }
 
-jx::preview::PreviewInput Input() {
-  jx::preview::PreviewInput input;
-  input.paths = Files().jpegs;
-  input.settings.outputFile = (Files().dir / "joined.jpg").string();
-  input.settings.vertical = true;
-  input.settings.choices.wrap = 4;
-  input.settings.choices.gap = 8;
+jx::JoinRequest Input() {
+  jx::JoinRequest input;
+  input.inputs = Files().jpegs;
+  input.outputFile = (Files().dir / "joined.jpg").string();
+  input.vertical = true;
+  input.choices.wrap = 4;
+  input.choices.gap = 8;
   return input;
 }
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <fstream>
 
-#include "join/JoinRequest.h"
+#include "join/StartJoining.h"
 #include "join/OutputFormat.h"
 #include "join/PathNames.h"
 
@@ -119,6 +119,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
       options.lossless = true;
     } else if (arg == "-o" || arg == "--output-folder") {
       if (!takeValue(options.folder)) return UsageError(arg + " needs a folder");
+    } else if (arg == "-O" || arg == "--output") {
+      if (!takeValue(options.output) || options.output.empty()) {
+        return UsageError(arg + " needs a file (\"-\" for standard output)");
+      }
     } else if (arg == "-f" || arg == "--format") {
       if (!takeValue(options.format)) return UsageError(arg + " needs an extension");
       // Letters and digits only, so the output name stays inside the folder.
@@ -186,14 +190,46 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
       return UsageError("unknown option \"" + args[i] + "\"");
     }
   }
+  if (options.output == "-" && options.format.empty()) {
+    return UsageError("--output - needs --format, which names what standard output takes");
+  }
   return options;
+}
+
+JoinRequest RequestFromOptions(const CliOptions& options) {
+  JoinRequest request;
+  request.inputs = options.files;
+  request.vertical = options.vertical;
+  request.reduced = options.reduce;
+  request.percent = options.percent;
+  request.choices = options.layout;
+  request.quality = options.quality;
+  request.lossless = options.lossless;
+  if (options.output.empty()) {
+    request.outputFile = OutputFileName(
+        options.folder,
+        options.format.empty()
+            ? (options.files.empty() ? std::string() : options.files.front())
+            : "joined." + options.format);
+  } else {
+    request.outputFile = options.output;
+    request.format = options.format;
+    request.toStandardOutput = options.output == "-";
+  }
+  return request;
+}
+
+std::string OutputFolderOf(const CliOptions& options) {
+  if (options.output.empty()) return options.folder;
+  if (options.output == "-") return ".";
+  const auto slash = options.output.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : options.output.substr(0, slash);
 }
 
 std::string LayoutRefusalFor(const CliOptions& options) {
   if (options.files.empty()) return {};
-  const std::string name = OutputFileName(
-      options.folder, options.format.empty() ? options.files.front() : "joined." + options.format);
-  const OutputKind kind = OutputKindOf(ExtensionOf(FileNameOf(name)));
+  const OutputKind kind = OutputKindOf(RequestFromOptions(options));
   return LayoutRefusal(options.layout, options.vertical, VerticalLimitOf(kind), HoldsAlpha(kind));
 }
 
@@ -213,6 +249,10 @@ Options:
   -r, --reduce PERCENT      scale every picture to PERCENT (1 to 100) of its size
   -o, --output-folder DIR   write into DIR (default: the current directory);
                             the folder must exist
+  -O, --output FILE         write FILE (parts: FILE-1.EXT, FILE-2.EXT, ...);
+                            its extension gives the format unless --format
+                            is given; "-" writes a one-part result to
+                            standard output in the format --format names
   -f, --format EXT          write joined.EXT (jpg, png, bmp, ...) instead of
                             taking the extension of the first FILE
   --quality N               JPEG and lossy WebP quality, 1 to 100 (default 85)

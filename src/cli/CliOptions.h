@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "join/JoinRequest.h"
 #include "join/LayoutChoices.h"
 
 namespace jx::cli {
@@ -22,6 +23,7 @@ struct CliOptions {
   bool reduce = false;
   std::int32_t percent = 100;
   std::string folder = ".";
+  std::string output;     // --output: the file to write, "-" for standard output
   std::string format;     // output extension; "" takes the first file's
   bool progress = true;   // a bar on a terminal; --quiet turns it off
   int quality = 85;       // JPEG and lossy WebP, 1 to 100
@@ -36,6 +38,12 @@ struct CliOptions {
 // Reads the arguments (without the program name). Lists named by --list are read as they come,
 // "-" from `input`, so the files keep the order in which they were given.
 CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& input);
+
+// The run the options ask for.
+JoinRequest RequestFromOptions(const CliOptions& options);
+
+// The folder the output goes into, which must exist.
+std::string OutputFolderOf(const CliOptions& options);
 
 // Why the layout choices cannot make this run's output (a message for the user), or "" when
 // they can; decided from the names alone, before anything is read.

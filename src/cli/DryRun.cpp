@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "join/JoinImages.h"
-#include "join/JoinRequest.h"
+#include "join/StartJoining.h"
 #include "join/PathNames.h"
 #include "join/PictureSource.h"
 #include "platform/core/StepRunner.h"
@@ -131,53 +131,50 @@ std::string DryRunJson(const RunPlan& run) {
   return out;
 }
 
-int DryRun(const CliOptions& options, CliHost& host, std::FILE* out) {
-  // The refusals of "Start Joining", before anything is read.
+int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
+  // The refusals of a run, before anything is read.
   if (options.files.empty()) {
-    host.ShowMessage(kNoFilesMessage);
+    events.Message(kNoFilesMessage);
     return kExitRefused;
   }
-  if (!FolderExists(options.folder)) {
-    host.ShowMessage(kNoFolderMessage);
+  if (!FolderExists(OutputFolderOf(options))) {
+    events.Message(kNoFolderMessage);
     return kExitRefused;
   }
-  RunSettings settings;
-  settings.outputFile = OutputFileName(
-      options.folder, options.format.empty() ? options.files.front() : "joined." + options.format);
-  settings.vertical = options.vertical;
-  settings.reduced = options.reduce;
-  settings.percent = options.percent;
-  settings.choices = options.layout;
+  const JoinRequest request = RequestFromOptions(options);
 
   // Reports as the run makes them: each unreadable header when it is read, then each item's
   // failures of placing, in list order.
-  StepRunner steps(host.Reports(), kJoinLocation);
   FilePictureSource source;
   const ProbeFunction probe = [&source](const std::string& path) { return source.Probe(path); };
   std::vector<ProbedItem> probes;
-  for (const std::string& path : options.files) {
-    probes.push_back(ProbeItem(path, probe));
-    if (probes.back().error) steps.ReportAt(138, *probes.back().error);
+  for (std::size_t i = 0; i < request.inputs.size(); ++i) {
+    probes.push_back(ProbeItem(request.inputs[i], probe));
+    if (probes.back().error) events.Failed({Stage::kProbe, i, 0, 0, *probes.back().error});
   }
   StitchReading stitching;
   stitching.open = [&source](const std::string& path) { return source.OpenRows(path, false); };
-  stitching.failed = [&](const RuntimeError& error) { steps.ReportAt(138, error); };
-  const RunPlan run = PlanRun(std::move(probes), settings, stitching);
-  if (settings.choices.stitch) {
+  stitching.failed = [&](const RuntimeError& error) {
+    events.Failed({Stage::kProbe, std::nullopt, 0, 0, error});
+  };
+  const RunPlan run = PlanRun(std::move(probes), request, stitching);
+  if (request.choices.stitch) {
     ForEachNotStitched(run.plan, [&](const PlannedItem& first, const PlannedItem& second) {
-      host.NotStitched(first.path, second.path,
-                       StitchOutcomeText(first.stitchNext, settings.vertical));
+      events.NotStitched(first.path, second.path,
+                         StitchOutcomeText(first.stitchNext, request.vertical));
     });
   }
-  for (const PlannedItem& item : run.plan.items) {
-    for (const DeferredReport& report : item.reports) steps.ReportAt(report.step, report.error);
+  for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
+    for (const DeferredReport& report : run.plan.items[i].reports) {
+      events.Failed({report.stage, i, 0, run.files.size(), report.error});
+    }
   }
 
   const std::string text =
       options.dryRun == CliOptions::DryRun::kJson ? DryRunJson(run) : DryRunLines(run);
   std::fputs(text.c_str(), out);
   std::fflush(out);
-  return host.ReportCount() > 0 ? kExitStepFailed : kExitOk;
+  return events.ReportCount() > 0 ? kExitStepFailed : kExitOk;
 }
 
 }  // namespace jx::cli

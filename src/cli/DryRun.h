@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/CliHost.h"
+#include "cli/CliEvents.h"
 #include "cli/CliOptions.h"
 #include "join/RunPlan.h"
 
@@ -22,8 +22,8 @@ std::string DryRunLines(const RunPlan& run);
 std::string DryRunJson(const RunPlan& run);
 
 // Plans the run that `options` asks for and prints it to `out`, writing nothing. Refusals and
-// the reports of unreadable pictures go through `host` as the run would make them; the answer
+// the reports of unreadable pictures go through `events` as the run would make them; the answer
 // is the exit status the run would have for its reading.
-int DryRun(const CliOptions& options, CliHost& host, std::FILE* out);
+int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out);
 
 }  // namespace jx::cli

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliHost.h"
+#include "cli/CliEvents.h"
 #include "cli/CliOptions.h"
 #include "cli/DryRun.h"
-#include "join/JoinRequest.h"
+#include "join/Join.h"
+#include "join/PathNames.h"
+#include "join/StartJoining.h"
 #include "platform/core/BuildSettings.h"
 
 namespace {
@@ -53,10 +55,10 @@ int main(int argc, char** argv) {
     return jx::cli::kExitRefused;
   }
 
+  const jx::JoinRequest request = jx::cli::RequestFromOptions(options);
   if (options.dryRun != CliOptions::DryRun::kNone) {
-    const std::atomic<bool> never{false};
-    jx::cli::CliHost host(options, stdout, stderr, false, never);
-    return jx::cli::DryRun(options, host, stdout);
+    jx::cli::CliEvents events(request, stdout, stderr, false);
+    return jx::cli::DryRun(options, events, stdout);
   }
 
   // One short run: freed pictures are kept for the next one instead of being handed back to
@@ -68,18 +70,21 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
   const bool bar = options.progress && ::isatty(STDERR_FILENO) == 1;
-  jx::cli::CliHost host(options, stdout, stderr, bar, gStop);
-  const jx::JoinRequestOutcome outcome = jx::StartJoining(host);
-
-  using Status = jx::JoinRequestOutcome::Status;
-  switch (outcome.status) {
-    case Status::kNoFiles:
-    case Status::kNoFolder:
-      return jx::cli::kExitRefused;
-    case Status::kStopped:
-      std::fputs("juxtaplex-join: interrupted\n", stderr);
-      return jx::cli::kExitInterrupted;
-    default:
-      return host.ReportCount() > 0 ? jx::cli::kExitStepFailed : jx::cli::kExitOk;
+  // With the picture on standard output, the names written and "Done." go with the messages.
+  jx::cli::CliEvents events(request, request.toStandardOutput ? stderr : stdout, stderr, bar);
+  if (options.files.empty()) {
+    events.Message(jx::kNoFilesMessage);
+    return jx::cli::kExitRefused;
   }
+  if (!jx::FolderExists(jx::cli::OutputFolderOf(options))) {
+    events.Message(jx::kNoFolderMessage);
+    return jx::cli::kExitRefused;
+  }
+  const jx::JoinResult result = jx::Join(request, events, [] { return gStop.load(); });
+  if (result.stopped) {
+    events.Message("juxtaplex-join: interrupted");
+    return jx::cli::kExitInterrupted;
+  }
+  events.Done();
+  return events.ReportCount() > 0 ? jx::cli::kExitStepFailed : jx::cli::kExitOk;
 }

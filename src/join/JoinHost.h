@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "join/Join.h"
 #include "join/LayoutChoices.h"
 #include "join/OutputFormat.h"
 #include "platform/core/ErrorReport.h"
@@ -61,6 +62,13 @@ class JoinHost {
 
   // Told of every file the run has written in full, as soon as it is written.
   virtual void FileWritten(const std::string& path) { (void)path; }
+
+  // Runs the join of `request`, its events told on this thread. The default runs it here,
+  // asking `stop` at every safe point; a window runs it on a worker, so that it stays free.
+  virtual JoinResult RunJoin(const JoinRequest& request, JoinEvents& events, const StopQuery& stop,
+                             PictureSource& source) {
+    return Join(request, events, stop, source);
+  }
 };
 
 // What the "Start Joining" request reads beyond the join itself.

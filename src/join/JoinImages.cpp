@@ -2,34 +2,47 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <optional>
+#include <functional>
 
-#include "join/BandPipeline.h"
-#include "join/JoinPlan.h"
-#include "join/OutputFormat.h"
-#include "join/PartDrawing.h"
-#include "join/PartWriter.h"
 #include "join/PathNames.h"
 #include "join/PictureSource.h"
+#include "join/ReportSteps.h"
 #include "join/RunPlan.h"
-#include "join/WriteCanvasFile.h"
 #include "platform/core/StepRunner.h"
 
 namespace jx {
 
 namespace {
 
-// Bands in flight per part: one being drawn, one being written, one waiting between them.
-constexpr int kBandsInFlight = 3;
-
-// Takes the bands of a part whose file could not be begun, so the drawing (and the reports of
-// its pictures) still runs to the end of the part.
-class DiscardingWriter final : public PartWriter {
+// A run's events as the host shows them: progress and the busy pointer, numbered reports,
+// neighbours not stitched, files written.
+class HostEvents final : public JoinEvents {
  public:
-  void Write(const Band&) override {}
-  void Finish() override {}
-  void Commit() override {}
+  HostEvents(JoinHost& host, StepRunner& steps, const JoinRequest& request)
+      : host_(host), steps_(steps), request_(request) {}
+
+  void PictureStarted(std::size_t index, std::size_t count) override {
+    steps_.Step(join_step::kProgress, [&] {
+      host_.SetProgress(
+          static_cast<double>(index + 1) / static_cast<double>(std::max<std::size_t>(count, 1)) *
+              100.0,
+          "Processing: " + FileNameOf(request_.inputs.at(index)));
+      host_.SetBusyPointer(true);
+    });
+  }
+  void Failed(const Diagnostic& diagnostic) override {
+    steps_.ReportAt(JoinStepOf(diagnostic, request_.vertical), diagnostic.error);
+  }
+  void NotStitched(const std::string& first, const std::string& second,
+                   const std::string& reason) override {
+    steps_.Step(join_step::kNotStitched, [&] { host_.NotStitched(first, second, reason); });
+  }
+  void FileWritten(const std::string& path) override { host_.FileWritten(path); }
+
+ private:
+  JoinHost& host_;
+  StepRunner& steps_;
+  const JoinRequest& request_;
 };
 
 }  // namespace
@@ -39,168 +52,52 @@ JoinResult JoinImages(JoinHost& host, const std::string& sOutputFile, bool bVert
   return JoinImages(host, source, sOutputFile, bVertical);
 }
 
+JoinRequest ReadJoinRequest(const JoinHost& host, const std::string& outputFile, bool vertical,
+                            StepRunner* steps) {
+  auto step = [steps](int number, const std::function<void()>& body) {
+    if (steps) {
+      steps->Step(number, body);
+    } else {
+      body();
+    }
+  };
+  JoinRequest request;
+  request.outputFile = outputFile;
+  request.vertical = vertical;
+  step(join_step::kOutputName, [&] { (void)SplitOutputName(outputFile); });
+  step(join_step::kReadOptions, [&] {
+    request.reduced = host.ReducedSize();
+    request.choices = host.Layout();
+  });
+  if (request.reduced) step(join_step::kReadPercent, [&] { request.percent = host.SliderValue(); });
+  std::int32_t count = 0;
+  step(join_step::kCountItems, [&] { count = std::max<std::int32_t>(host.ItemCount(), 0); });
+  for (std::int32_t i = 1; i <= count; ++i) {
+    try {
+      request.inputs.push_back(host.ItemText(i));
+    } catch (...) {
+      if (!steps) throw;
+      steps->ReportAt(JoinStepOf({Stage::kProbe}, vertical),
+                      AsRuntimeError(std::current_exception()));
+    }
+  }
+  request.quality = host.OutputQuality();
+  request.lossless = host.LosslessOutput();
+  return request;
+}
+
 JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& sOutputFile,
                       bool bVertical) {
-  JoinResult result;
   StepRunner steps(host.Reports(), kJoinLocation);
-  auto finish = [&] {
-    result.failures = steps.Failures();
-    return result;
-  };
-  auto stopHere = [&] {
+  const StopQuery stop = [&host] {
     host.DoEvents();
-    if (host.StopRequested()) result.stopped = true;
-    return result.stopped;
+    return host.StopRequested();
   };
-
-  // Preparation: the name is cut into base and extension. The old output stays until the run
-  // ends: it is replaced only by a complete successor, so a stop or a failure never loses it; a
-  // run that ends in parts (or writes nothing) removes it then, unless the list holds it.
-  if (stopHere()) return finish();
-  bool removeOldOutput = true;
-  RunSettings settings;
-  settings.outputFile = sOutputFile;
-  settings.vertical = bVertical;
-  steps.Step(104, [&] { (void)SplitOutputName(sOutputFile); });
-
-  // The size option and the slider are read once, so one output never mixes sizes.
-  steps.Step(196, [&] {
-    settings.reduced = host.ReducedSize();
-    settings.choices = host.Layout();
-  });
-  if (settings.reduced) steps.Step(194, [&] { settings.percent = host.SliderValue(); });
-
-  // Every header read once: sizes for the plan, depths for the output.
-  std::int32_t count = 0;
-  steps.Step(182, [&] { count = std::max<std::int32_t>(host.ItemCount(), 0); });
-  std::vector<ProbedItem> probes(static_cast<std::size_t>(count));
-  const ProbeFunction probe = [&source](const std::string& path) { return source.Probe(path); };
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (stopHere()) return finish();
-    ProbedItem& item = probes[static_cast<std::size_t>(i)];
-    try {
-      item.path = host.ItemText(i + 1);
-      if (SameFile(item.path, sOutputFile)) removeOldOutput = false;
-      item = ProbeItem(item.path, probe);
-    } catch (...) {
-      item.error = AsRuntimeError(std::current_exception());
-    }
-    if (item.error) steps.ReportAt(138, *item.error);
-  }
-
-  // A stitching run reads every picture before the plan; one that cannot be read then is left
-  // out as one whose header could not be read.
-  StitchReading stitching;
-  stitching.open = [&source](const std::string& path) { return source.OpenRows(path, false); };
-  stitching.goOn = [&] { return !stopHere(); };
-  stitching.failed = [&](const RuntimeError& error) { steps.ReportAt(138, error); };
-  const RunPlan run = PlanRun(std::move(probes), settings, stitching);
-  if (run.stopped) return finish();
-  const JoinPlan& plan = run.plan;
-  PartFormat format = run.format;
-  format.quality = host.OutputQuality();
-  format.lossless = host.LosslessOutput();
-  const LayoutChoices& choices = settings.choices;
-  const platform::RgbQuad background{choices.background.blue, choices.background.green,
-                                     choices.background.red,
-                                     format.alpha ? choices.background.alpha : std::uint8_t{0}};
-  if (choices.stitch) {
-    ForEachNotStitched(plan, [&](const PlannedItem& first, const PlannedItem& second) {
-      steps.Step(199, [&] {
-        host.NotStitched(first.path, second.path, StitchOutcomeText(first.stitchNext, bVertical));
-      });
-    });
-  }
-
-  // Each part's items in list order; an item left out of every part goes with the part of the
-  // next placed item (or the last part), so its reports keep their place in the run.
-  const std::size_t parts = plan.canvases.size();
-  std::vector<std::vector<std::size_t>> partItems(std::max<std::size_t>(parts, 1));
-  {
-    std::vector<std::size_t> waiting;
-    for (std::size_t i = 0; i < plan.items.size(); ++i) {
-      waiting.push_back(i);
-      if (plan.items[i].placed) {
-        auto& list = partItems[static_cast<std::size_t>(plan.items[i].canvas)];
-        list.insert(list.end(), waiting.begin(), waiting.end());
-        waiting.clear();
-      }
-    }
-    auto& last = partItems.back();
-    last.insert(last.end(), waiting.begin(), waiting.end());
-  }
-
-  PartEvents events;
-  events.starting = [&](std::size_t index) {
-    const PlannedItem& item = plan.items[index];
-    steps.Step(188, [&] {
-      const std::int32_t now = std::max<std::int32_t>(host.ItemCount(), 1);
-      host.SetProgress(static_cast<double>(index + 1) / now * 100.0,
-                       "Processing: " + FileNameOf(item.path));
-      host.SetBusyPointer(true);
-    });
-    if (stopHere()) return false;
-    for (const DeferredReport& report : item.reports) steps.ReportAt(report.step, report.error);
-    return true;
-  };
-  events.betweenBands = [&] { return !stopHere(); };
-  events.failed = [&](int step, const RuntimeError& error) { steps.ReportAt(step, error); };
-
-  if (parts == 0) {
-    for (const std::size_t index : partItems.front()) {
-      if (!events.starting(index)) break;
-    }
-  }
-
-  for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
-    const PlannedCanvas& canvas = plan.canvases[p];
-    const bool single = parts == 1;
-    const std::string& target = run.files[p].name;
-    const WriteSteps& numbers =
-        single ? kSingleOutputSteps : (p + 1 < parts ? kSplitPartSteps : kLastPartSteps);
-    auto report = [&](const PartWriteFailure& f) {
-      steps.ReportAt(f.stage == WriteStage::kSave ? numbers.save : numbers.encode, f.error);
-    };
-
-    std::optional<PartWriteFailure> failure;
-    std::unique_ptr<PartWriter> writer;
-    try {
-      writer = MakePartWriter(format, canvas.width, canvas.height, target);
-    } catch (const PartWriteFailure& f) {
-      failure = f;
-      writer = std::make_unique<DiscardingWriter>();
-    }
-    const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
-    {
-      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3);
-      const bool drawn = DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source,
-                                  background, pipeline, bandRows, events, format.alpha);
-      // The last chance to stop before the file is put in place.
-      if (!drawn || stopHere()) {
-        result.stopped = true;
-        break;  // the pipeline and writer go, and the staged file with them
-      }
-      if (auto f = pipeline.Finish(); f && !failure) failure = f;
-    }
-    if (!failure) {
-      try {
-        writer->Commit();
-      } catch (const PartWriteFailure& f) {
-        failure = f;
-      }
-    }
-    if (failure) {
-      report(*failure);
-      continue;
-    }
-    result.filesWritten.push_back(target);
-    host.FileWritten(target);
-  }
-  const bool replaced = parts == 1 && result.filesWritten.size() == 1;
-  if (removeOldOutput && !replaced && !result.stopped) {
-    steps.Step(102, [&] { DeleteQuietly(sOutputFile); });
-  }
-  return finish();
+  const JoinRequest request = ReadJoinRequest(host, sOutputFile, bVertical, &steps);
+  HostEvents events(host, steps, request);
+  JoinResult result = host.RunJoin(request, events, stop, source);
+  result.failures = steps.Failures();
+  return result;
 }
 
 }  // namespace jx

@@ -1,28 +1,27 @@
 #pragma once
 #include <string>
-#include <vector>
 
+#include "join/Join.h"
 #include "join/JoinHost.h"
 
 namespace jx {
 
-// What one run did.
-struct JoinResult {
-  std::vector<std::string> filesWritten;  // in the order written
-  int failures = 0;                       // steps reported as failed
-  bool stopped = false;                   // ended early on the host's stop request
-};
+class PictureSource;
+class StepRunner;
 
-inline constexpr const char* kJoinLocation = "modJoinImages.JoinImages";
+// The request of a run into `outputFile` from the host's list, size, layout and output choices,
+// read once. A read that fails is reported to `steps` when given, and the run goes on without
+// it; without `steps` it is raised.
+JoinRequest ReadJoinRequest(const JoinHost& host, const std::string& outputFile, bool vertical,
+                            StepRunner* steps = nullptr);
 
 // Joins the pictures of the host's list into sOutputFile (or the numbered parts
 // <base>-1.<ext>, <base>-2.<ext>, ... when a horizontal strip reaches 16384 pixels, or a
 // vertical JPEG would pass its height limit): left to right with tops aligned, or top to bottom
-// with left edges aligned when bVertical. Failed steps go to the host's report sink under
-// "modJoinImages.JoinImages" and the run goes on.
+// with left edges aligned when bVertical. The run is the host's request: its list, size and
+// layout choices and output options are read once, at the start. Failed steps go to the host's
+// report sink under "modJoinImages.JoinImages" and the run goes on.
 JoinResult JoinImages(JoinHost& host, const std::string& sOutputFile, bool bVertical);
-
-class PictureSource;
 
 // The same, with the pictures from `source`.
 JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& sOutputFile,

@@ -10,14 +10,6 @@ namespace jx {
 
 namespace {
 
-// Step numbers of the join where a placement can fail.
-struct PlaceSteps {
-  int sum;     // adding the size to the running total
-  int resize;  // making the canvas that large
-};
-constexpr PlaceSteps kVerticalSteps{228, 232};
-constexpr PlaceSteps kHorizontalSteps{274, 278};
-
 // Raises 6 when a 24-bit canvas of this size would not fit a 32-bit signed byte count.
 void CheckCanvasSize(std::int32_t width, std::int32_t height) {
   const std::int64_t row = platform::Bitmap::RowBytes(width, 24);
@@ -31,12 +23,12 @@ std::int32_t Narrow(std::int64_t value) {
 }
 
 template <typename F>
-bool Try(PlannedItem& item, int step, F&& body) {
+bool Try(PlannedItem& item, Stage stage, F&& body) {
   try {
     body();
     return true;
   } catch (const RuntimeError& e) {
-    item.reports.push_back({step, e});
+    item.reports.push_back({stage, e});
     return false;
   }
 }
@@ -49,12 +41,12 @@ RuntimeError SizeError(const RuntimeError& e, const std::string& outputName) {
 }
 
 template <typename F>
-bool TrySize(PlannedItem& item, int step, const std::string& outputName, F&& body) {
+bool TrySize(PlannedItem& item, Stage stage, const std::string& outputName, F&& body) {
   try {
     body();
     return true;
   } catch (const RuntimeError& e) {
-    item.reports.push_back({step, SizeError(e, outputName)});
+    item.reports.push_back({stage, SizeError(e, outputName)});
     return false;
   }
 }
@@ -106,7 +98,6 @@ class Planner {
       : o_(options),
         c_(choices),
         plan_(plan),
-        steps_(options.vertical ? kVerticalSteps : kHorizontalSteps),
         limit_(PartLimit(choices, options.vertical, options.verticalLimit)) {}
 
   void Place(const std::vector<Sized>& sized) {
@@ -143,7 +134,7 @@ class Planner {
                    (limit_ > 0 && margins + part->along + s.gap + s.along > limit_));
       const bool join = open && !cut;
       std::int32_t start = 0, along = 0;
-      if (!TrySize(item, steps_.sum, o_.outputName, [&] {
+      if (!TrySize(item, Stage::kPlaceSum, o_.outputName, [&] {
             start = join ? CheckedAdd(part->along, s.gap) : 0;
             along = CheckedAdd(start, s.along);
           })) {
@@ -151,7 +142,7 @@ class Planner {
       }
       const std::int32_t across = std::max(join ? part->across : 0, s.across);
       if (o_.limitCanvasBytes &&
-          !TrySize(item, steps_.resize, o_.outputName, [&] { CheckCanvas(along, across); })) {
+          !TrySize(item, Stage::kPlaceResize, o_.outputName, [&] { CheckCanvas(along, across); })) {
         continue;
       }
       if (!join) {
@@ -180,16 +171,16 @@ class Planner {
         length += sized[i].along;
         line.acrossSize = std::max(line.acrossSize, sized[i].across);
       }
-      auto fail = [&](int step) {
+      auto fail = [&](Stage stage) {
         for (std::size_t i = first; i < end; ++i) {
           ItemOf(sized[i]).reports.push_back(
-              {step, SizeError(RuntimeError(err::kOverflow, "Juxtaplex",
+              {stage, SizeError(RuntimeError(err::kOverflow, "Juxtaplex",
                                             StandardDescription(err::kOverflow)),
                                o_.outputName)});
         }
       };
       if (length > INT32_MAX) {
-        fail(steps_.sum);
+        fail(Stage::kPlaceSum);
         continue;
       }
       line.length = static_cast<std::int32_t>(length);
@@ -205,14 +196,14 @@ class Planner {
       const std::int64_t across = start + line.acrossSize;
       const std::int32_t along = std::max(join ? part->along : 0, line.length);
       if (across > INT32_MAX) {
-        fail(steps_.sum);
+        fail(Stage::kPlaceSum);
         continue;
       }
       if (o_.limitCanvasBytes) {
         try {
           CheckCanvas(along, static_cast<std::int32_t>(across));
         } catch (const RuntimeError&) {
-          fail(steps_.resize);
+          fail(Stage::kPlaceResize);
           continue;
         }
       }
@@ -295,7 +286,6 @@ class Planner {
   const LayoutOptions& o_;
   const LayoutChoices& c_;
   JoinPlan& plan_;
-  PlaceSteps steps_;
   std::int32_t limit_;
   std::vector<Part> parts_;
 };
@@ -353,7 +343,7 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     item.stitchNext = outcomes[index];
     if (!probe.info) {
       item.reports.push_back(
-          {options.reduced ? 204 : 220,
+          {options.reduced ? Stage::kLoadScaled : Stage::kLoad,
            probe.error.value_or(RuntimeError(err::kInvalidPicture, "Juxtaplex",
                                              StandardDescription(err::kInvalidPicture)))});
       continue;
@@ -365,7 +355,7 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     std::int32_t w = source.width;
     std::int32_t h = source.height;
     if (target > 0) {
-      if (!Try(item, 206, [&] {
+      if (!Try(item, Stage::kScaleWidth, [&] {
             if (options.vertical) {
               h = FittedSide(h, w, target);
               w = target;
@@ -379,8 +369,8 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     }
     item.scaled = options.reduced || w != source.width || h != source.height;
     if (options.reduced) {
-      if (!Try(item, 206, [&] { w = ScaledSide(w, factor); })) continue;
-      if (!Try(item, 208, [&] { h = ScaledSide(h, factor); })) continue;
+      if (!Try(item, Stage::kScaleWidth, [&] { w = ScaledSide(w, factor); })) continue;
+      if (!Try(item, Stage::kScaleHeight, [&] { h = ScaledSide(h, factor); })) continue;
     }
     item.width = w;
     item.height = h;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "join/JoinEvents.h"
 #include "join/LayoutChoices.h"
 #include "join/StitchAnalysis.h"
 #include "platform/core/RuntimeError.h"
@@ -20,9 +21,9 @@ struct ProbedItem {
   StitchPair stitchNext;
 };
 
-// A failure found while planning, reported when the run reaches the item, at this step.
+// A failure found while planning, reported when the run reaches the item.
 struct DeferredReport {
-  int step = 0;
+  Stage stage = Stage::kLoad;
   RuntimeError error;
 };
 
@@ -86,9 +87,9 @@ std::int32_t FittedSide(std::int32_t along, std::int32_t across, std::int32_t ta
 
 // Places every item from its probe alone: positions, canvas sizes and the cuts into parts.
 // A canvas is cut only when it already holds a picture, so a picture too large for a part
-// forms a part of its own. An item whose probe failed is skipped and reported again at its
-// placing step (220, or 204 at reduced size); an item whose sums or canvas would leave 32 bits
-// is skipped and reported at the step that would overflow.
+// forms a part of its own. An item whose probe failed is skipped and reported again as one
+// that could not be loaded; an item whose sums or canvas would leave 32 bits is skipped and
+// reported at the stage that would overflow.
 // `choices` add alignment, gaps, margins, common size, a grid and parts by size or count; the
 // default gives pictures edge to edge in one row (column) a part.
 JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& options,

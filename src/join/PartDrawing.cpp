@@ -163,11 +163,11 @@ class PartPainter {
   }
 
   // The rows of a picture as placed: opened, cropped, stretched; over `colour` when given, else
-  // over the run's background. `failedStep` is the step a failure so far belongs to.
+  // over the run's background. `failedStage` is the stage a failure so far belongs to.
   std::unique_ptr<platform::PictureRows> Rows(const PlannedItem& item, bool hold,
                                               std::optional<platform::RgbQuad> colour,
-                                              int& failedStep) {
-    failedStep = item.scaled ? 204 : 220;
+                                              Stage& failedStage) {
+    failedStage = LoadStage(item);
     // The usual colour keeps the usual reading; another shows through transparent pixels too.
     if (!colour && background_ != platform::kBackgroundColour) colour = background_;
     auto rows =
@@ -181,24 +181,32 @@ class PartPainter {
       rows = source_.CropRows(std::move(rows), crop.x, crop.y, crop.width, crop.height);
     }
     if (item.scaled) {
-      failedStep = 214;
+      failedStage = Stage::kResample;
       rows = source_.ResampleRows(std::move(rows), item.width, item.height);
     }
     return rows;
   }
 
-  // The rows as placed, read whole now when `hold` (see HoldNow). Raises at `failedStep`.
+  // The rows as placed, read whole now when `hold` (see HoldNow). Raises at `failedStage`.
   std::unique_ptr<platform::PictureRows> PlacedRows(const PlannedItem& item, bool hold,
                                                     std::optional<platform::RgbQuad> colour,
-                                                    int& failedStep) {
-    auto rows = Rows(item, false, colour, failedStep);
+                                                    Stage& failedStage) {
+    auto rows = Rows(item, false, colour, failedStage);
     if (!hold) return rows;
-    failedStep = item.scaled ? 204 : 220;
+    failedStage = LoadStage(item);
     std::optional<RuntimeError> failure;
     rows = HoldNow(std::move(rows), failure);
-    if (failure) events_.failed(failedStep, *failure);
+    if (failure) Failed(item, failedStage, *failure);
     if (!rows) throw AlreadyReported{};
     return rows;
+  }
+
+  static Stage LoadStage(const PlannedItem& item) {
+    return item.scaled ? Stage::kLoadScaled : Stage::kLoad;
+  }
+
+  void Failed(const PlannedItem& item, Stage stage, const RuntimeError& error) {
+    events_.failed(static_cast<std::size_t>(&item - plan_.items.data()), stage, error);
   }
 
   // Thrown where a failure has been reported already.
@@ -209,17 +217,17 @@ class PartPainter {
     active->item = &item;
     // With alpha two readers a picture: half as many pictures stream at once.
     const bool hold = (alpha_ ? 2 : 1) * streaming_ >= kMaxOpenDecoders;
-    int step = 220;
+    Stage stage = Stage::kLoad;
     try {
       if (alpha_) {
-        active->rows = PlacedRows(item, hold, platform::RgbQuad{0, 0, 0, 0}, step);
-        active->white = PlacedRows(item, hold, platform::RgbQuad{255, 255, 255, 0}, step);
+        active->rows = PlacedRows(item, hold, platform::RgbQuad{0, 0, 0, 0}, stage);
+        active->white = PlacedRows(item, hold, platform::RgbQuad{255, 255, 255, 0}, stage);
         active->decodedWidth = std::min(active->rows->Info().width, active->white->Info().width);
         active->decodedHeight = std::min(active->rows->Info().height, active->white->Info().height);
         active->scratch.resize(3 * static_cast<std::size_t>(active->decodedWidth));
         active->scratchWhite.resize(active->scratch.size());
       } else {
-        active->rows = PlacedRows(item, hold, std::nullopt, step);
+        active->rows = PlacedRows(item, hold, std::nullopt, stage);
         active->decodedWidth = active->rows->Info().width;
         active->decodedHeight = active->rows->Info().height;
         if (active->decodedWidth != item.width) {
@@ -230,7 +238,7 @@ class PartPainter {
     } catch (const AlreadyReported&) {
       active->failed = true;
     } catch (...) {
-      events_.failed(step, AsRuntimeError(std::current_exception()));
+      Failed(item, stage, AsRuntimeError(std::current_exception()));
       active->failed = true;
     }
     if (active->failed) {
@@ -306,7 +314,7 @@ class PartPainter {
         if (const std::int32_t behind = y0 - item.y - a.rowsTaken; behind > 0) Skip(a, behind);
         ReadInto(a, band, y0 - top, r1 - y0);
       } catch (...) {
-        events_.failed(item.scaled ? 204 : 220, AsRuntimeError(std::current_exception()));
+        Failed(item, LoadStage(item), AsRuntimeError(std::current_exception()));
         a.failed = true;
         a.rows.reset();
         a.white.reset();

@@ -24,8 +24,8 @@ struct PartEvents {
   std::function<bool(std::size_t index)> starting;
   // Between bands; false ends the drawing.
   std::function<bool()> betweenBands;
-  // A picture failed at a step of the run.
-  std::function<void(int step, const RuntimeError& error)> failed;
+  // Item `index` of the plan failed at `stage`.
+  std::function<void(std::size_t index, Stage stage, const RuntimeError& error)> failed;
 };
 
 // Draws part `part` of `plan` band by band into `pipeline`: the background blocks in the

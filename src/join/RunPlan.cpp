@@ -102,12 +102,17 @@ void ForEachNotStitched(
   }
 }
 
-RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings,
+OutputKind OutputKindOf(const JoinRequest& request) {
+  return OutputKindOf(request.format.empty() ? SplitOutputName(request.outputFile).extension
+                                             : request.format);
+}
+
+RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
                 const StitchReading& stitching) {
   RunPlan run;
   run.probes = std::move(probes);
   const OutputName name = SplitOutputName(settings.outputFile);
-  const OutputKind kind = OutputKindOf(name.extension);
+  const OutputKind kind = OutputKindOf(settings);
 
   LayoutOptions& options = run.options;
   options.vertical = settings.vertical;
@@ -128,6 +133,8 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings,
   PartFormat& format = run.format;
   format.kind = kind;
   format.depth = ChooseOutputDepth(depths);
+  format.quality = settings.quality;
+  format.lossless = settings.lossless;
   // A background that is not opaque, into an output that holds alpha: 32-bit rows, and each
   // picture keeps its own transparency (a PNG at 32 bits; GIF and WebP at the run's depth).
   // Other outputs take the colour opaque.
@@ -151,12 +158,12 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings,
   return run;
 }
 
-RunPlan PlanRun(const std::vector<std::string>& paths, const RunSettings& settings,
-                const ProbeFunction& probe, const StitchReading& stitching) {
+RunPlan PlanRun(const JoinRequest& request, const ProbeFunction& probe,
+                const StitchReading& stitching) {
   std::vector<ProbedItem> probes;
-  probes.reserve(paths.size());
-  for (const std::string& path : paths) probes.push_back(ProbeItem(path, probe));
-  return PlanRun(std::move(probes), settings, stitching);
+  probes.reserve(request.inputs.size());
+  for (const std::string& path : request.inputs) probes.push_back(ProbeItem(path, probe));
+  return PlanRun(std::move(probes), request, stitching);
 }
 
 }  // namespace jx

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "join/JoinPlan.h"
+#include "join/JoinRequest.h"
 #include "join/LayoutChoices.h"
 #include "join/PartWriter.h"
 #include "join/StitchAnalysis.h"
@@ -23,15 +24,6 @@ struct OutputName {
 };
 OutputName SplitOutputName(const std::string& outputFile);
 
-// What a run is asked to make, apart from the list itself.
-struct RunSettings {
-  std::string outputFile;  // joined.<ext> with its folder; its extension decides the format
-  bool vertical = false;
-  bool reduced = false;
-  std::int32_t percent = 100;  // read only when reduced
-  LayoutChoices choices;
-};
-
 // One file the run writes.
 struct PlannedFile {
   std::string name;  // the output name, or a numbered part's
@@ -47,7 +39,7 @@ struct PlannedFile {
 struct RunPlan {
   std::vector<ProbedItem> probes;
   LayoutOptions options;
-  PartFormat format;  // kind, depth and alpha; quality and lossless are the caller's
+  PartFormat format;
   JoinPlan plan;
   std::vector<PlannedFile> files;
   bool stopped = false;  // the stitching analysis was asked to stop: no plan was made
@@ -69,14 +61,14 @@ struct StitchReading {
 using ProbeFunction = std::function<platform::PictureInfo(const std::string& path)>;
 ProbedItem ProbeItem(const std::string& path, const ProbeFunction& probe);
 
-// The plan from headers already read, in list order. When the choices stitch, every readable
-// picture is read through `stitching` first (its `open` is then needed).
-RunPlan PlanRun(std::vector<ProbedItem> probes, const RunSettings& settings,
+// The plan of `request` from the headers of its inputs already read, in order. When the choices
+// stitch, every readable picture is read through `stitching` first (its `open` is then needed).
+RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& request,
                 const StitchReading& stitching = {});
 
-// The same, reading the headers of `paths` with `probe`.
-RunPlan PlanRun(const std::vector<std::string>& paths, const RunSettings& settings,
-                const ProbeFunction& probe, const StitchReading& stitching = {});
+// The same, reading the headers of the request's inputs with `probe`.
+RunPlan PlanRun(const JoinRequest& request, const ProbeFunction& probe,
+                const StitchReading& stitching = {});
 
 // In a stitching run, each pair of neighbouring placed pictures that is joined as it is.
 void ForEachNotStitched(

@@ -19,11 +19,11 @@ std::string SizeText(std::int32_t width, std::int32_t height) {
 
 // Where a part grows, and so which of its sides a limit cuts: a strip grows along the layout,
 // a grid across it.
-bool GrowsDownwards(const RunSettings& settings) {
+bool GrowsDownwards(const JoinRequest& settings) {
   return settings.vertical != (settings.choices.wrap > 0);
 }
 
-std::string CutWarning(const RunPlan& run, const RunSettings& settings) {
+std::string CutWarning(const RunPlan& run, const JoinRequest& settings) {
   const std::size_t parts = run.files.size();
   const LayoutChoices& choices = settings.choices;
   std::string text = "The output is cut into " + Count(parts, "file", "files") + ": ";
@@ -66,7 +66,7 @@ std::string FormatName(OutputKind kind) {
   }
 }
 
-PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe,
+PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
                            const StitchReading& stitching) {
   PreviewSummary summary;
   StitchReading reading = stitching;
@@ -74,11 +74,11 @@ PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe
   if (!reading.open) {
     reading.open = [&files](const std::string& path) { return files.OpenRows(path, false); };
   }
-  summary.run = PlanRun(input.paths, input.settings, probe, reading);
+  summary.run = PlanRun(input, probe, reading);
   summary.stopped = summary.run.stopped;
   if (summary.stopped) return summary;
   const RunPlan& run = summary.run;
-  summary.background = input.settings.choices.background;
+  summary.background = input.choices.background;
 
   std::string sizes;
   for (const PlannedFile& file : run.files) {
@@ -94,7 +94,7 @@ PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe
   summary.totals =
       Count(placed, "picture", "pictures") + ", " + Count(run.files.size(), "file", "files");
 
-  if (run.files.size() > 1) summary.warnings.push_back(CutWarning(run, input.settings));
+  if (run.files.size() > 1) summary.warnings.push_back(CutWarning(run, input));
 
   // Each picture left out, marked where the previous placed picture ends (or where the next
   // one starts).
@@ -108,15 +108,15 @@ PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe
     for (std::size_t k = i; k-- > 0;) {
       if (!items[k].placed) continue;
       mark.canvas = items[k].canvas;
-      mark.x = input.settings.vertical ? items[k].x : items[k].x + items[k].width;
-      mark.y = input.settings.vertical ? items[k].y + items[k].height : items[k].y;
-      mark.length = input.settings.vertical ? items[k].width : items[k].height;
+      mark.x = input.vertical ? items[k].x : items[k].x + items[k].width;
+      mark.y = input.vertical ? items[k].y + items[k].height : items[k].y;
+      mark.length = input.vertical ? items[k].width : items[k].height;
       break;
     }
     for (std::size_t k = i + 1; mark.canvas < 0 && k < items.size(); ++k) {
       if (!items[k].placed) continue;
       mark.canvas = items[k].canvas, mark.x = items[k].x, mark.y = items[k].y;
-      mark.length = input.settings.vertical ? items[k].width : items[k].height;
+      mark.length = input.vertical ? items[k].width : items[k].height;
     }
     const bool unreadable = !run.probes[i].info;
     summary.warnings.push_back((unreadable ? "Cannot be read, left out: " : "Left out: ") +
@@ -124,11 +124,11 @@ PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe
     summary.leftOut.push_back(std::move(mark));
   }
 
-  if (input.settings.choices.stitch) {
+  if (input.choices.stitch) {
     ForEachNotStitched(run.plan, [&](const PlannedItem& first, const PlannedItem& second) {
       summary.warnings.push_back(
           "Not stitched: " + FileNameOf(first.path) + " and " + FileNameOf(second.path) + ": " +
-          StitchOutcomeText(first.stitchNext, input.settings.vertical) + ".");
+          StitchOutcomeText(first.stitchNext, input.vertical) + ".");
     });
   }
 

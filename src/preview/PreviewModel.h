@@ -8,12 +8,6 @@
 
 namespace jx::preview {
 
-// What the window holds when the preview looks: the list and the run's settings.
-struct PreviewInput {
-  std::vector<std::string> paths;
-  RunSettings settings;
-};
-
 // A picture the run will leave out, marked where it would have gone: on part `canvas` at
 // (x, y), or on no part (canvas -1) when nothing is placed.
 struct LeftOut {
@@ -44,7 +38,7 @@ std::string FormatName(OutputKind kind);
 // (with the reason the run would report), outputs too large for their format, and neighbours
 // a stitching run joins as they are. A stitching run reads the pictures as the run does, through
 // `stitching` (the files when its `open` is not set).
-PreviewSummary MakePreview(const PreviewInput& input, const ProbeFunction& probe,
+PreviewSummary MakePreview(const JoinRequest& request, const ProbeFunction& probe,
                            const StitchReading& stitching = {});
 
 }  // namespace jx::preview

@@ -1,5 +1,5 @@
 // "Start Joining": the engine's request, run with this window as its host.
-#include "join/JoinRequest.h"
+#include "join/StartJoining.h"
 #include "window/Form1.h"
 
 namespace jx::window {

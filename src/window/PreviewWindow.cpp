@@ -4,7 +4,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "join/JoinRequest.h"
+#include "join/JoinImages.h"
+#include "join/StartJoining.h"
 #include "platform/picture/Picture.h"
 #include "window/PreviewCanvas.h"
 
@@ -70,22 +71,15 @@ void PreviewWindow::showEvent(QShowEvent* event) {
   debounce_.start(0);
 }
 
-preview::PreviewInput PreviewWindow::ReadInput() const {
-  preview::PreviewInput input;
-  const std::int32_t count = host_.ItemCount();
-  for (std::int32_t i = 1; i <= count; ++i) input.paths.push_back(host_.ItemText(i));
-  RunSettings& s = input.settings;
-  s.outputFile = OutputFileName(host_.OutputFolderText(),
-                                input.paths.empty() ? std::string() : input.paths.front());
-  s.vertical = host_.VerticalChosen();
-  s.reduced = host_.ReducedSize();
-  s.percent = host_.SliderValue();
-  s.choices = host_.Layout();
-  return input;
+JoinRequest PreviewWindow::ReadInput() const {
+  std::string first;
+  if (host_.ItemCount() > 0) first = host_.ItemText(1);
+  return ReadJoinRequest(host_, OutputFileName(host_.OutputFolderText(), first),
+                         host_.VerticalChosen());
 }
 
 void PreviewWindow::Replan() {
-  preview::PreviewInput input;
+  JoinRequest input;
   try {
     input = ReadInput();
   } catch (...) {

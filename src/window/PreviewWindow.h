@@ -48,7 +48,7 @@ class PreviewWindow : public QWidget {
  private:
   void Replan();
   void Show(std::shared_ptr<const preview::PreviewSummary> summary, std::uint64_t generation);
-  preview::PreviewInput ReadInput() const;
+  JoinRequest ReadInput() const;
 
   const JoinRequestHost& host_;
   QTimer debounce_;

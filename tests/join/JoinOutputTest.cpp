@@ -15,7 +15,7 @@
 #include "imaging/cDIBSection.h"
 #include "imaging/cDIBSectionSave.h"
 #include "join/JoinImages.h"
-#include "join/JoinRequest.h"
+#include "join/StartJoining.h"
 #include "join/OutputFormat.h"
 #include "platform/picture/Encoders.h"
 

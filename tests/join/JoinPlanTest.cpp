@@ -138,36 +138,36 @@ TEST(PlanJoin, SkipsUnreadableItemsAndReportsThemWhenPlaced) {
   const JoinPlan plan = PlanJoin(probes, Horizontal());
   EXPECT_EQ(Places(plan), (std::vector<Placed>{{0, 0, 0, 10, 10}, {0, 10, 0, 5, 20}}));
   ASSERT_EQ(plan.items[0].reports.size(), 1u);
-  EXPECT_EQ(plan.items[0].reports[0].step, 220);
+  EXPECT_EQ(plan.items[0].reports[0].stage, Stage::kLoad);
   EXPECT_EQ(plan.items[0].reports[0].error.Number(), 53);
 
   LayoutOptions reduced = Horizontal();
   reduced.reduced = true;
   reduced.percent = 50;
   const JoinPlan small = PlanJoin(probes, reduced);
-  EXPECT_EQ(small.items[2].reports.at(0).step, 204);
+  EXPECT_EQ(small.items[2].reports.at(0).stage, Stage::kLoadScaled);
   EXPECT_TRUE(PlanJoin({Unreadable("a"), Unreadable("b")}, Horizontal()).canvases.empty());
 }
 
-TEST(PlanJoin, RefusesCanvasesBeyond32BitsAtTheStepThatGrowsThem) {
+TEST(PlanJoin, RefusesCanvasesBeyond32BitsAtTheStageThatGrowsThem) {
   // Rows of 30000 bytes: 40000 of them fit 32 bits, 80000 do not, so the second picture is
-  // skipped and reported at 232.
+  // skipped and reported where the part grows.
   const JoinPlan v = PlanJoin({Probe(10000, 40000), Probe(10000, 40000), Probe(1, 1)}, Vertical());
   EXPECT_TRUE(v.items[0].placed);
   EXPECT_FALSE(v.items[1].placed);
   ASSERT_EQ(v.items[1].reports.size(), 1u);
-  EXPECT_EQ(v.items[1].reports[0].step, 232);
+  EXPECT_EQ(v.items[1].reports[0].stage, Stage::kPlaceResize);
   EXPECT_EQ(v.items[1].reports[0].error.Number(), 6);
   EXPECT_TRUE(v.items[2].placed);
   EXPECT_EQ(Canvases(v), (std::vector<std::pair<int, int>>{{10000, 40001}}));
 
   // The total height itself overflowing is reported where it is summed.
   const JoinPlan sum = PlanJoin({Probe(1, 500000000), Probe(1, 2000000000)}, Vertical());
-  EXPECT_EQ(sum.items[1].reports.at(0).step, 228);
+  EXPECT_EQ(sum.items[1].reports.at(0).stage, Stage::kPlaceSum);
 
   const JoinPlan h = PlanJoin({Probe(16000, 50000), Probe(300, 50000)}, Horizontal());
   EXPECT_FALSE(h.items[0].placed);
-  EXPECT_EQ(h.items[0].reports.at(0).step, 278);
+  EXPECT_EQ(h.items[0].reports.at(0).stage, Stage::kPlaceResize);
   EXPECT_EQ(Canvases(h), (std::vector<std::pair<int, int>>{{300, 50000}}));
 
   // Named by the output when the plan knows it.
@@ -184,8 +184,8 @@ TEST(PlanJoin, OutputsWrittenInBandsAreNotBoundByA32BitCanvas) {
   EXPECT_TRUE(v.items[1].placed);
   EXPECT_EQ(Canvases(v), (std::vector<std::pair<int, int>>{{10000, 80001}}));
   // Sums along the layout still stay within 32 bits.
-  EXPECT_EQ(PlanJoin({Probe(1, 500000000), Probe(1, 2000000000)}, png).items[1].reports.at(0).step,
-            228);
+  EXPECT_EQ(PlanJoin({Probe(1, 500000000), Probe(1, 2000000000)}, png).items[1].reports.at(0).stage,
+            Stage::kPlaceSum);
 }
 
 // Every pixel of every part is covered exactly once, by a picture or by a background block, so

@@ -220,7 +220,8 @@ void ExpectSameAsWholeCanvas(const test::TempDir& dir, const Layout& layout) {
   const JoinResult result = JoinImages(host, (bandDir / layout.output).string(), layout.vertical);
   EXPECT_EQ(result.failures, 0);
 
-  RunSettings settings;
+  JoinRequest settings;
+  settings.inputs = layout.files;
   settings.outputFile = (wholeDir / layout.output).string();
   settings.vertical = layout.vertical;
   settings.reduced = layout.reduced;
@@ -229,7 +230,7 @@ void ExpectSameAsWholeCanvas(const test::TempDir& dir, const Layout& layout) {
   StitchReading stitching;
   stitching.open = [](const std::string& path) { return platform::OpenPictureRows(path); };
   const ProbeFunction probe = [](const std::string& path) { return platform::ProbePicture(path); };
-  const RunPlan run = PlanRun(layout.files, settings, probe, stitching);
+  const RunPlan run = PlanRun(settings, probe, stitching);
   const Rgba c = layout.choices.background;
   const platform::RgbQuad background{c.blue, c.green, c.red,
                                      run.format.alpha ? c.alpha : std::uint8_t{0}};

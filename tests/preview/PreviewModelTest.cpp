@@ -23,12 +23,12 @@ ProbeFunction FakeProbe(std::map<std::string, platform::PictureInfo> sizes) {
   };
 }
 
-PreviewInput Input(std::vector<std::string> paths, const std::string& output,
+JoinRequest Input(std::vector<std::string> paths, const std::string& output,
                    bool vertical = false) {
-  PreviewInput input;
-  input.paths = std::move(paths);
-  input.settings.outputFile = "/out/" + output;
-  input.settings.vertical = vertical;
+  JoinRequest input;
+  input.inputs = std::move(paths);
+  input.outputFile = "/out/" + output;
+  input.vertical = vertical;
   return input;
 }
 
@@ -48,11 +48,11 @@ TEST(PreviewModel, JoinCutIntoPartsByTheFormatLimit) {
                                                   "be at most 16383 pixels wide."}));
 
   // A vertical JPEG is cut by its own height limit; a grid grows across, so it is cut there.
-  PreviewInput tall = Input({"a.png", "a.png"}, "joined.jpg", true);
+  JoinRequest tall = Input({"a.png", "a.png"}, "joined.jpg", true);
   const auto tallProbe = FakeProbe({{"a.png", {100, 40000, 24}}});
   EXPECT_EQ(MakePreview(tall, tallProbe).warnings.front(),
             "The output is cut into 2 files: a JPEG part may be at most 65500 pixels tall.");
-  tall.settings.choices.perFile = 1;
+  tall.choices.perFile = 1;
   EXPECT_EQ(MakePreview(tall, tallProbe).warnings.front(),
             "The output is cut into 2 files: at most 1 picture a file, and a JPEG part may be at "
             "most 65500 pixels tall.");
@@ -60,8 +60,8 @@ TEST(PreviewModel, JoinCutIntoPartsByTheFormatLimit) {
 
 TEST(PreviewModel, UnreadablePictureIsMarkedWhereItWouldGo) {
   const auto probe = FakeProbe({{"a.bmp", {40, 30, 24}}, {"c.bmp", {20, 50, 8}}});
-  PreviewInput input = Input({"a.bmp", "broken.bmp", "c.bmp"}, "joined.bmp");
-  input.settings.choices.gap = 5;
+  JoinRequest input = Input({"a.bmp", "broken.bmp", "c.bmp"}, "joined.bmp");
+  input.choices.gap = 5;
   const PreviewSummary s = MakePreview(input, probe);
   EXPECT_EQ(s.title, "Preview: 65 \u00D7 50");
   EXPECT_EQ(s.totals, "2 pictures, 1 file");
@@ -110,8 +110,8 @@ TEST(PreviewModel, StitchedCapturesShowThePage) {
     paths.push_back(dir.file("shot" + std::to_string(i) + ".png"));
     platform::WritePng(*page.shots[i].ToBitmap(), paths.back());
   }
-  PreviewInput input = Input(paths, "joined.png", true);
-  input.settings.choices.stitch = true;
+  JoinRequest input = Input(paths, "joined.png", true);
+  input.choices.stitch = true;
   const PreviewSummary s =
       MakePreview(input, [](const std::string& path) { return platform::ProbePicture(path); });
   // Three captures give the page down to row 390 of its content; the fourth is joined whole.

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "WindowFixture.h"
-#include "join/JoinRequest.h"
+#include "join/StartJoining.h"
 #include "platform/picture/Picture.h"
 
 namespace {

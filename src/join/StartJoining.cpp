@@ -1,4 +1,4 @@
-#include "join/JoinRequest.h"
+#include "join/StartJoining.h"
 
 #include <cctype>
 

@@ -5,7 +5,7 @@
 
 #include "JoinFakes.h"
 #include "TempDir.h"
-#include "join/JoinRequest.h"
+#include "join/StartJoining.h"
 
 namespace jx {
 namespace {

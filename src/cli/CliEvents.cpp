@@ -1,4 +1,4 @@
-#include "cli/CliHost.h"
+#include "cli/CliEvents.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "join/JoinRequest.h"
+#include "join/PathNames.h"
+#include "join/ReportSteps.h"
+#include "join/StartJoining.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/PictureFile.h"
 
@@ -31,36 +33,24 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
-CliHost::CliHost(const CliOptions& options, std::FILE* out, std::FILE* err, bool showBar,
-                 const std::atomic<bool>& stop)
-    : options_(options), out_(out), err_(err), showBar_(showBar), stop_(stop) {}
+CliEvents::CliEvents(const JoinRequest& request, std::FILE* out, std::FILE* err, bool showBar)
+    : request_(request), out_(out), err_(err), showBar_(showBar) {}
 
-CliHost::~CliHost() {
+CliEvents::~CliEvents() {
   ClearBar();
 }
 
-std::int32_t CliHost::ItemCount() const {
-  return static_cast<std::int32_t>(std::min<std::size_t>(options_.files.size(), INT32_MAX));
-}
-
-std::string CliHost::ItemText(std::int32_t position) const {
-  if (position < 1 || position > ItemCount()) Raise(err::kSubscriptOutOfRange);
-  return options_.files[static_cast<std::size_t>(position - 1)];
-}
-
-void CliHost::ClearBar() {
+void CliEvents::ClearBar() {
   if (!barShown_) return;
   std::fputs("\r\033[K", err_);
   std::fflush(err_);
   barShown_ = false;
 }
 
-void CliHost::SetProgress(double value, const std::string& text) {
-  if (!showBar_) return;
-  if (value <= 0.0 && text == kIdleProgressText) {  // back to idle: the bar goes
-    ClearBar();
-    return;
-  }
+void CliEvents::PictureStarted(std::size_t index, std::size_t count) {
+  if (!showBar_ || index >= request_.inputs.size()) return;
+  const double value =
+      static_cast<double>(index + 1) / static_cast<double>(std::max<std::size_t>(count, 1)) * 100;
   const int columns = std::max(TerminalColumns(err_) - 1, 20);
   const int barWidth = std::min(30, columns / 3);
   const double clamped = std::clamp(value, 0.0, 100.0);
@@ -70,7 +60,7 @@ void CliHost::SetProgress(double value, const std::string& text) {
   char percent[8];
   std::snprintf(percent, sizeof percent, "%3d%% ", static_cast<int>(clamped));
   line += percent;
-  line += Printable(text);
+  line += Printable("Processing: " + FileNameOf(request_.inputs[index]));
   if (static_cast<int>(line.size()) > columns) line.resize(static_cast<std::size_t>(columns));
   std::fputs("\r\033[K", err_);
   std::fputs(line.c_str(), err_);
@@ -78,15 +68,25 @@ void CliHost::SetProgress(double value, const std::string& text) {
   barShown_ = true;
 }
 
-void CliHost::ShowMessage(const std::string& text) {
-  ClearBar();
-  std::FILE* to = text == kDoneMessage ? out_ : err_;
-  std::fprintf(to, "%s\n", text.c_str());
-  std::fflush(to);
+void CliEvents::Failed(const Diagnostic& d) {
+  Report(ErrorReport{d.error.Number(), d.error.Source(), d.error.Description(), kJoinLocation,
+                     JoinStepOf(d, request_.vertical)});
 }
 
-void CliHost::NotStitched(const std::string& first, const std::string& second,
-                          const std::string& reason) {
+void CliEvents::Message(const std::string& text) {
+  ClearBar();
+  std::fprintf(err_, "%s\n", text.c_str());
+  std::fflush(err_);
+}
+
+void CliEvents::Done() {
+  ClearBar();
+  std::fprintf(out_, "%s\n", kDoneMessage);
+  std::fflush(out_);
+}
+
+void CliEvents::NotStitched(const std::string& first, const std::string& second,
+                            const std::string& reason) {
   ClearBar();
   std::fprintf(err_, "juxtaplex-join: not stitched: %s and %s: %s\n",
                Printable(platform::PictureDisplayName(first)).c_str(),
@@ -94,13 +94,13 @@ void CliHost::NotStitched(const std::string& first, const std::string& second,
   std::fflush(err_);
 }
 
-void CliHost::FileWritten(const std::string& path) {
+void CliEvents::FileWritten(const std::string& path) {
   ClearBar();
   std::fprintf(out_, "%s\n", Printable(path).c_str());
   std::fflush(out_);
 }
 
-std::string CliHost::ReportLines(const ErrorReport& report) {
+std::string CliEvents::ReportLines(const ErrorReport& report) {
   // The report's exact text, its carriage returns shown as line breaks.
   ErrorReport shown = report;
   shown.description = Printable(report.description);
@@ -117,7 +117,7 @@ std::string CliHost::ReportLines(const ErrorReport& report) {
   return "Application Error: " + text + "\n";
 }
 
-void CliHost::Report(const ErrorReport& report) {
+void CliEvents::Report(const ErrorReport& report) {
   ++reports_;
   ClearBar();
   std::fputs(ReportLines(report).c_str(), err_);

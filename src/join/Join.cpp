@@ -1,0 +1,180 @@
+#include "join/Join.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "join/BandPipeline.h"
+#include "join/JoinPlan.h"
+#include "join/OutputFormat.h"
+#include "join/PartDrawing.h"
+#include "join/PartWriter.h"
+#include "join/PathNames.h"
+#include "join/PictureSource.h"
+#include "join/RunPlan.h"
+
+namespace jx {
+
+namespace {
+
+// Bands in flight per part: one being drawn, one being written, one waiting between them.
+constexpr int kBandsInFlight = 3;
+
+// Takes the bands of a part whose file could not be begun, so the drawing (and the reports of
+// its pictures) still runs to the end of the part.
+class DiscardingWriter final : public PartWriter {
+ public:
+  void Write(const Band&) override {}
+  void Finish() override {}
+  void Commit() override {}
+};
+
+// Each part's items in list order; an item left out of every part goes with the part of the
+// next placed item (or the last part), so its reports keep their place in the run.
+std::vector<std::vector<std::size_t>> ItemsByPart(const JoinPlan& plan) {
+  std::vector<std::vector<std::size_t>> partItems(std::max<std::size_t>(plan.canvases.size(), 1));
+  std::vector<std::size_t> waiting;
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    waiting.push_back(i);
+    if (plan.items[i].placed) {
+      auto& list = partItems[static_cast<std::size_t>(plan.items[i].canvas)];
+      list.insert(list.end(), waiting.begin(), waiting.end());
+      waiting.clear();
+    }
+  }
+  auto& last = partItems.back();
+  last.insert(last.end(), waiting.begin(), waiting.end());
+  return partItems;
+}
+
+}  // namespace
+
+JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery& stop) {
+  FilePictureSource source;
+  return Join(request, events, stop, source);
+}
+
+JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery& stop,
+                PictureSource& source) {
+  JoinResult result;
+  auto stopHere = [&] {
+    if (!result.stopped && stop && stop()) result.stopped = true;
+    return result.stopped;
+  };
+  auto fail = [&](const Diagnostic& diagnostic) {
+    ++result.failures;
+    events.Failed(diagnostic);
+  };
+  const std::size_t count = request.inputs.size();
+
+  // The old output stays until the run ends: it is replaced only by a complete successor, so a
+  // stop or a failure never loses it; a run that ends in parts (or writes nothing) removes it
+  // then, unless the list holds it.
+  if (stopHere()) return result;
+  bool removeOldOutput = !request.toStandardOutput;
+
+  // Every header read once: sizes for the plan, depths for the output.
+  std::vector<ProbedItem> probes(count);
+  const ProbeFunction probe = [&source](const std::string& path) { return source.Probe(path); };
+  for (std::size_t i = 0; i < count; ++i) {
+    if (stopHere()) return result;
+    ProbedItem& item = probes[i];
+    item = ProbeItem(request.inputs[i], probe);
+    if (SameFile(item.path, request.outputFile)) removeOldOutput = false;
+    if (item.error) fail({Stage::kProbe, i, 0, 0, *item.error});
+  }
+
+  // A stitching run reads every picture before the plan; one that cannot be read then is left
+  // out as one whose header could not be read.
+  StitchReading stitching;
+  stitching.open = [&source](const std::string& path) { return source.OpenRows(path, false); };
+  stitching.goOn = [&] { return !stopHere(); };
+  stitching.failed = [&](const RuntimeError& error) {
+    fail({Stage::kProbe, std::nullopt, 0, 0, error});
+  };
+  const RunPlan run = PlanRun(std::move(probes), request, stitching);
+  if (run.stopped) return result;
+  const JoinPlan& plan = run.plan;
+  const PartFormat& format = run.format;
+  const LayoutChoices& choices = request.choices;
+  const platform::RgbQuad background{choices.background.blue, choices.background.green,
+                                     choices.background.red,
+                                     format.alpha ? choices.background.alpha : std::uint8_t{0}};
+  if (choices.stitch) {
+    ForEachNotStitched(plan, [&](const PlannedItem& first, const PlannedItem& second) {
+      events.NotStitched(first.path, second.path,
+                         StitchOutcomeText(first.stitchNext, request.vertical));
+    });
+  }
+
+  const std::size_t parts = plan.canvases.size();
+  const std::vector<std::vector<std::size_t>> partItems = ItemsByPart(plan);
+  PartEvents drawing;
+  drawing.starting = [&](std::size_t index) {
+    events.PictureStarted(index, count);
+    if (stopHere()) return false;
+    for (const DeferredReport& report : plan.items[index].reports) {
+      fail({report.stage, index, 0, parts, report.error});
+    }
+    return true;
+  };
+  drawing.betweenBands = [&] { return !stopHere(); };
+  drawing.failed = [&](std::size_t index, Stage stage, const RuntimeError& error) {
+    fail({stage, index, 0, parts, error});
+  };
+
+  if (parts == 0) {
+    for (const std::size_t index : partItems.front()) {
+      if (!drawing.starting(index)) break;
+    }
+  }
+
+  for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
+    const PlannedCanvas& canvas = plan.canvases[p];
+    const std::string& target = run.files[p].name;
+    auto report = [&](const PartWriteFailure& f) {
+      fail({f.stage == WriteStage::kSave ? Stage::kSave : Stage::kEncode, std::nullopt, p, parts,
+            f.error});
+    };
+
+    std::optional<PartWriteFailure> failure;
+    std::unique_ptr<PartWriter> writer;
+    try {
+      writer = MakePartWriter(format, canvas.width, canvas.height, target);
+    } catch (const PartWriteFailure& f) {
+      failure = f;
+      writer = std::make_unique<DiscardingWriter>();
+    }
+    const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
+    {
+      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3);
+      const bool drawn = DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source,
+                                  background, pipeline, bandRows, drawing, format.alpha);
+      // The last chance to stop before the file is put in place.
+      if (!drawn || stopHere()) {
+        result.stopped = true;
+        break;  // the pipeline and writer go, and the staged file with them
+      }
+      if (auto f = pipeline.Finish(); f && !failure) failure = f;
+    }
+    if (!failure) {
+      try {
+        writer->Commit();
+      } catch (const PartWriteFailure& f) {
+        failure = f;
+      }
+    }
+    if (failure) {
+      report(*failure);
+      continue;
+    }
+    result.filesWritten.push_back(target);
+    events.FileWritten(target);
+  }
+  const bool replaced = parts == 1 && result.filesWritten.size() == 1;
+  if (removeOldOutput && !replaced && !result.stopped) DeleteQuietly(request.outputFile);
+  return result;
+}
+
+}  // namespace jx

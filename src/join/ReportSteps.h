@@ -1,0 +1,24 @@
+#pragma once
+#include "join/JoinEvents.h"
+
+namespace jx {
+
+// The error report's location for the failures of a run, and the line number each stage of it
+// reports at, as users of the first version know them. Only the front ends read these: the
+// engine reports stages.
+inline constexpr const char* kJoinLocation = "modJoinImages.JoinImages";
+
+// The line of `diagnostic` in a run laid out vertically or not.
+int JoinStepOf(const Diagnostic& diagnostic, bool vertical);
+
+// Lines of the run's own handling around the engine.
+namespace join_step {
+inline constexpr int kOutputName = 104;
+inline constexpr int kReadOptions = 196;
+inline constexpr int kReadPercent = 194;
+inline constexpr int kCountItems = 182;
+inline constexpr int kProgress = 188;
+inline constexpr int kNotStitched = 199;
+}  // namespace join_step
+
+}  // namespace jx

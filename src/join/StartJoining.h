@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "join/JoinHost.h"
+
+namespace jx {
+
+inline constexpr const char* kRequestLocation = "Form1.PushButton2_Click";
+inline constexpr const char* kNoFilesMessage = "No files added.";
+inline constexpr const char* kNoFolderMessage =
+    "Folder does not exist. Please select another folder.";
+inline constexpr const char* kDoneMessage = "Done.";
+inline constexpr const char* kIdleProgressText = "Progress Bar";
+
+// How a "Start Joining" request ended.
+struct JoinRequestOutcome {
+  enum class Status {
+    kBusy,           // a join or scan was running: nothing happened
+    kNoFiles,        // refused with "No files added."
+    kNoFolder,       // refused with "Folder does not exist. ..."
+    kNoLayout,       // neither layout chosen: no join ran, "Done." shown
+    kRefusedLayout,  // the layout choices cannot make this output: said why, nothing ran
+    kJoined,         // the join ran and "Done." was shown
+    kStopped,        // the join ended on the host's stop request; no "Done."
+  };
+  Status status = Status::kBusy;
+  std::string outputFile;                 // the name formed for the run
+  std::vector<std::string> filesWritten;  // as the join reports them
+  int failures = 0;                       // failed steps of the request and of the join
+};
+
+// The "Start Joining" request: refuses an empty list and a missing folder, shows the busy
+// pointer, forms the output name, runs the join in the chosen layout, puts the window back to
+// idle (default pointer, progress 0 with "Progress Bar") and says "Done.". Failed steps of the
+// request itself are reported under "Form1.PushButton2_Click".
+JoinRequestOutcome StartJoining(JoinRequestHost& host);
+
+class PictureSource;
+
+// The same, with the pictures from `source`.
+JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source);
+
+// The output name: the folder, "/" when it does not already end with one, "joined." and the
+// extension of item 1's file name ("bmp" when that name has none).
+std::string OutputFileName(const std::string& folderText, const std::string& item1);
+
+}  // namespace jx
