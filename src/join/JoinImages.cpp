@@ -1,9 +1,13 @@
 #include "join/JoinImages.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "join/BandPipeline.h"
 #include "join/JoinPlan.h"
@@ -15,6 +19,7 @@
 #include "join/RunPlan.h"
 #include "join/WriteCanvasFile.h"
 #include "platform/core/StepRunner.h"
+#include "platform/files/StagedFile.h"
 
 namespace jx {
 
@@ -31,6 +36,39 @@ class DiscardingWriter final : public PartWriter {
   void Finish() override {}
   void Commit() override {}
 };
+
+// The identity of an existing file (device and file number); none for a missing one.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return std::make_pair(info.st_dev, info.st_ino);
+}
+
+// For each part, the last part whose drawing reads a file that the part's file replaces (the
+// part itself when none does): the part is put in place only once that part is drawn. Links and
+// other spellings of a name count as that name.
+std::vector<std::size_t> PartsPutAfter(const RunPlan& run,
+                                       const std::vector<std::vector<std::size_t>>& partItems) {
+  const std::size_t parts = run.plan.canvases.size();
+  std::vector<std::size_t> after(parts);
+  std::map<std::pair<dev_t, ino_t>, std::size_t> replaced;  // an existing part file, its part
+  for (std::size_t p = 0; p < parts; ++p) {
+    after[p] = p;
+    if (const auto id = FileIdentity(run.files[p].name)) replaced.emplace(*id, p);
+  }
+  if (replaced.empty()) return after;
+  for (std::size_t q = 0; q < parts && q < partItems.size(); ++q) {
+    for (const std::size_t index : partItems[q]) {
+      const PlannedItem& item = run.plan.items[index];
+      if (!item.placed) continue;  // never read
+      const auto id = FileIdentity(item.path);
+      if (!id) continue;
+      const auto found = replaced.find(*id);
+      if (found != replaced.end()) after[found->second] = std::max(after[found->second], q);
+    }
+  }
+  return after;
+}
 
 }  // namespace
 
@@ -55,7 +93,8 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
 
   // Preparation: the name is cut into base and extension. The old output stays until the run
   // ends: it is replaced only by a complete successor, so a stop or a failure never loses it; a
-  // run that ends in parts (or writes nothing) removes it then, unless the list holds it.
+  // run that ends in parts (or writes nothing) without a failed write removes it then, unless
+  // the list holds it.
   if (stopHere()) return finish();
   bool removeOldOutput = true;
   RunSettings settings;
@@ -152,15 +191,55 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
     }
   }
 
+  // Partial files that a killed run left under its outputs' names go before new ones are made.
+  if (parts > 0) {
+    std::vector<std::string> targets{sOutputFile};
+    for (const PlannedFile& file : run.files) targets.push_back(file.name);
+    platform::RemoveAbandonedStagedFiles(targets);
+  }
+
+  // A part is put in place once every picture read from a file of its name has been drawn, so a
+  // list that holds an earlier run's part is read before that part is replaced.
+  const std::vector<std::size_t> putAfter = PartsPutAfter(run, partItems);
+  struct Waiting {
+    std::size_t part;
+    std::unique_ptr<PartWriter> writer;
+  };
+  std::vector<Waiting> waiting;
+  bool writeFailed = false;
+  auto numbersOf = [&](std::size_t p) -> const WriteSteps& {
+    return parts == 1 ? kSingleOutputSteps : (p + 1 < parts ? kSplitPartSteps : kLastPartSteps);
+  };
+  auto reportFailure = [&](std::size_t p, const PartWriteFailure& f) {
+    writeFailed = true;
+    const WriteSteps& numbers = numbersOf(p);
+    steps.ReportAt(f.stage == WriteStage::kSave ? numbers.save : numbers.encode, f.error);
+  };
+  auto put = [&](std::size_t p, PartWriter& writer) {
+    try {
+      writer.Commit();
+    } catch (const PartWriteFailure& f) {
+      reportFailure(p, f);
+      return;
+    }
+    result.filesWritten.push_back(run.files[p].name);
+    host.FileWritten(run.files[p].name);
+  };
+  // Every waiting part whose last reader has been drawn, in order.
+  auto putWaiting = [&](std::size_t drawn) {
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      if (putAfter[it->part] > drawn) {
+        ++it;
+        continue;
+      }
+      put(it->part, *it->writer);
+      it = waiting.erase(it);
+    }
+  };
+
   for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
     const PlannedCanvas& canvas = plan.canvases[p];
-    const bool single = parts == 1;
     const std::string& target = run.files[p].name;
-    const WriteSteps& numbers =
-        single ? kSingleOutputSteps : (p + 1 < parts ? kSplitPartSteps : kLastPartSteps);
-    auto report = [&](const PartWriteFailure& f) {
-      steps.ReportAt(f.stage == WriteStage::kSave ? numbers.save : numbers.encode, f.error);
-    };
 
     std::optional<PartWriteFailure> failure;
     std::unique_ptr<PartWriter> writer;
@@ -182,22 +261,20 @@ JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& 
       }
       if (auto f = pipeline.Finish(); f && !failure) failure = f;
     }
-    if (!failure) {
-      try {
-        writer->Commit();
-      } catch (const PartWriteFailure& f) {
-        failure = f;
-      }
-    }
     if (failure) {
-      report(*failure);
-      continue;
+      reportFailure(p, *failure);
+    } else if (putAfter[p] > p) {
+      waiting.push_back({p, std::move(writer)});
+    } else {
+      put(p, *writer);
     }
-    result.filesWritten.push_back(target);
-    host.FileWritten(target);
+    putWaiting(p);
   }
+  if (result.stopped) return finish();  // waiting parts go with their staged files
+  putWaiting(parts);
+  // A run whose write failed keeps the old output: it may be all the user has.
   const bool replaced = parts == 1 && result.filesWritten.size() == 1;
-  if (removeOldOutput && !replaced && !result.stopped) {
+  if (removeOldOutput && !replaced && !writeFailed) {
     steps.Step(102, [&] { DeleteQuietly(sOutputFile); });
   }
   return finish();
