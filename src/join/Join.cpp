@@ -1,9 +1,13 @@
 #include "join/Join.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "join/BandPipeline.h"
 #include "join/JoinPlan.h"
@@ -13,6 +17,7 @@
 #include "join/PathNames.h"
 #include "join/PictureSource.h"
 #include "join/RunPlan.h"
+#include "platform/files/StagedFile.h"
 
 namespace jx {
 
@@ -48,6 +53,39 @@ std::vector<std::vector<std::size_t>> ItemsByPart(const JoinPlan& plan) {
   return partItems;
 }
 
+// The identity of an existing file (device and file number); none for a missing one.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return std::make_pair(info.st_dev, info.st_ino);
+}
+
+// For each part, the last part whose drawing reads a file that the part's file replaces (the
+// part itself when none does): the part is put in place only once that part is drawn. Links and
+// other spellings of a name count as that name.
+std::vector<std::size_t> PartsPutAfter(const RunPlan& run,
+                                       const std::vector<std::vector<std::size_t>>& partItems) {
+  const std::size_t parts = run.plan.canvases.size();
+  std::vector<std::size_t> after(parts);
+  std::map<std::pair<dev_t, ino_t>, std::size_t> replaced;  // an existing part file, its part
+  for (std::size_t p = 0; p < parts; ++p) {
+    after[p] = p;
+    if (const auto id = FileIdentity(run.files[p].name)) replaced.emplace(*id, p);
+  }
+  if (replaced.empty()) return after;
+  for (std::size_t q = 0; q < parts && q < partItems.size(); ++q) {
+    for (const std::size_t index : partItems[q]) {
+      const PlannedItem& item = run.plan.items[index];
+      if (!item.placed) continue;  // never read
+      const auto id = FileIdentity(item.path);
+      if (!id) continue;
+      const auto found = replaced.find(*id);
+      if (found != replaced.end()) after[found->second] = std::max(after[found->second], q);
+    }
+  }
+  return after;
+}
+
 }  // namespace
 
 JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery& stop) {
@@ -69,8 +107,8 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   const std::size_t count = request.inputs.size();
 
   // The old output stays until the run ends: it is replaced only by a complete successor, so a
-  // stop or a failure never loses it; a run that ends in parts (or writes nothing) removes it
-  // then, unless the list holds it.
+  // stop or a failure never loses it; a run that ends in parts (or writes nothing) without a
+  // failed write removes it then, unless the list holds it.
   if (stopHere()) return result;
   bool removeOldOutput = !request.toStandardOutput;
 
@@ -130,13 +168,52 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
     }
   }
 
+  // Partial files that a killed run left under its outputs' names go before new ones are made.
+  if (parts > 0 && !request.toStandardOutput) {
+    std::vector<std::string> targets{request.outputFile};
+    for (const PlannedFile& file : run.files) targets.push_back(file.name);
+    platform::RemoveAbandonedStagedFiles(targets);
+  }
+
+  // A part is put in place once every picture read from a file of its name has been drawn, so a
+  // list that holds an earlier run's part is read before that part is replaced.
+  const std::vector<std::size_t> putAfter = PartsPutAfter(run, partItems);
+  struct Waiting {
+    std::size_t part;
+    std::unique_ptr<PartWriter> writer;
+  };
+  std::vector<Waiting> waiting;
+  bool writeFailed = false;
+  auto reportFailure = [&](std::size_t p, const PartWriteFailure& f) {
+    writeFailed = true;
+    fail({f.stage == WriteStage::kSave ? Stage::kSave : Stage::kEncode, std::nullopt, p, parts,
+          f.error});
+  };
+  auto put = [&](std::size_t p, PartWriter& writer) {
+    try {
+      writer.Commit();
+    } catch (const PartWriteFailure& f) {
+      reportFailure(p, f);
+      return;
+    }
+    result.filesWritten.push_back(run.files[p].name);
+    events.FileWritten(run.files[p].name);
+  };
+  // Every waiting part whose last reader has been drawn, in order.
+  auto putWaiting = [&](std::size_t drawn) {
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      if (putAfter[it->part] > drawn) {
+        ++it;
+        continue;
+      }
+      put(it->part, *it->writer);
+      it = waiting.erase(it);
+    }
+  };
+
   for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
     const PlannedCanvas& canvas = plan.canvases[p];
     const std::string& target = run.files[p].name;
-    auto report = [&](const PartWriteFailure& f) {
-      fail({f.stage == WriteStage::kSave ? Stage::kSave : Stage::kEncode, std::nullopt, p, parts,
-            f.error});
-    };
 
     std::optional<PartWriteFailure> failure;
     std::unique_ptr<PartWriter> writer;
@@ -158,22 +235,20 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
       }
       if (auto f = pipeline.Finish(); f && !failure) failure = f;
     }
-    if (!failure) {
-      try {
-        writer->Commit();
-      } catch (const PartWriteFailure& f) {
-        failure = f;
-      }
-    }
     if (failure) {
-      report(*failure);
-      continue;
+      reportFailure(p, *failure);
+    } else if (putAfter[p] > p) {
+      waiting.push_back({p, std::move(writer)});
+    } else {
+      put(p, *writer);
     }
-    result.filesWritten.push_back(target);
-    events.FileWritten(target);
+    putWaiting(p);
   }
+  if (result.stopped) return result;  // waiting parts go with their staged files
+  putWaiting(parts);
+  // A run whose write failed keeps the old output: it may be all the user has.
   const bool replaced = parts == 1 && result.filesWritten.size() == 1;
-  if (removeOldOutput && !replaced && !result.stopped) DeleteQuietly(request.outputFile);
+  if (removeOldOutput && !replaced && !writeFailed) DeleteQuietly(request.outputFile);
   return result;
 }
 

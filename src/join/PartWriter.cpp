@@ -121,11 +121,15 @@ class RowMatcher {
   std::vector<std::uint8_t> bgr_;  // a row with alpha without it
 };
 
+// The staged file for a part's target. A name or path too long for the system is reported with
+// the system's reason and the file's name; any other failure as the writer reports it.
 std::unique_ptr<platform::StagedFile> Stage(const std::string& target, WriteStage stage,
                                             bool bitmapError) {
   try {
     return std::make_unique<platform::StagedFile>(target);
   } catch (const std::system_error& e) {
+    if (platform::IsNameTooLong(e))
+      throw PartWriteFailure{stage, platform::NameTooLongError(e, target)};
     if (bitmapError) {
       throw PartWriteFailure{stage, RuntimeError(err::kCustom, BitmapErrorSource(),
                                                  cDIBSection::ApiError(e.code().value()))};
@@ -205,7 +209,11 @@ class BitmapPartWriter final : public PartWriter {
     Put(packed_.data(), packed_.size(), offset);
   }
 
-  void Finish() override {}
+  void Finish() override {
+    // What is left is the file: a part whose commit waits holds no more than that.
+    packed_ = {};
+    matcher_.reset();
+  }
 
   void Commit() override { CommitStaged(*file_, WriteStage::kSave, true); }
 
@@ -281,6 +289,10 @@ class EncodedPartWriter final : public PartWriter {
 
   void Finish() override {
     AtStage(WriteStage::kEncode, [&] { encoder_->Finish(); });
+    // What is left is the file: a part whose commit waits holds no more than that.
+    encoder_.reset();
+    matcher_.reset();
+    scratch_ = {};
   }
 
   void Commit() override { CommitStaged(*file_, WriteStage::kEncode, false); }
@@ -374,14 +386,20 @@ class HeldPartWriter final : public PartWriter {
     std::unique_ptr<platform::Bitmap> matched;
     AtStage(WriteStage::kSave,
             [&] { matched = MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind); });
-    // The encoder stages its file beside the target itself.
     AtStage(WriteStage::kEncode, [&] {
-      EncodeCanvas(canvas_, matched.get(), target_, format_.kind, format_.quality,
-                   format_.lossless);
+      std::FILE* out = Begin();
+      const platform::Bitmap* picture = canvas_.Dib();
+      if (picture == nullptr) Raise(err::kOutOfMemory);
+      if (format_.kind == OutputKind::kGif) {
+        platform::WriteGif(*matched, out);
+      } else {
+        platform::WriteWebp(*picture, out, format_.quality, format_.lossless);
+      }
     });
+    LetGo();
   }
 
-  void Commit() override {}
+  void Commit() override { CommitStaged(*file_, WriteStage::kEncode, false); }
 
  private:
   // Pixels that will be transparent take the colour of the opaque pixel before them (the first
@@ -427,7 +445,8 @@ class HeldPartWriter final : public PartWriter {
         }
       }
     });
-    AtStage(WriteStage::kEncode, [&] { platform::WriteGif(*matched, target_, kTransparent); });
+    AtStage(WriteStage::kEncode, [&] { platform::WriteGif(*matched, Begin(), kTransparent); });
+    LetGo();
   }
 
   void FinishWebpWithAlpha() {
@@ -437,8 +456,21 @@ class HeldPartWriter final : public PartWriter {
     AtStage(WriteStage::kEncode, [&] {
       const platform::Bitmap* picture = canvas_.Dib();
       if (picture == nullptr) Raise(err::kOutOfMemory);
-      platform::WriteWebp(*picture, target_, format_.quality, format_.lossless, alpha_.data());
+      platform::WriteWebp(*picture, Begin(), format_.quality, format_.lossless, alpha_.data());
     });
+    LetGo();
+  }
+
+  // The file, staged once the picture is ready for its encoder.
+  std::FILE* Begin() {
+    file_ = Stage(target_, WriteStage::kEncode, false);
+    return file_->Stream();
+  }
+
+  // The picture is in the file: a part whose commit waits holds no more than that.
+  void LetGo() {
+    canvas_.ClearUp();
+    alpha_ = {};
   }
 
   PartFormat format_;
@@ -446,6 +478,7 @@ class HeldPartWriter final : public PartWriter {
   cDIBSection canvas_;
   cDIBSectionSave saver_;
   std::vector<std::uint8_t> alpha_;  // with alpha: one byte a pixel, top row first
+  std::unique_ptr<platform::StagedFile> file_;
 };
 
 }  // namespace

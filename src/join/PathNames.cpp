@@ -35,7 +35,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 void DeleteQuietly(const std::string& path) {
   if (path.empty()) return;
-  // unlink never removes a folder, and a symbolic link is removed itself, not what it names.
+  // Only a file, or a symbolic link itself (unlink never follows one): a device, pipe, socket
+  // or folder under the name stays.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return;
+  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return;
   (void)::unlink(path.c_str());
 }
 

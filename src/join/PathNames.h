@@ -18,7 +18,9 @@ std::string FileNameOf(const std::string& path);
 // and different spellings of one path count as one); never raises.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Deletes the file `path`, ignoring every error (missing file, no right, a folder).
+// Deletes the file `path` (a symbolic link itself, not what it names), ignoring every error
+// (missing file, no right). Anything but a file or a link under the name (a folder, device,
+// pipe or socket) is left as it is.
 void DeleteQuietly(const std::string& path);
 
 }  // namespace jx

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -61,6 +66,22 @@ TEST(DeleteQuietly, RemovesFilesAndIgnoresEverythingElse) {
   DeleteQuietly(dir.file("link.bmp"));
   EXPECT_TRUE(std::filesystem::exists(target));
   EXPECT_FALSE(std::filesystem::is_symlink(dir.file("link.bmp")));
+  // A pipe or socket under the name is no file: it stays.
+  const auto pipe = dir.file("pipe.bmp");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  DeleteQuietly(pipe);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  const auto socketName = dir.file("socket.bmp");
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketName.size(), sizeof address.sun_path);
+  std::copy(socketName.begin(), socketName.end(), address.sun_path);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  DeleteQuietly(socketName);
+  EXPECT_TRUE(std::filesystem::is_socket(socketName));
+  ::close(listening);
 }
 
 }  // namespace

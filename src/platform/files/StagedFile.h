@@ -1,15 +1,23 @@
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include "platform/core/RuntimeError.h"
 
 namespace jx::platform {
 
 // A file written under a temporary name beside its target and renamed over the target only
 // once complete, so the target is never half written and an old file stays until its successor
 // is whole. The temporary name is a dot name that says what it was for
-// (".joined.png.x7Rk2q.part"), created with O_EXCL and the permissions a new file gets; a
-// staged file never committed is removed when it goes.
+// (".joined.png.x7Rk2q.part", see StagedNameStart), created with O_EXCL and the permissions a
+// new file gets; a staged file never committed is removed when it goes. While it is written the
+// file is locked (flock), so a later run can tell a live writer's file from one left behind by
+// a writer that was killed (see RemoveAbandonedStagedFiles). Names are looked up in the target's
+// folder, opened once, so a folder whose path is near the system's limit takes the temporary
+// name as well as the target.
 class StagedFile {
  public:
   // Raises std::system_error with the system's error when the file cannot be made.
@@ -31,13 +39,40 @@ class StagedFile {
   void Discard() noexcept;
 
  private:
+  void Close(int& code) noexcept;
+
   std::string target_;
-  std::string temporary_;
+  std::string name_;           // the target's name in its folder
+  std::string temporary_;      // the temporary file's path
+  std::string temporaryName_;  // and its name in the folder
+  int folder_ = -1;
   int fd_ = -1;
   std::FILE* stream_ = nullptr;
 };
 
 // The suffix every temporary name ends with.
 inline constexpr const char* kStagedSuffix = ".part";
+
+// How every temporary name staged for a target called `name` starts: "." name "."; a random
+// tag of six letters and digits and kStagedSuffix follow. When that would pass `nameMax`, the
+// longest name the target's folder takes, the name is cut (at the start of a character) so that
+// the temporary name is no longer than the target's.
+std::string StagedNameStart(const std::string& name, std::size_t nameMax);
+
+// True when `candidate` is a temporary name staged for the target whose names start with
+// `start` (see StagedNameStart).
+bool IsStagedName(const std::string& candidate, const std::string& start);
+
+// Removes the temporary files staged for any of `targets` (paths) that no writer holds: ones
+// left behind by a writer that was killed. A file a live writer holds, any other name and
+// anything but a file are left alone. Every error is ignored.
+void RemoveAbandonedStagedFiles(const std::vector<std::string>& targets) noexcept;
+
+// True when the system refused a target for the length of its name or of its path.
+bool IsNameTooLong(const std::system_error& failure);
+
+// What a report says of such a target: the system's reason and the file's name,
+// "File name too long (joined.png)".
+RuntimeError NameTooLongError(const std::system_error& failure, const std::string& target);
 
 }  // namespace jx::platform

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/surface/Bitmap.h"
@@ -33,6 +34,10 @@ inline constexpr int kWebpMaxSide = 16383;
 // that transparency. Raises 5 like WriteJpeg; a side longer than kWebpMaxSide gives status 2
 // before any file is made.
 void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless,
+               const std::uint8_t* alpha = nullptr);
+
+// The same into an open stream, which the caller flushes and closes.
+void WriteWebp(const Bitmap& picture, std::FILE* file, int quality, bool lossless,
                const std::uint8_t* alpha = nullptr);
 
 // Raises the writing failure with `status`.

@@ -112,21 +112,34 @@ void GifBandWriter::Finish() {
   if (!ok) RaiseEncoderFailure(encoder_status::kWin32Error);
 }
 
-void WriteGif(const Bitmap& picture, const std::string& path, int transparent) {
+namespace {
+
+void RefuseForGif(const Bitmap& picture) {
   const int bits = picture.BitCount();
   if ((bits != 1 && bits != 4 && bits != 8) ||
       picture.ColourTable().size() != (std::size_t{1} << bits) || picture.Width() > kLargestSide ||
       picture.Height() > kLargestSide) {
     RaiseEncoderFailure(encoder_status::kInvalidParameter);
   }
-  OutputFile file(path);
-  GifBandWriter writer(file.Stream(), picture.Width(), picture.Height(), bits,
+}
+
+}  // namespace
+
+void WriteGif(const Bitmap& picture, std::FILE* file, int transparent) {
+  RefuseForGif(picture);
+  GifBandWriter writer(file, picture.Width(), picture.Height(), picture.BitCount(),
                        picture.ColourTable(), transparent);
   for (std::int32_t y = 0; y < picture.Height(); ++y) {
     const std::uint8_t* row = picture.TopRow(y);
     writer.Write(&row, 1);
   }
   writer.Finish();
+}
+
+void WriteGif(const Bitmap& picture, const std::string& path, int transparent) {
+  RefuseForGif(picture);
+  OutputFile file(path);
+  WriteGif(picture, file.Stream(), transparent);
   file.Commit();
 }
 

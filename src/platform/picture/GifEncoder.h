@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "platform/surface/Bitmap.h"
@@ -13,5 +14,8 @@ namespace jx::platform {
 // half-written by a failure is removed. `transparent` names the table entry written as
 // transparent (see GifBandWriter); -1 for none.
 void WriteGif(const Bitmap& picture, const std::string& path, int transparent = -1);
+
+// The same into an open stream, which the caller flushes and closes.
+void WriteGif(const Bitmap& picture, std::FILE* file, int transparent = -1);
 
 }  // namespace jx::platform

@@ -8,7 +8,8 @@ OutputFile::OutputFile(const std::string& path) {
   try {
     file_ = std::make_unique<StagedFile>(path);
     stream_ = file_->Stream();
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
+    if (IsNameTooLong(e)) throw NameTooLongError(e, path);
     RaiseEncoderFailure(encoder_status::kWin32Error);
   }
 }

@@ -8,9 +8,10 @@
 namespace jx::platform {
 
 // A file being written by an encoder, staged beside its target (see StagedFile). Creating it
-// raises the encoder failure 7 when the file cannot be made; Commit flushes it and puts it in
-// place (raising 7 when that fails); a file never committed is removed, so a failed write
-// leaves no half-written picture and the old target untouched.
+// raises the encoder failure 7 when the file cannot be made (NameTooLongError for a name or path
+// too long for the system); Commit flushes it and puts it in place (raising 7 when that fails);
+// a file never committed is removed, so a failed write leaves no half-written picture and the
+// old target untouched.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path);

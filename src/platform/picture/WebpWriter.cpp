@@ -36,14 +36,19 @@ int StatusOf(WebPEncodingError error) {
   }
 }
 
-}  // namespace
-
-void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless,
-               const std::uint8_t* alpha) {
+// A picture or quality the format cannot take gives status 2 before any file is made.
+void RefuseForWebp(const Bitmap& picture, int quality) {
   if (picture.BitCount() != 24 || quality < 0 || quality > 100 || picture.Width() > kWebpMaxSide ||
       picture.Height() > kWebpMaxSide) {
     RaiseEncoderFailure(encoder_status::kInvalidParameter);
   }
+}
+
+}  // namespace
+
+void WriteWebp(const Bitmap& picture, std::FILE* file, int quality, bool lossless,
+               const std::uint8_t* alpha) {
+  RefuseForWebp(picture, quality);
   WebPConfig config;
   if (!WebPConfigInit(&config)) RaiseEncoderFailure(encoder_status::kGenericError);
   if (lossless) {
@@ -74,10 +79,16 @@ void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool
       }
     }
   }
-  OutputFile file(path);
   pic.writer = WriteToFile;
-  pic.custom_ptr = file.Stream();
+  pic.custom_ptr = file;
   if (!WebPEncode(&config, &pic)) RaiseEncoderFailure(StatusOf(pic.error_code));
+}
+
+void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless,
+               const std::uint8_t* alpha) {
+  RefuseForWebp(picture, quality);
+  OutputFile file(path);
+  WriteWebp(picture, file.Stream(), quality, lossless, alpha);
   file.Commit();
 }
 
