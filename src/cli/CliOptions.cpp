@@ -5,9 +5,9 @@
 #include <charconv>
 #include <fstream>
 
-#include "join/StartJoining.h"
 #include "join/OutputFormat.h"
 #include "join/PathNames.h"
+#include "join/StartJoining.h"
 
 namespace jx::cli {
 
@@ -207,10 +207,9 @@ JoinRequest RequestFromOptions(const CliOptions& options) {
   request.lossless = options.lossless;
   if (options.output.empty()) {
     request.outputFile = OutputFileName(
-        options.folder,
-        options.format.empty()
-            ? (options.files.empty() ? std::string() : options.files.front())
-            : "joined." + options.format);
+        options.folder, options.format.empty()
+                            ? (options.files.empty() ? std::string() : options.files.front())
+                            : "joined." + options.format);
   } else {
     request.outputFile = options.output;
     request.format = options.format;

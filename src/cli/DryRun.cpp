@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "join/JoinImages.h"
-#include "join/StartJoining.h"
 #include "join/PathNames.h"
 #include "join/PictureSource.h"
+#include "join/StartJoining.h"
 #include "platform/core/StepRunner.h"
 
 namespace jx::cli {

@@ -10,16 +10,16 @@ namespace jx {
 
 // Where in a run something failed. Front ends turn a stage into their own wording.
 enum class Stage {
-  kProbe,         // a picture's header (or, stitching, its pixels) could not be read
-  kPlaceSum,      // a picture's place passes the sizes a part can hold
-  kPlaceResize,   // the part grown for it passes them
-  kScaleWidth,    // its reduced width cannot be computed
-  kScaleHeight,   // its reduced height cannot be computed
-  kLoad,          // its pixels could not be read
-  kLoadScaled,    // the same, for a picture drawn at another size
-  kResample,      // it could not be stretched to its size
-  kSave,          // a part's colours could not be matched or its bitmap written
-  kEncode,        // a part could not be encoded or put in place
+  kProbe,        // a picture's header (or, stitching, its pixels) could not be read
+  kPlaceSum,     // a picture's place passes the sizes a part can hold
+  kPlaceResize,  // the part grown for it passes them
+  kScaleWidth,   // its reduced width cannot be computed
+  kScaleHeight,  // its reduced height cannot be computed
+  kLoad,         // its pixels could not be read
+  kLoadScaled,   // the same, for a picture drawn at another size
+  kResample,     // it could not be stretched to its size
+  kSave,         // a part's colours could not be matched or its bitmap written
+  kEncode,       // a part could not be encoded or put in place
   kRemoveOldOutput,
 };
 

@@ -23,10 +23,9 @@ class HostEvents final : public JoinEvents {
 
   void PictureStarted(std::size_t index, std::size_t count) override {
     steps_.Step(join_step::kProgress, [&] {
-      host_.SetProgress(
-          static_cast<double>(index + 1) / static_cast<double>(std::max<std::size_t>(count, 1)) *
-              100.0,
-          "Processing: " + FileNameOf(request_.inputs.at(index)));
+      host_.SetProgress(static_cast<double>(index + 1) /
+                            static_cast<double>(std::max<std::size_t>(count, 1)) * 100.0,
+                        "Processing: " + FileNameOf(request_.inputs.at(index)));
       host_.SetBusyPointer(true);
     });
   }
@@ -77,8 +76,9 @@ JoinRequest ReadJoinRequest(const JoinHost& host, const std::string& outputFile,
       request.inputs.push_back(host.ItemText(i));
     } catch (...) {
       if (!steps) throw;
-      steps->ReportAt(JoinStepOf({Stage::kProbe}, vertical),
-                      AsRuntimeError(std::current_exception()));
+      Diagnostic unread;
+      unread.stage = Stage::kProbe;
+      steps->ReportAt(JoinStepOf(unread, vertical), AsRuntimeError(std::current_exception()));
     }
   }
   request.quality = host.OutputQuality();

@@ -175,8 +175,8 @@ class Planner {
         for (std::size_t i = first; i < end; ++i) {
           ItemOf(sized[i]).reports.push_back(
               {stage, SizeError(RuntimeError(err::kOverflow, "Juxtaplex",
-                                            StandardDescription(err::kOverflow)),
-                               o_.outputName)});
+                                             StandardDescription(err::kOverflow)),
+                                o_.outputName)});
         }
       };
       if (length > INT32_MAX) {

@@ -121,36 +121,33 @@ class RowMatcher {
   std::vector<std::uint8_t> bgr_;  // a row with alpha without it
 };
 
-// The staged file for a part's target. A name or path too long for the system is reported with
-// the system's reason and the file's name; any other failure as the writer reports it.
-std::unique_ptr<platform::StagedFile> Stage(const std::string& target, WriteStage stage,
-                                            bool bitmapError) {
+// The staged file for a part's target. A failure to make it is told in the system's words.
+std::unique_ptr<platform::StagedFile> Stage(const std::string& target, WriteStage stage) {
   try {
     return std::make_unique<platform::StagedFile>(target);
   } catch (const std::system_error& e) {
-    if (platform::IsNameTooLong(e))
-      throw PartWriteFailure{stage, platform::NameTooLongError(e, target)};
-    if (bitmapError) {
-      throw PartWriteFailure{stage, RuntimeError(err::kCustom, BitmapErrorSource(),
-                                                 cDIBSection::ApiError(e.code().value()))};
-    }
-    throw PartWriteFailure{stage,
-                           RuntimeError(err::kInvalidCall, "Juxtaplex",
-                                        "Cannot save the image. GDI+ Error:" +
-                                            std::to_string(platform::encoder_status::kWin32Error))};
+    throw PartWriteFailure{stage, platform::WriteFailureError(e.code().value(), target)};
   }
 }
 
-void CommitStaged(platform::StagedFile& file, WriteStage stage, bool bitmapError) {
+void CommitStaged(platform::StagedFile& file, WriteStage stage) {
   try {
     file.Commit();
-  } catch (const std::system_error&) {
-    if (bitmapError) {
-      throw PartWriteFailure{stage, RuntimeError(err::kCustom, "Juxtaplex",
-                                                 "The file could not be written in full (" +
-                                                     FileNameOf(file.Target()) + ")")};
-    }
-    AtStage(stage, [] { platform::RaiseEncoderFailure(platform::encoder_status::kWin32Error); });
+  } catch (const std::system_error& e) {
+    throw PartWriteFailure{stage, platform::WriteFailureError(e.code().value(), file.Target())};
+  }
+}
+
+// Runs `body` at `stage`; a failure that a write of `file` caused is told in the system's
+// words, whatever the encoder made of it.
+template <typename F>
+void Writing(const std::unique_ptr<platform::StagedFile>& file, WriteStage stage, F&& body) {
+  try {
+    AtStage(stage, std::forward<F>(body));
+  } catch (const PartWriteFailure& f) {
+    if (!file || file->WriteError() == 0) throw;
+    throw PartWriteFailure{f.stage,
+                           platform::WriteFailureError(file->WriteError(), file->Target())};
   }
 }
 
@@ -188,7 +185,7 @@ class BitmapPartWriter final : public PartWriter {
       const auto fileHeader = BitmapFileHeader(static_cast<std::uint32_t>(fileSize),
                                                static_cast<std::uint32_t>(dataStart_));
       std::copy(fileHeader.begin(), fileHeader.end(), head.begin());
-      file_ = Stage(target, WriteStage::kSave, true);
+      file_ = Stage(target, WriteStage::kSave);
       Put(head.data(), head.size(), 0);
       if (matcher_) packed_.resize(static_cast<std::size_t>(stride_));
     });
@@ -215,7 +212,7 @@ class BitmapPartWriter final : public PartWriter {
     matcher_.reset();
   }
 
-  void Commit() override { CommitStaged(*file_, WriteStage::kSave, true); }
+  void Commit() override { CommitStaged(*file_, WriteStage::kSave); }
 
  private:
   void Put(const std::uint8_t* data, std::size_t size, std::int64_t offset) {
@@ -223,10 +220,9 @@ class BitmapPartWriter final : public PartWriter {
       const ssize_t n = ::pwrite(file_->Descriptor(), data, size, offset);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
+        file_->NoteWriteError(n < 0 ? errno : ENOSPC);
         throw PartWriteFailure{WriteStage::kSave,
-                               RuntimeError(err::kCustom, "Juxtaplex",
-                                            "The file could not be written in full (" +
-                                                FileNameOf(file_->Target()) + ")")};
+                               platform::WriteFailureError(file_->WriteError(), file_->Target())};
       }
       data += n, size -= static_cast<std::size_t>(n), offset += n;
     }
@@ -261,12 +257,12 @@ class EncodedPartWriter final : public PartWriter {
         scratch_.resize(static_cast<std::size_t>(row));
       }
     });
-    file_ = Stage(target, WriteStage::kEncode, false);
+    file_ = Stage(target, WriteStage::kEncode);
     AtStage(WriteStage::kEncode, [&] { encoder_ = MakeEncoder(format, width, height); });
   }
 
   void Write(const Band& band) override {
-    AtStage(WriteStage::kEncode, [&] {
+    Writing(file_, WriteStage::kEncode, [&] {
       if (!matcher_) {
         encoder_->Write(band.Rows(), band.Count());
         return;
@@ -288,14 +284,14 @@ class EncodedPartWriter final : public PartWriter {
   }
 
   void Finish() override {
-    AtStage(WriteStage::kEncode, [&] { encoder_->Finish(); });
+    Writing(file_, WriteStage::kEncode, [&] { encoder_->Finish(); });
     // What is left is the file: a part whose commit waits holds no more than that.
     encoder_.reset();
     matcher_.reset();
     scratch_ = {};
   }
 
-  void Commit() override { CommitStaged(*file_, WriteStage::kEncode, false); }
+  void Commit() override { CommitStaged(*file_, WriteStage::kEncode); }
 
  private:
   std::unique_ptr<Encoder> MakeEncoder(const PartFormat& format, std::int32_t width,
@@ -386,7 +382,7 @@ class HeldPartWriter final : public PartWriter {
     std::unique_ptr<platform::Bitmap> matched;
     AtStage(WriteStage::kSave,
             [&] { matched = MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind); });
-    AtStage(WriteStage::kEncode, [&] {
+    Writing(file_, WriteStage::kEncode, [&] {
       std::FILE* out = Begin();
       const platform::Bitmap* picture = canvas_.Dib();
       if (picture == nullptr) Raise(err::kOutOfMemory);
@@ -399,7 +395,7 @@ class HeldPartWriter final : public PartWriter {
     LetGo();
   }
 
-  void Commit() override { CommitStaged(*file_, WriteStage::kEncode, false); }
+  void Commit() override { CommitStaged(*file_, WriteStage::kEncode); }
 
  private:
   // Pixels that will be transparent take the colour of the opaque pixel before them (the first
@@ -445,7 +441,8 @@ class HeldPartWriter final : public PartWriter {
         }
       }
     });
-    AtStage(WriteStage::kEncode, [&] { platform::WriteGif(*matched, Begin(), kTransparent); });
+    Writing(file_, WriteStage::kEncode,
+            [&] { platform::WriteGif(*matched, Begin(), kTransparent); });
     LetGo();
   }
 
@@ -453,7 +450,7 @@ class HeldPartWriter final : public PartWriter {
     // The colours matched to the run's depth as without alpha; the alpha goes as it is.
     AtStage(WriteStage::kSave,
             [&] { MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind); });
-    AtStage(WriteStage::kEncode, [&] {
+    Writing(file_, WriteStage::kEncode, [&] {
       const platform::Bitmap* picture = canvas_.Dib();
       if (picture == nullptr) Raise(err::kOutOfMemory);
       platform::WriteWebp(*picture, Begin(), format_.quality, format_.lossless, alpha_.data());
@@ -463,7 +460,7 @@ class HeldPartWriter final : public PartWriter {
 
   // The file, staged once the picture is ready for its encoder.
   std::FILE* Begin() {
-    file_ = Stage(target_, WriteStage::kEncode, false);
+    file_ = Stage(target_, WriteStage::kEncode);
     return file_->Stream();
   }
 

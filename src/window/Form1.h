@@ -1,6 +1,7 @@
 #pragma once
 #include <QCursor>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,7 +90,10 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void SetBusyPointer(bool busy) override;
   void DoEvents() override;
   ReportSink& Reports() override { return *this; }
-  bool StopRequested() const override { return stopRequested_; }
+  bool StopRequested() const override { return stopRequested_.load(); }
+  // The join runs on a worker; its events are shown on this thread.
+  JoinResult RunJoin(const JoinRequest& request, JoinEvents& events, const StopQuery& stop,
+                     PictureSource& source) override;
   bool IsBusy() const override { return pointer_ == Pointer::kBusy; }
   std::string OutputFolderText() const override;
   bool HorizontalChosen() const override;
@@ -174,7 +178,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   bool skinned_ = false;
   bool restoring_ = false;
   bool buttonDown_ = false;
-  bool stopRequested_ = false;
+  std::atomic<bool> stopRequested_{false};  // read by the joining worker
   bool eventFailureShown_ = false;
 };
 

@@ -166,7 +166,7 @@ TEST(GifOutput, AFileThatCannotBeMadeIsReportedAtTheEncodingStep) {
   const auto steps = run.host.ReportSteps();
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.back(), "modJoinImages.JoinImages:308");
-  EXPECT_EQ(run.host.reports.back().description, "Cannot save the image. GDI+ Error:7");
+  EXPECT_EQ(run.host.reports.back().description, "Is a directory (joined.gif)");
   EXPECT_TRUE(fs::is_directory(run.dir.file("joined.gif")));
 }
 

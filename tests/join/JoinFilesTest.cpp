@@ -103,9 +103,28 @@ TEST(JoinFiles, AWriteThatFailsKeepsTheOldOutput) {
       result = run.Join(old);
     }
     EXPECT_EQ(run.host.ReportSteps(), c.steps) << c.name << " x" << c.pictures;
+    // Every format says it in the same words: the system's reason and the file.
+    for (std::size_t k = 0; k < run.host.reports.size(); ++k) {
+      const std::string file =
+          c.pictures == 1 ? std::string(c.name)
+                          : "joined-" + std::to_string(k + 1) + std::string(c.name).substr(6);
+      EXPECT_EQ(run.host.reports[k].description, "File too large (" + file + ")") << c.name;
+    }
     EXPECT_TRUE(result.filesWritten.empty()) << c.name;
     EXPECT_EQ(Contents(old), "the user's own file") << c.name << " x" << c.pictures;
     EXPECT_EQ(Names(run.dir.path()), std::vector<std::string>{c.name}) << c.name;
+  }
+}
+
+TEST(JoinFiles, AFolderInTheWayIsNamedInTheSameWordsForEveryFormat) {
+  for (const char* name : {"joined.bmp", "joined.jpg", "joined.png", "joined.gif", "joined.webp"}) {
+    JoinRun run;
+    run.Item("p", 40, 20, kRed);
+    fs::create_directory(run.dir.file(name));
+    run.Join(run.dir.file(name));
+    ASSERT_EQ(run.host.reports.size(), 1u) << name;
+    EXPECT_EQ(run.host.reports[0].description, "Is a directory (" + std::string(name) + ")");
+    EXPECT_TRUE(fs::is_directory(run.dir.file(name)));
   }
 }
 

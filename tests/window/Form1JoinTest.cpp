@@ -1,6 +1,12 @@
 // "Start Joining" from the window: the refusals, a whole run, and closing during a run.
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QTimer>
 #include <fstream>
+#include <random>
+
+#include "platform/picture/Encoders.h"
+#include "platform/surface/Bitmap.h"
 
 #include "WindowFixture.h"
 #include "join/StartJoining.h"
@@ -106,6 +112,45 @@ TEST_F(Form1Join, ClosingDuringARunStopsIt) {
   EXPECT_TRUE(PlainMessages().empty());  // no "Done." for a run cut short
   EXPECT_FALSE(fs::exists(Out() + "/joined.jpg"));
   EXPECT_FALSE(form->IsBusy());
+}
+
+// A 24-bit GIF is held whole while its optimal palette is built and it is encoded: seconds
+// without a band between. The window's own timers keep firing all the while.
+TEST_F(Form1Join, TheWindowKeepsTurningWhileAHeldPartEncodes) {
+  auto noisy = jx::platform::Bitmap::CreateDib(1400, 1400, 24);
+  std::mt19937 rng(1);
+  for (std::int32_t y = 0; y < noisy->Height(); ++y) {
+    for (std::int32_t x = 0; x < 3 * noisy->Width(); ++x) {
+      noisy->TopRow(y)[x] = static_cast<std::uint8_t>(rng());
+    }
+  }
+  const std::string photo = dir.path().string() + "/noise.png";
+  jx::platform::WritePng(*noisy, photo);
+  Fill({Sample("Balloons.gif"), photo});  // a GIF first, a 24-bit picture: a 24-bit GIF
+
+  QElapsedTimer clock;
+  qint64 last = 0, longestGap = 0;
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longestGap = std::max(longestGap, now - last);
+    last = now;
+    ++ticks;
+  });
+  clock.start();
+  timer.start();
+  Click("PushButton2");
+  const qint64 run = clock.elapsed();
+  longestGap = std::max(longestGap, run - last);
+  timer.stop();
+
+  EXPECT_EQ(PlainMessages(), Entries{"Done."});
+  ASSERT_TRUE(fs::exists(Out() + "/joined.gif"));
+  // Were the window's thread busy encoding, one gap would take most of the run.
+  EXPECT_GT(ticks, 10) << run << " ms";
+  EXPECT_LT(longestGap * 3, run) << "longest gap " << longestGap << " ms of " << run << " ms";
 }
 
 TEST_F(Form1Join, FailingPicturesAreReportedAndTheRunEnds) {

@@ -179,13 +179,18 @@ StagedFile::~StagedFile() {
 std::FILE* StagedFile::Stream() {
   if (stream_ == nullptr && fd_ >= 0) {
     // The stream takes a descriptor of its own; the file's keeps the lock until it is put in
-    // place or removed.
-    const int own = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) RaiseSystemError(errno);
-    stream_ = ::fdopen(own, "wb");
+    // place or removed. Its writes go through WriteOut, which keeps the system's reason when
+    // one fails.
+    streamFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (streamFd_ < 0) RaiseSystemError(errno);
+    cookie_io_functions_t io{};
+    io.write = &StagedFile::WriteOut;
+    io.close = &StagedFile::CloseOut;
+    stream_ = ::fopencookie(this, "wb", io);
     if (stream_ == nullptr) {
       const int code = errno;
-      ::close(own);
+      ::close(streamFd_);
+      streamFd_ = -1;
       RaiseSystemError(code);
     }
     std::setvbuf(stream_, nullptr, _IOFBF, 256 * 1024);
@@ -193,10 +198,36 @@ std::FILE* StagedFile::Stream() {
   return stream_;
 }
 
+ssize_t StagedFile::WriteOut(void* cookie, const char* data, std::size_t size) {
+  auto* self = static_cast<StagedFile*>(cookie);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(self->streamFd_, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (self->writeError_ == 0) self->writeError_ = n < 0 ? errno : ENOSPC;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int StagedFile::CloseOut(void* cookie) {
+  auto* self = static_cast<StagedFile*>(cookie);
+  const int closed = ::close(self->streamFd_);
+  self->streamFd_ = -1;
+  return closed;
+}
+
+void StagedFile::NoteWriteError(int code) noexcept {
+  if (writeError_ == 0) writeError_ = code != 0 ? code : EIO;
+}
+
 void StagedFile::Close(int& code) noexcept {
   if (stream_ != nullptr) {
     if ((std::fflush(stream_) != 0 || std::ferror(stream_) != 0) && code == 0) {
-      code = errno != 0 ? errno : EIO;
+      code = writeError_ != 0 ? writeError_ : errno != 0 ? errno : EIO;
     }
     if (std::fclose(stream_) != 0 && code == 0) code = errno != 0 ? errno : EIO;
     stream_ = nullptr;
@@ -289,10 +320,13 @@ bool IsNameTooLong(const std::system_error& failure) {
   return failure.code().value() == ENAMETOOLONG;
 }
 
+RuntimeError WriteFailureError(int code, const std::string& target) {
+  return RuntimeError(err::kCustom, "Juxtaplex",
+                      std::string(std::strerror(code)) + " (" + Split(target).name + ")");
+}
+
 RuntimeError NameTooLongError(const std::system_error& failure, const std::string& target) {
-  return RuntimeError(
-      err::kCustom, "Juxtaplex",
-      std::string(std::strerror(failure.code().value())) + " (" + Split(target).name + ")");
+  return WriteFailureError(failure.code().value(), target);
 }
 
 }  // namespace jx::platform

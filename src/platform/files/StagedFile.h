@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -31,6 +32,11 @@ class StagedFile {
   int Descriptor() const { return fd_; }
   // A buffered stream on the descriptor, made on first use; the file owns it.
   std::FILE* Stream();
+  // The system's error of the first write that failed, through the stream or as noted; 0 when
+  // none has.
+  int WriteError() const { return writeError_; }
+  // Notes the system's error of a write made on the descriptor.
+  void NoteWriteError(int code) noexcept;
 
   // Flushes, closes and renames over the target. Raises std::system_error when any of that
   // fails; the temporary file is then removed and the target left as it was.
@@ -40,6 +46,8 @@ class StagedFile {
 
  private:
   void Close(int& code) noexcept;
+  static ssize_t WriteOut(void* cookie, const char* data, std::size_t size);
+  static int CloseOut(void* cookie);
 
   std::string target_;
   std::string name_;           // the target's name in its folder
@@ -48,6 +56,8 @@ class StagedFile {
   int folder_ = -1;
   int fd_ = -1;
   std::FILE* stream_ = nullptr;
+  int streamFd_ = -1;  // the stream's own descriptor
+  int writeError_ = 0;
 };
 
 // The suffix every temporary name ends with.
@@ -67,6 +77,10 @@ bool IsStagedName(const std::string& candidate, const std::string& start);
 // left behind by a writer that was killed. A file a live writer holds, any other name and
 // anything but a file are left alone. Every error is ignored.
 void RemoveAbandonedStagedFiles(const std::vector<std::string>& targets) noexcept;
+
+// A write of `target` that failed with the system's error `code`, in the same words for every
+// format: the system's reason and the file's name ("No space left on device (joined.png)").
+RuntimeError WriteFailureError(int code, const std::string& target);
 
 // True when the system refused a target for the length of its name or of its path.
 bool IsNameTooLong(const std::system_error& failure);
