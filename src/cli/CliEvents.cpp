@@ -95,6 +95,7 @@ void CliEvents::NotStitched(const std::string& first, const std::string& second,
 }
 
 void CliEvents::FileWritten(const std::string& path) {
+  if (request_.toStandardOutput) return;  // the picture itself went there
   ClearBar();
   std::fprintf(out_, "%s\n", Printable(path).c_str());
   std::fflush(out_);

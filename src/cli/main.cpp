@@ -81,6 +81,12 @@ int main(int argc, char** argv) {
     return jx::cli::kExitRefused;
   }
   const jx::JoinResult result = jx::Join(request, events, [] { return gStop.load(); });
+  if (result.refusedParts > 1) {
+    events.Message("juxtaplex-join: the result would be cut into " +
+                   std::to_string(result.refusedParts) +
+                   " parts; standard output takes one (see --max-size, --per-file)");
+    return jx::cli::kExitRefused;
+  }
   if (result.stopped) {
     events.Message("juxtaplex-join: interrupted");
     return jx::cli::kExitInterrupted;

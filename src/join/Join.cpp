@@ -147,6 +147,10 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   }
 
   const std::size_t parts = plan.canvases.size();
+  if (request.toStandardOutput && parts > 1) {
+    result.refusedParts = parts;  // standard output takes one file
+    return result;
+  }
   const std::vector<std::vector<std::size_t>> partItems = ItemsByPart(plan);
   PartEvents drawing;
   drawing.starting = [&](std::size_t index) {

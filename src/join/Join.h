@@ -14,6 +14,8 @@ struct JoinResult {
   std::vector<std::string> filesWritten;  // in the order written
   int failures = 0;                       // diagnostics reported
   bool stopped = false;                   // ended early because `stop` said so
+  // A run to standard output that the plan cuts into parts draws nothing: the number of parts.
+  std::size_t refusedParts = 0;
 };
 
 // Makes what `request` asks for: reads the headers, plans, then draws each part band by band

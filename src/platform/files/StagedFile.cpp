@@ -129,6 +129,28 @@ std::string StagedNameStart(const std::string& name, std::size_t nameMax) {
   return "." + name.substr(0, keep) + ".";
 }
 
+namespace {
+
+// Copies the whole of `file` to standard output; the system's error, or 0.
+int CopyToStandardOutput(int file) {
+  if (::lseek(file, 0, SEEK_SET) != 0) return errno;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(file, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
 bool IsStagedName(const std::string& candidate, const std::string& start) {
   if (candidate.size() != start.size() + kTagLength + kSuffixLength) return false;
   if (candidate.compare(0, start.size(), start) != 0) return false;
@@ -139,6 +161,18 @@ bool IsStagedName(const std::string& candidate, const std::string& start) {
 }
 
 StagedFile::StagedFile(const std::string& target) : target_(target) {
+  if (target == kStandardOutputTarget) {
+    // Kept in a nameless file until whole, then copied out: standard output gets the whole
+    // file or nothing, and writers that write in place (a bitmap's bands) work on a pipe too.
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") +
+                          "/.juxtaplex-output.XXXXXX";
+    const int file = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (file < 0) RaiseSystemError(errno);
+    ::unlink(pattern.c_str());
+    fd_ = file;
+    return;
+  }
   // A path the system cannot take is refused as it would refuse it, before anything is made.
   if (target.size() >= PATH_MAX) RaiseSystemError(ENAMETOOLONG);
   FolderAndName parts = Split(target);
@@ -244,6 +278,13 @@ void StagedFile::Close(int& code) noexcept {
 void StagedFile::Commit() {
   int code = 0;
   Close(code);
+  if (target_ == kStandardOutputTarget) {
+    if (code == 0) code = CopyToStandardOutput(fd_);
+    ::close(fd_);
+    fd_ = -1;
+    if (code != 0) RaiseSystemError(code);
+    return;
+  }
   // The data is flushed; the descriptor keeps the lock until the file has its name.
   if (code == 0) code = RefuseSpecialTarget(folder_, name_);
   if (code == 0 && ::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
@@ -322,7 +363,9 @@ bool IsNameTooLong(const std::system_error& failure) {
 
 RuntimeError WriteFailureError(int code, const std::string& target) {
   return RuntimeError(err::kCustom, "Juxtaplex",
-                      std::string(std::strerror(code)) + " (" + Split(target).name + ")");
+                      std::string(std::strerror(code)) + " (" +
+                          (target == kStandardOutputTarget ? "standard output" : Split(target).name) +
+                          ")");
 }
 
 RuntimeError NameTooLongError(const std::system_error& failure, const std::string& target) {

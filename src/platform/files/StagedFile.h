@@ -60,6 +60,9 @@ class StagedFile {
   int writeError_ = 0;
 };
 
+// The target that stands for standard output: the file goes there whole on Commit.
+inline constexpr const char* kStandardOutputTarget = "-";
+
 // The suffix every temporary name ends with.
 inline constexpr const char* kStagedSuffix = ".part";
 
