@@ -71,7 +71,13 @@ TEST(IndependentDecoder, AgreesWithPil) {
                                              {"PngRgb16", 1},
                                              {"PngPalette2Interlaced", 0},
                                              {"GifInterlaced", 0},
-                                             {"GifLocalMapInterlaced", 0}};
+                                             {"GifLocalMapInterlaced", 0},
+                                             // PIL reads index i of a GIF without a colour
+                                             // map as grey level i: our ramp at 8 bits.
+                                             {"GifNoColourMapCodeSize8", 0},
+                                             {"GifCodeSize9", 0},
+                                             {"GifCodeSize10", 0},
+                                             {"GifCodeSize11", 0}};
   TempDir dir;
   int checked = 0;
   for (const PictureCase& c : CodecCases()) {

@@ -91,6 +91,20 @@ struct GifSpec {
 };
 std::vector<std::uint8_t> EncodeGif(const GifSpec& spec);
 
+// GIF LZW data for `indices` at a minimum code size of 2 to 11 bits: the data sub-blocks and
+// their terminator, the table cleared whenever it fills.
+std::vector<std::uint8_t> GifLzwData(int codeSize, const std::vector<std::uint16_t>& indices);
+// A GIF put together byte by byte, for what giflib will not write: no colour map at all (an
+// empty `globalMap`), or a minimum code size past 8 bits. One frame covering the screen.
+struct HandMadeGif {
+  int width = 0, height = 0;
+  std::vector<Rgb> globalMap{};  // 2, 4, ... 256 entries, or none
+  int codeSize = 8;
+  bool interlaced = false;
+  std::function<std::uint16_t(int, int)> index{};
+};
+std::vector<std::uint8_t> EncodeHandMadeGif(const HandMadeGif& spec);
+
 // TIFF pages of any depth, samples given at the file's depth through `sample(x, y, sample)`.
 // The numbers are libtiff's (PHOTOMETRIC_*, COMPRESSION_*, ...).
 struct TiffSpec {
