@@ -167,7 +167,9 @@ TEST(IndependentDecoder, HeifAgreesWithHeifConvert) {
                       {"HeicOrientation6", 0},
                       {"HeicOrientation8", 0},
                       {"AvifLossy", 0},
-                      {"AvifOrientation6", 0}},
+                      {"AvifOrientation6", 0},
+                      {"AvifOrientation6TurnBeforeStoredSize", 0},
+                      {"AvifOrientation7TurnBeforeStoredSize", 0}},
                      ".heic", [](const std::string& in, const std::string& out) {
                        return "heif-convert '" + in + "' '" + out + "'";
                      });
