@@ -251,38 +251,32 @@ class PartPainter {
   }
 
   // Reads `count` rows of the picture into the band from band row `first`, each at the
-  // picture's place.
+  // picture's place. Rows are read one at a time and counted as they come, so rows read before
+  // damage keep their place.
   void ReadInto(ActiveItem& a, Band& band, std::int32_t first, std::int32_t count) {
     const PlannedItem& item = *a.item;
     const std::int32_t used = std::min(a.decodedWidth, item.width);
-    if (alpha_) {
-      for (std::int32_t i = 0; i < count; ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::uint8_t* out = band.Row(first + i);
+      if (alpha_) {
         std::uint8_t* k = a.scratch.data();
         std::uint8_t* w = a.scratchWhite.data();
         a.rows->Read(&k, 1);
         a.white->Read(&w, 1);
-        std::uint8_t* out = band.Row(first + i);
         UnmixBlackAndWhite(k, w, out + 4 * static_cast<std::size_t>(item.x), used);
         FillRow(out, item.x + used, item.width - used);
-      }
-    } else if (a.scratch.empty()) {
-      pointers_.resize(static_cast<std::size_t>(count));
-      for (std::int32_t i = 0; i < count; ++i) {
-        pointers_[static_cast<std::size_t>(i)] =
-            band.Row(first + i) + 3 * static_cast<std::size_t>(item.x);
-      }
-      a.rows->Read(pointers_.data(), count);
-    } else {
-      for (std::int32_t i = 0; i < count; ++i) {
+      } else if (a.scratch.empty()) {
+        std::uint8_t* row = out + 3 * static_cast<std::size_t>(item.x);
+        a.rows->Read(&row, 1);
+      } else {
         std::uint8_t* row = a.scratch.data();
         a.rows->Read(&row, 1);
-        std::uint8_t* out = band.Row(first + i);
         std::memcpy(out + 3 * static_cast<std::size_t>(item.x), row,
                     3 * static_cast<std::size_t>(used));
         FillRow(out, item.x + used, item.width - used);
       }
+      ++a.rowsTaken;
     }
-    a.rowsTaken += count;
   }
 
   // Passes over rows the bands have left behind, so the next row read is the one in place.
@@ -318,7 +312,10 @@ class PartPainter {
         a.failed = true;
         a.rows.reset();
         a.white.reset();
-        for (std::int32_t y = y0; y < y1; ++y) FillRow(band.Row(y - top), item.x, item.width);
+        // Rows read before the damage stay; the rest of its place shows the background.
+        for (std::int32_t y = std::max(y0, item.y + a.rowsTaken); y < y1; ++y) {
+          FillRow(band.Row(y - top), item.x, item.width);
+        }
         return;
       }
     }
@@ -347,7 +344,6 @@ class PartPainter {
   std::size_t next_ = 0;
   int streaming_ = 0;
   std::vector<std::unique_ptr<ActiveItem>> active_;
-  std::vector<std::uint8_t*> pointers_;
 };
 
 }  // namespace

@@ -219,3 +219,37 @@ TEST(BandDrawing, ThousandsOfNarrowPicturesSideBySideKeepFewFilesOpen) {
 
 }  // namespace
 }  // namespace jx
+
+namespace jx {
+namespace {
+
+TEST(BandDrawing, APictureDamagedPartWayKeepsTheRowsBeforeTheDamage) {
+  test::TempDir dir;
+  const std::string whole = MakeInput(dir, "whole.png", Kind::kPng, 60, 300, 4);
+  // The same file cut in half: its first rows decode, then the data ends.
+  auto bytes = test::ReadBytes(whole);
+  bytes.resize(bytes.size() / 2);
+  const std::string cut = dir.file("cut.png");
+  std::ofstream(cut, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  const auto expected = platform::LoadPicture(whole);
+  test::FakeHost host;
+  host.items = {cut, MakeInput(dir, "other.bmp", Kind::kBmp24, 10, 300, 5)};
+  const JoinResult result = JoinImages(host, dir.file("joined.bmp"), false);
+  EXPECT_EQ(result.failures, 1);
+  ASSERT_EQ(result.filesWritten.size(), 1u);
+  const auto joined = platform::LoadPicture(result.filesWritten[0]);
+  std::int32_t kept = 0;
+  while (kept < 300 && std::memcmp(joined->TopRow(kept), expected->TopRow(kept), 180) == 0) ++kept;
+  EXPECT_GT(kept, 50);  // the rows before the damage
+  EXPECT_LT(kept, 300);
+  for (std::int32_t y = kept; y < 300; ++y) {  // then the background
+    for (std::int32_t x = 0; x < 60; ++x) {
+      ASSERT_EQ(joined->TopRow(y)[3 * x], 240) << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jx

@@ -2,9 +2,12 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
+
+#include "platform/picture/GifLzw.h"
 
 namespace jx::platform {
 
@@ -50,15 +53,31 @@ struct GifFrame {
   int visibleLeft = 0, visibleRight = 0, visibleTop = 0, visibleBottom = 0;
   std::vector<GifPixelType> line;  // one frame row of indices
   int linesRead = 0;
+  // Codes wider than giflib takes: decoded by our own LZW, into indices that may pass 255
+  // (which show black, as any index past the map does).
+  std::unique_ptr<GifLzw> wide;
+  std::vector<std::uint16_t> wideLine;
 
   // The next frame row, read whole.
   void ReadLine() {
-    Check(DGifGetLine(gif.get(), line.data(), width));
+    if (wide) {
+      if (!wide->Read(wideLine.data(), width)) FailInvalidPicture();
+    } else {
+      Check(DGifGetLine(gif.get(), line.data(), width));
+    }
     ++linesRead;
   }
   // The screen's pixels of the frame row just read.
   void PutLine(std::uint8_t* screenRow) const {
     std::uint8_t* out = screenRow + 3 * std::size_t(visibleLeft);
+    if (wide) {
+      static constexpr std::uint8_t kBlack[3] = {0, 0, 0};
+      for (int x = visibleLeft; x < visibleRight; ++x, out += 3) {
+        const std::uint16_t index = wideLine[std::size_t(x - left)];
+        std::memcpy(out, index < 256 ? &palette[index * 3u] : kBlack, 3);
+      }
+      return;
+    }
     for (int x = visibleLeft; x < visibleRight; ++x, out += 3) {
       std::memcpy(out, &palette[line[std::size_t(x - left)] * 3u], 3);
     }
@@ -152,7 +171,28 @@ std::unique_ptr<GifFrame> GifReader::OpenFrame(bool whole) {
     if (type != IMAGE_DESC_RECORD_TYPE) FailInvalidPicture();  // no frame at all
     break;
   }
-  Check(DGifGetImageDesc(gif));
+  // Where the frame's LZW minimum code size lies: past its descriptor and its own map.
+  const std::uint64_t descriptor = source_.Position();
+  std::uint8_t head[9] = {};
+  if (source_.Read(head, sizeof head) != sizeof head || !source_.Seek(descriptor)) {
+    FailInvalidPicture();
+  }
+  const std::uint64_t codeSizeAt =
+      descriptor + sizeof head + ((head[8] & 0x80) != 0 ? 3u << ((head[8] & 7) + 1) : 0);
+  auto codeSize = [&] {
+    const std::uint64_t position = source_.Position();
+    std::uint8_t size = 0;
+    if (!source_.Seek(codeSizeAt) || source_.Read(&size, 1) != 1 || !source_.Seek(position)) {
+      FailInvalidPicture();
+    }
+    return int{size};
+  };
+  if (DGifGetImageDesc(gif) == GIF_ERROR) {
+    // giflib stops at a code size past 8 bits; up to 11 the codes still fit 12 bits.
+    if (source_.Position() != codeSizeAt + 1 || !GifLzw::Takes(codeSize())) FailInvalidPicture();
+    f->wide = std::make_unique<GifLzw>(source_, codeSize(),
+                                       std::uint64_t(gif->Image.Width) * gif->Image.Height);
+  }
   const GifImageDesc& frame = gif->Image;
   if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
     FailInvalidPicture();
@@ -163,12 +203,19 @@ std::unique_ptr<GifFrame> GifReader::OpenFrame(bool whole) {
   f->height = frame.Height;
   f->interlaced = frame.Interlace;
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-  if (map == nullptr || map->Colors == nullptr) FailInvalidPicture();
-
-  for (int i = 0; i < map->ColorCount && i < 256; ++i) {
-    f->palette[i * 3] = map->Colors[i].Blue;
-    f->palette[i * 3 + 1] = map->Colors[i].Green;
-    f->palette[i * 3 + 2] = map->Colors[i].Red;
+  if (map != nullptr && map->Colors != nullptr) {
+    for (int i = 0; i < map->ColorCount && i < 256; ++i) {
+      f->palette[i * 3] = map->Colors[i].Blue;
+      f->palette[i * 3 + 1] = map->Colors[i].Green;
+      f->palette[i * 3 + 2] = map->Colors[i].Red;
+    }
+  } else {
+    // No map at all: grey from black to white over as many entries as the code size gives.
+    const int entries = 1 << std::clamp(codeSize(), 1, 8);
+    for (int i = 0; i < entries; ++i) {
+      const auto grey = static_cast<std::uint8_t>((i * 255 + (entries - 1) / 2) / (entries - 1));
+      std::fill_n(&f->palette[std::size_t(i) * 3], 3, grey);
+    }
   }
   f->background = limits_.background;
   if (transparent >= 0) {
@@ -181,6 +228,7 @@ std::unique_ptr<GifFrame> GifReader::OpenFrame(bool whole) {
   f->visibleTop = std::min(f->top, f->screenHeight);
   f->visibleBottom = std::min(f->top + f->height, f->screenHeight);
   f->line.resize(static_cast<std::size_t>(f->width));
+  if (f->wide) f->wideLine.resize(f->line.size());
   return f;
 }
 

@@ -8,7 +8,9 @@ namespace jx::platform {
 struct GifFrame;
 
 // GIF through giflib: the first frame on its logical screen, interlaced rows put in their
-// places; transparent pixels and the screen outside the frame show the background colour.
+// places; transparent pixels and the screen outside the frame show the background colour. A
+// frame without any colour map shows grey levels; one whose codes start wider than giflib
+// takes (a minimum code size of 9 to 11 bits) is decoded by our own LZW.
 class GifReader final : public PictureReader {
  public:
   GifReader(ByteSource& source, const ReadLimits& limits);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/picture/HeifShape.h"
 #include "platform/picture/PremultipliedAlpha.h"
 
 namespace jx::platform {
@@ -52,9 +53,9 @@ heif_reader_grow_status WaitForFileSize(std::int64_t size, void* user) {
 
 constexpr heif_reader kReader{1, GetPosition, Read, Seek, WaitForFileSize};
 
-struct ImageDeleter {
-  void operator()(heif_image* image) const { heif_image_release(image); }
-};
+void ReleaseImage(heif_image* image) {
+  heif_image_release(image);
+}
 struct OptionsDeleter {
   void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
@@ -65,6 +66,10 @@ struct HeifDecoder {
   ReaderState state{};
   heif_context* context = nullptr;
   heif_image_handle* primary = nullptr;
+  // The handle's size: turned, mirrored and cropped, as the decoded picture will have it, but
+  // for a file whose sides libheif may have swapped (see HeifShape).
+  int width = 0, height = 0;
+  bool sidesUncertain = false;
   ~HeifDecoder() {
     if (primary != nullptr) heif_image_handle_release(primary);
     if (context != nullptr) heif_context_free(context);
@@ -84,6 +89,8 @@ bool HeifReader::Recognises(const std::uint8_t* head, std::size_t size) {
 
 // The file's boxes, without the coded pictures (libheif reads those when decoding).
 void HeifReader::Open() {
+  const HeifShape shape = ReadHeifShape(source_, start_);
+  if (!source_.Seek(start_)) FailInvalidPicture();
   decoder_ = std::make_unique<HeifDecoder>();
   decoder_->state = {&source_, start_};
   decoder_->context = heif_context_alloc();
@@ -97,20 +104,28 @@ void HeifReader::Open() {
       heif_error_Ok) {
     FailInvalidPicture();
   }
-  // The size with rotation and cropping applied, as the decoded picture will have it.
-  CheckPictureSize(heif_image_handle_get_width(decoder_->primary),
-                   heif_image_handle_get_height(decoder_->primary), limits_);
+  decoder_->width = heif_image_handle_get_width(decoder_->primary);
+  decoder_->height = heif_image_handle_get_height(decoder_->primary);
+  decoder_->sidesUncertain = shape.read && shape.turnedBeforeSize;
+  CheckPictureSize(decoder_->width, decoder_->height, limits_);
 }
 
+// The size of a picture whose sides libheif may have swapped is the decoded picture's: it is
+// decoded here too.
 PictureInfo HeifReader::ReadInfo() {
   Open();
-  heif_image_handle* h = decoder_->primary;
-  return {heif_image_handle_get_width(h), heif_image_handle_get_height(h),
-          heif_image_handle_has_alpha_channel(h) ? 32 : 24};
+  int width = decoder_->width, height = decoder_->height;
+  if (decoder_->sidesUncertain) {
+    const auto image = Decode();
+    width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    height = heif_image_get_height(image.get(), heif_channel_interleaved);
+  }
+  return {width, height, heif_image_handle_has_alpha_channel(decoder_->primary) ? 32 : 24};
 }
 
-std::unique_ptr<Bitmap> HeifReader::ReadPicture() {
-  Open();
+// The primary image turned, mirrored and cropped, 8 bits per channel; its size is the handle's,
+// or, when the file leaves it uncertain, the handle's with the sides swapped.
+std::unique_ptr<heif_image, void (*)(heif_image*)> HeifReader::Decode() {
   heif_image_handle* handle = decoder_->primary;
   const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
@@ -122,16 +137,26 @@ std::unique_ptr<Bitmap> HeifReader::ReadPicture() {
   const heif_error error = heif_decode_image(
       handle, &raw, heif_colorspace_RGB,
       alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
-  const std::unique_ptr<heif_image, ImageDeleter> image(raw);
+  std::unique_ptr<heif_image, void (*)(heif_image*)> image(raw, ReleaseImage);
   if (error.code != heif_error_Ok || !image) FailInvalidPicture();
-
   const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-  if (width != heif_image_handle_get_width(handle) ||
-      height != heif_image_handle_get_height(handle) ||
+  const bool asHandle = width == decoder_->width && height == decoder_->height;
+  const bool swapped = width == decoder_->height && height == decoder_->width;
+  if (!(asHandle || (decoder_->sidesUncertain && swapped)) ||
       heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
     FailInvalidPicture();
   }
+  CheckPictureSize(width, height, limits_);
+  return image;
+}
+
+std::unique_ptr<Bitmap> HeifReader::ReadPicture() {
+  Open();
+  const auto image = Decode();
+  const bool alpha = heif_image_handle_has_alpha_channel(decoder_->primary) != 0;
+  const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+  const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
   int stride = 0;
   const std::uint8_t* pixels =
       heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);

@@ -3,13 +3,15 @@
 
 #include "platform/picture/PictureReader.h"
 
+struct heif_image;
+
 namespace jx::platform {
 
 struct HeifDecoder;
 
 // HEIF, HEIC and AVIF through libheif: the primary image with its rotation, mirroring and
-// cropping applied, 10- and 12-bit images reduced to 8 bits per channel, alpha composited over
-// the background colour.
+// cropping applied (as heif-convert gives it, whatever order the file lists them in), 10- and
+// 12-bit images reduced to 8 bits per channel, alpha composited over the background colour.
 class HeifReader final : public PictureReader {
  public:
   HeifReader(ByteSource& source, const ReadLimits& limits);
@@ -22,6 +24,7 @@ class HeifReader final : public PictureReader {
 
  private:
   void Open();
+  std::unique_ptr<heif_image, void (*)(heif_image*)> Decode();
 
   ByteSource& source_;
   ReadLimits limits_;

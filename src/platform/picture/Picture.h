@@ -20,9 +20,10 @@ struct PictureInfo {
   int bitsPerPixel = 0;
 };
 
-// Reads the header alone, never the pixels. Raises 53 for a missing file and 481 for anything
-// that is not a readable picture; the description names the file. A picture too large to hold
-// whole is still probed: it can be read by rows (PictureRows.h).
+// Reads the header alone, never the pixels (but for a HEIF file listing its turn before its
+// size, whose upright size only the decoded picture tells). Raises 53 for a missing file and
+// 481 for anything that is not a readable picture; the description names the file. A picture
+// too large to hold whole is still probed: it can be read by rows (PictureRows.h).
 PictureInfo ProbePicture(const std::string& path);
 
 // Decodes a whole picture into a 24-bit bitmap (bottom-up, blue-green-red), transparency

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/picture/OrientedRows.h"
 #include "platform/picture/PremultipliedAlpha.h"
+#include "platform/picture/TiffSamples.h"
 
 namespace jx::platform {
 
@@ -65,18 +68,309 @@ struct OptionsDeleter {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
+// The kinds of picture libtiff's RGBA conversion refuses that we unpack ourselves: unsigned
+// samples of 1 to 16 bits, grey, palette or RGB, with or without alpha, in any compression
+// libtiff decodes. Null for anything else.
+std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, RgbQuad background) {
+  std::uint16_t bits = 0, samples = 0, format = 0, planar = 0, compression = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (bits < 1 || bits > 16 || format != SAMPLEFORMAT_UINT || samples < 1 ||
+      !TIFFIsCODECConfigured(compression)) {
+    return nullptr;
+  }
+  // libtiff undoes horizontal differencing of 8- and 16-bit samples only, and refuses others.
+  std::uint16_t predictor = PREDICTOR_NONE;
+  TIFFGetField(tif, TIFFTAG_PREDICTOR, &predictor);
+  if (predictor != PREDICTOR_NONE && !(predictor == PREDICTOR_HORIZONTAL && bits % 8 == 0)) {
+    return nullptr;
+  }
+  std::uint16_t extraCount = 0;
+  std::uint16_t* extraKinds = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+  if (extraCount > samples) return nullptr;
+  std::uint16_t photometric = 0;
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+    const int colour = samples - extraCount;
+    if (colour != 1 && colour != 3) return nullptr;
+    photometric = colour == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+  }
+  TiffSamples::Layout layout;
+  layout.bits = bits;
+  switch (photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+      layout.colour = TiffSamples::Colour::kMinIsBlack;
+      break;
+    case PHOTOMETRIC_MINISWHITE:
+      layout.colour = TiffSamples::Colour::kMinIsWhite;
+      break;
+    case PHOTOMETRIC_PALETTE:
+      layout.colour = TiffSamples::Colour::kPalette;
+      break;
+    case PHOTOMETRIC_RGB:
+      layout.colour = TiffSamples::Colour::kRgb;
+      break;
+    default:
+      return nullptr;
+  }
+  const int colour = layout.colour == TiffSamples::Colour::kRgb ? 3 : 1;
+  if (samples < colour) return nullptr;
+  // The first extra sample is alpha as libtiff's own conversion takes it: marked as such, or
+  // unmarked beside three colours, or a fourth sample of RGB that no tag explains.
+  if (samples > colour) {
+    const std::uint16_t kind = extraCount > 0 ? extraKinds[0] : EXTRASAMPLE_UNSPECIFIED;
+    if (kind == EXTRASAMPLE_UNASSALPHA) {
+      layout.alpha = TiffSamples::Alpha::kUnassociated;
+    } else if (kind == EXTRASAMPLE_ASSOCALPHA ||
+               (kind == EXTRASAMPLE_UNSPECIFIED && samples > 3 &&
+                (extraCount > 0 || (samples == 4 && colour == 3)))) {
+      layout.alpha = TiffSamples::Alpha::kAssociated;
+    }
+  }
+  layout.samplesPerPixel = planar == PLANARCONFIG_SEPARATE && samples > 1 ? 0 : samples;
+  std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (layout.colour == TiffSamples::Colour::kPalette &&
+      !TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+    return nullptr;
+  }
+  return std::make_unique<TiffSamples>(layout, red, green, blue, background);
+}
+
 }  // namespace
 
 struct TiffDecoder {
   ClientState state{};
   TIFF* tiff = nullptr;
+  // libtiff's conversion to RGBA when it takes the picture (`begun`), else our own unpacking.
   TIFFRGBAImage image{};
   bool begun = false;
+  std::unique_ptr<TiffSamples> samples;
+  std::uint32_t width = 0, height = 0;
+  int orientation = 1;  // 1 to 8
   ~TiffDecoder() {
     if (begun) TIFFRGBAImageEnd(&image);
     if (tiff != nullptr) TIFFClose(tiff);
   }
+  bool Alpha() const { return begun ? image.alpha != 0 : samples->HasAlpha(); }
 };
+
+namespace {
+
+// The stored rows of a picture, top row first, each decoded once: a strip's rows one by one
+// where libtiff decodes them so, else a strip (or a row of tiles) at a time. A row whose data
+// is damaged ends the reading; the rows before it are whole.
+class TiffRows {
+ public:
+  TiffRows(TiffDecoder& d, const ReadLimits& limits)
+      : d_(d),
+        tif_(d.tiff),
+        bg_{limits.background.blue, limits.background.green, limits.background.red} {
+    tiled_ = TIFFIsTiled(tif_) != 0;
+    std::uint32_t chunkHeight = 0;
+    if (tiled_) {
+      TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &chunkWidth_);
+      TIFFGetField(tif_, TIFFTAG_TILELENGTH, &chunkHeight);
+      chunkBytes_ = TIFFTileSize(tif_);
+      rowBytes_ = TIFFTileRowSize(tif_);
+    } else {
+      chunkWidth_ = d.width;
+      TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &chunkHeight);
+      chunkBytes_ = TIFFStripSize(tif_);
+      rowBytes_ = TIFFScanlineSize(tif_);
+    }
+    if (chunkWidth_ == 0 || chunkHeight == 0 || chunkBytes_ <= 0 || rowBytes_ <= 0) {
+      FailInvalidPicture();
+    }
+    chunkHeight_ = std::min(chunkHeight, d.height);
+    across_ = tiled_ ? (d.width - 1) / chunkWidth_ + 1 : 1;
+
+    // The sample planes read for a band, as libtiff's own conversion reads them: the colour
+    // channels, then alpha (or the black of CMYK).
+    std::uint16_t samplesPerPixel = 1, planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
+    const bool separate = planar == PLANARCONFIG_SEPARATE && samplesPerPixel > 1;
+    int planes = 1;
+    if (d.begun) {
+      const TIFFRGBAImage& image = d.image;
+      if (separate != (image.isContig == 0)) FailInvalidPicture();
+      if (separate) {
+        const bool grey = image.photometric == PHOTOMETRIC_MINISWHITE ||
+                          image.photometric == PHOTOMETRIC_MINISBLACK ||
+                          image.photometric == PHOTOMETRIC_PALETTE;
+        planes = (grey ? 1 : 3) + (image.alpha != 0 ? 1 : 0);
+      }
+      // Subsampled YCbCr comes in blocks of rows; those are converted together.
+      if (image.photometric == PHOTOMETRIC_YCBCR && !separate) {
+        std::uint16_t horizontal = 1, vertical = 1;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical);
+        if (vertical != 1 && vertical != 2 && vertical != 4) FailInvalidPicture();
+        if (chunkHeight_ < d.height && chunkHeight_ % vertical != 0) FailInvalidPicture();
+        blockRows_ = vertical;
+      }
+    } else {
+      if (separate) planes = d.samples->Planes();
+      // Our unpacking reads no byte beyond the rows libtiff hands out.
+      if (std::uint64_t(rowBytes_) != d.samples->RowBytes(chunkWidth_) ||
+          std::uint64_t(chunkBytes_) < std::uint64_t(rowBytes_) * chunkHeight_) {
+        FailInvalidPicture();
+      }
+    }
+    if (planes > 4) FailInvalidPicture();
+    for (int p = 0; p < planes; ++p) planes_.push_back(static_cast<std::uint16_t>(p));
+    // Rows of strips of samples together decode one at a time, without a strip in memory.
+    byRow_ = !tiled_ && !separate && blockRows_ == 1;
+    if (byRow_) chunkHeight_ = 1;
+  }
+
+  // Raises as too large when a band's buffers would pass `maxBytes`.
+  void Allocate(std::int64_t maxBytes) {
+    const auto max = static_cast<std::uint64_t>(maxBytes);
+    const std::uint64_t chunk = byRow_ ? std::uint64_t(rowBytes_) : std::uint64_t(chunkBytes_);
+    const std::uint64_t chunks = planes_.size() * std::uint64_t{across_};
+    const std::uint64_t rasterRow = d_.begun ? std::uint64_t{d_.width} * sizeof(std::uint32_t) : 0;
+    if (chunk > max / chunks || (rasterRow != 0 && chunkHeight_ > max / rasterRow) ||
+        rasterRow * chunkHeight_ > max - chunk * chunks) {
+      FailPictureTooLarge();
+    }
+    chunks_.resize(chunks);
+    for (auto& c : chunks_) c.resize(chunk);
+    raster_.resize(d_.begun ? std::size_t{d_.width} * chunkHeight_ : 0);
+  }
+
+  // The next stored row as blue-green-red; false when its data is damaged.
+  bool Next(std::uint8_t* bgr) {
+    if (failed_ || next_ >= d_.height) return false;
+    if (next_ >= bandTop_ + bandRows_) {
+      if (!LoadBand(next_)) {
+        failed_ = true;
+        return false;
+      }
+    }
+    const std::uint32_t inBand = next_ - bandTop_;
+    if (d_.begun) {
+      const std::uint32_t* in = raster_.data() + std::size_t{inBand} * d_.width;
+      for (std::uint32_t x = 0; x < d_.width; ++x, ++in, bgr += 3) {
+        const std::uint32_t p = *in;
+        const auto a = static_cast<std::uint8_t>(TIFFGetA(p));
+        // libtiff hands out colours multiplied by their alpha.
+        bgr[0] = CompositePremultiplied(static_cast<std::uint8_t>(TIFFGetB(p)), a, bg_[0]);
+        bgr[1] = CompositePremultiplied(static_cast<std::uint8_t>(TIFFGetG(p)), a, bg_[1]);
+        bgr[2] = CompositePremultiplied(static_cast<std::uint8_t>(TIFFGetR(p)), a, bg_[2]);
+      }
+    } else {
+      const std::uint8_t* planes[4];
+      const std::size_t offset = byRow_ ? 0 : std::size_t{inBand} * std::size_t(rowBytes_);
+      for (std::uint32_t c = 0; c < across_; ++c) {
+        for (std::size_t p = 0; p < planes_.size(); ++p) {
+          planes[p] = Chunk(p, c) + offset;
+        }
+        const std::uint32_t x = c * chunkWidth_;
+        d_.samples->Convert(planes, std::min(chunkWidth_, d_.width - x), bgr + 3 * std::size_t{x});
+      }
+    }
+    ++next_;
+    return true;
+  }
+
+ private:
+  std::uint8_t* Chunk(std::size_t plane, std::uint32_t column) {
+    return chunks_[plane * across_ + column].data();
+  }
+
+  bool LoadBand(std::uint32_t top) {
+    bandTop_ = top;
+    bandRows_ = std::min(chunkHeight_, d_.height - top);
+    if (byRow_) {
+      if (TIFFReadScanline(tif_, Chunk(0, 0), top, 0) < 0) return false;
+    } else {
+      for (std::size_t p = 0; p < planes_.size(); ++p) {
+        for (std::uint32_t c = 0; c < across_; ++c) {
+          std::vector<std::uint8_t>& chunk = chunks_[p * across_ + c];
+          const tmsize_t size = static_cast<tmsize_t>(chunk.size());
+          const tmsize_t got =
+              tiled_ ? TIFFReadEncodedTile(
+                           tif_, TIFFComputeTile(tif_, c * chunkWidth_, top, 0, planes_[p]),
+                           chunk.data(), size)
+                     : TIFFReadEncodedStrip(tif_, TIFFComputeStrip(tif_, top, planes_[p]),
+                                            chunk.data(), size);
+          if (got < 0) return false;
+          // The last strip is shorter: what it does not fill reads as zero.
+          std::fill(chunk.begin() + std::min(got, size), chunk.end(), std::uint8_t{0});
+        }
+      }
+    }
+    if (d_.begun) Convert();
+    return true;
+  }
+
+  // libtiff's conversion of the band, placed as its own whole-picture reading places it.
+  void Convert() {
+    TIFFRGBAImage& image = d_.image;
+    for (std::uint32_t c = 0; c < across_; ++c) {
+      const std::uint32_t x = c * chunkWidth_;
+      const std::uint32_t count = std::min(chunkWidth_, d_.width - x);
+      const auto fromSkew = static_cast<std::int32_t>(chunkWidth_ - count);
+      const auto toSkew = static_cast<std::int32_t>(d_.width - count);
+      std::uint32_t* out = raster_.data() + x;
+      if (image.isContig) {
+        image.put.contig(&image, out, x, bandTop_, count, bandRows_, fromSkew, toSkew, Chunk(0, c));
+      } else {
+        const bool grey = planes_.size() < 3;
+        std::uint8_t* red = Chunk(0, c);
+        std::uint8_t* green = grey ? red : Chunk(1, c);
+        std::uint8_t* blue = grey ? red : Chunk(2, c);
+        std::uint8_t* alpha = image.alpha != 0 ? Chunk(planes_.size() - 1, c) : nullptr;
+        image.put.separate(&image, out, x, bandTop_, count, bandRows_, fromSkew, toSkew, red, green,
+                           blue, alpha);
+      }
+    }
+  }
+
+  TiffDecoder& d_;
+  TIFF* tif_;
+  std::uint8_t bg_[3];
+  bool tiled_ = false;
+  bool byRow_ = false;
+  std::uint32_t chunkWidth_ = 0, chunkHeight_ = 0;  // a tile, or a strip's rows (whole width)
+  tmsize_t chunkBytes_ = 0, rowBytes_ = 0;
+  std::uint32_t across_ = 1;  // chunks side by side
+  std::uint32_t blockRows_ = 1;
+  std::vector<std::uint16_t> planes_;
+  std::vector<std::vector<std::uint8_t>> chunks_;  // the band's data, plane by plane
+  std::vector<std::uint32_t> raster_;              // libtiff's conversion of the band
+  std::uint32_t next_ = 0, bandTop_ = 0, bandRows_ = 0;
+  bool failed_ = false;
+};
+
+// The most a band's buffers may take, as for libtiff's own: a few times the picture's limit.
+std::int64_t MaxBuffer(const ReadLimits& limits) {
+  return std::min<std::int64_t>(limits.maxPixelBytes * 3 + (16 << 20),
+                                std::numeric_limits<tmsize_t>::max());
+}
+
+class TiffRowDecoder final : public RowDecoder {
+ public:
+  TiffRowDecoder(TiffDecoder& d, const ReadLimits& limits)
+      : RowDecoder(static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height)),
+        rows_(d, limits) {
+    rows_.Allocate(MaxBuffer(limits));
+  }
+  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+    // The rows before damaged data are handed out whole.
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (!rows_.Next(rows[i])) FailInvalidPicture();
+    }
+  }
+
+ private:
+  TiffRows rows_;
+};
+
+}  // namespace
 
 TiffReader::TiffReader(ByteSource& source, const ReadLimits& limits)
     : source_(source), limits_(limits), start_(source.Position()) {}
@@ -89,9 +383,10 @@ bool TiffReader::Recognises(const std::uint8_t* head, std::size_t size) {
          (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
 }
 
-// The first directory, and the conversion to 8-bit RGBA that libtiff offers for every kind of
-// picture we take; a kind it cannot convert (floating-point samples, 16-bit CMYK, ...) is
-// refused here, before any pixel is read.
+// The first directory, and how its samples become colours: libtiff's conversion to 8-bit RGBA
+// for every kind it takes, our own unpacking for the depths and kinds it does not (10-bit RGB,
+// 12-bit grey, 16-bit palettes, ...). Anything else (floating-point samples, 16-bit CMYK, ...)
+// is refused here, before any pixel is read.
 void TiffReader::Open() {
   decoder_ = std::make_unique<TiffDecoder>();
   TiffDecoder& d = *decoder_;
@@ -102,81 +397,70 @@ void TiffReader::Open() {
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), QuietHandler, nullptr);
   // No single buffer of the decoder (a strip, a tile, a table) may pass a few times the
   // picture's own limit.
-  const std::int64_t maxAlloc = std::min<std::int64_t>(limits_.maxPixelBytes * 3 + (16 << 20),
-                                                       std::numeric_limits<tmsize_t>::max());
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(maxAlloc));
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(MaxBuffer(limits_)));
   d.tiff = TIFFClientOpenExt("picture", "rm", &d.state, ReadProc, WriteProc, SeekProc, CloseProc,
                              SizeProc, MapProc, UnmapProc, options.get());
   if (d.tiff == nullptr) FailInvalidPicture();
-  std::uint32_t width = 0, height = 0;
-  if (!TIFFGetField(d.tiff, TIFFTAG_IMAGEWIDTH, &width) ||
-      !TIFFGetField(d.tiff, TIFFTAG_IMAGELENGTH, &height)) {
+  if (!TIFFGetField(d.tiff, TIFFTAG_IMAGEWIDTH, &d.width) ||
+      !TIFFGetField(d.tiff, TIFFTAG_IMAGELENGTH, &d.height)) {
     FailInvalidPicture();
   }
-  CheckPictureSize(width, height, limits_);
+  CheckRowSize(d.width, d.height, limits_, std::int64_t{d.width} * 4);
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(d.tiff, TIFFTAG_ORIENTATION, &orientation);
+  d.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
   char message[1024] = {};
-  if (!TIFFRGBAImageOK(d.tiff, message) || !TIFFRGBAImageBegin(&d.image, d.tiff, 1, message)) {
-    FailInvalidPicture();
+  if (TIFFRGBAImageOK(d.tiff, message) && TIFFRGBAImageBegin(&d.image, d.tiff, 1, message)) {
+    d.begun = true;
+    if (d.image.width != d.width || d.image.height != d.height) FailInvalidPicture();
+  } else {
+    d.samples = OwnSamples(d.tiff, limits_.background);
+    if (!d.samples) FailInvalidPicture();
   }
-  d.begun = true;
-  if (d.image.width != width || d.image.height != height) FailInvalidPicture();
-  // Rows as stored: the orientation is applied while they are placed.
-  d.image.req_orientation = d.image.orientation;
+  // Rows decoded, as stored or as libtiff converts them, fit the row limit too.
+  CheckRowSize(d.width, d.height, limits_,
+               static_cast<std::int64_t>(std::min<std::uint64_t>(
+                   TIFFScanlineSize64(d.tiff), std::numeric_limits<std::int64_t>::max())));
 }
 
 PictureInfo TiffReader::ReadInfo() {
   Open();
-  const TIFFRGBAImage& image = decoder_->image;
-  std::int64_t w = image.width, h = image.height;
-  if (OrientedRows::SwapsSides(image.orientation)) std::swap(w, h);
-  CheckPictureSize(w, h, limits_);
-  return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), image.alpha != 0 ? 32 : 24};
+  const TiffDecoder& d = *decoder_;
+  std::int64_t w = d.width, h = d.height;
+  if (OrientedRows::SwapsSides(d.orientation)) std::swap(w, h);
+  CheckRowSize(w, h, limits_);
+  return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), d.Alpha() ? 32 : 24};
+}
+
+std::unique_ptr<Bitmap> TiffReader::Decode() {
+  TiffDecoder& d = *decoder_;
+  std::int64_t w = d.width, h = d.height;
+  if (OrientedRows::SwapsSides(d.orientation)) std::swap(w, h);
+  auto picture = NewPicture(w, h, limits_);
+  const auto width = static_cast<std::int32_t>(d.width);
+  const auto height = static_cast<std::int32_t>(d.height);
+  const OrientedRows placed(*picture, d.orientation, width, height);
+  TiffRows rows(d, limits_);
+  rows.Allocate(MaxBuffer(limits_));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* direct = placed.DirectRow(y);
+    if (!rows.Next(direct != nullptr ? direct : row.data())) FailInvalidPicture();
+    if (direct == nullptr) placed.PutRow(y, row.data());
+  }
+  return picture;
 }
 
 std::unique_ptr<Bitmap> TiffReader::ReadPicture() {
   Open();
-  TiffDecoder& d = *decoder_;
-  TIFFRGBAImage& image = d.image;
-  const auto width = static_cast<std::int32_t>(image.width);
-  const auto height = static_cast<std::int32_t>(image.height);
-  const int orientation = image.orientation >= 1 && image.orientation <= 8 ? image.orientation : 1;
-  std::int64_t w = width, h = height;
-  if (OrientedRows::SwapsSides(orientation)) std::swap(w, h);
-  auto picture = NewPicture(w, h, limits_);
-  const OrientedRows rows(*picture, orientation, width, height);
+  return Decode();
+}
 
-  // Rows are converted a strip (or a row of tiles) at a time, so each is decoded once.
-  std::uint32_t band = 0;
-  if (TIFFIsTiled(d.tiff)) {
-    TIFFGetField(d.tiff, TIFFTAG_TILELENGTH, &band);
-  } else {
-    TIFFGetFieldDefaulted(d.tiff, TIFFTAG_ROWSPERSTRIP, &band);
-  }
-  band = std::clamp<std::uint32_t>(band, 1, image.height);
-  std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * band);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-  const std::uint8_t bg[3] = {limits_.background.blue, limits_.background.green,
-                              limits_.background.red};
-  for (std::uint32_t y = 0; y < image.height; y += band) {
-    const std::uint32_t count = std::min(band, image.height - y);
-    image.row_offset = static_cast<int>(y);
-    image.col_offset = 0;
-    if (!TIFFRGBAImageGet(&image, raster.data(), image.width, count)) FailInvalidPicture();
-    for (std::uint32_t r = 0; r < count; ++r) {
-      const std::uint32_t* in = raster.data() + static_cast<std::size_t>(r) * image.width;
-      std::uint8_t* out = row.data();
-      for (std::int32_t x = 0; x < width; ++x, ++in, out += 3) {
-        const std::uint32_t p = *in;
-        const auto a = static_cast<std::uint8_t>(TIFFGetA(p));
-        // libtiff hands out colours multiplied by their alpha.
-        out[0] = CompositePremultiplied(static_cast<std::uint8_t>(TIFFGetB(p)), a, bg[0]);
-        out[1] = CompositePremultiplied(static_cast<std::uint8_t>(TIFFGetG(p)), a, bg[1]);
-        out[2] = CompositePremultiplied(static_cast<std::uint8_t>(TIFFGetR(p)), a, bg[2]);
-      }
-      rows.PutRow(static_cast<std::int32_t>(y + r), row.data());
-    }
-  }
-  return picture;
+std::unique_ptr<RowDecoder> TiffReader::StartRows() {
+  Open();
+  // A turned or flipped picture needs its last stored row first: held whole.
+  if (decoder_->orientation != 1) return HoldRows(Decode());
+  return std::make_unique<TiffRowDecoder>(*decoder_, limits_);
 }
 
 }  // namespace jx::platform

@@ -243,6 +243,68 @@ std::vector<PictureCase> CodecCases() {
   cases.push_back(
       Gif("GifTwoFramesShowsFirst",
           {.screenWidth = 5, .screenHeight = 4, .width = 5, .height = 4, .secondFrame = true}));
+  // What giflib will not take: no colour map at all (grey from black to white over the
+  // entries the code size gives), codes starting wider than 9 bits (indices past the map show
+  // black, as past any map).
+  auto handMade = [&](std::string name, const HandMadeGif& s,
+                      const std::function<Rgb(std::uint16_t)>& colour) {
+    cases.push_back(
+        {std::move(name), EncodeHandMadeGif(s),
+         MakeImage(s.width, s.height, [&](int x, int y) { return colour(s.index(x, y)); }), 24});
+  };
+  auto greyRamp = [](int entries) {
+    return [entries](std::uint16_t i) {
+      if (i >= entries) return Rgb{};
+      const std::uint8_t v = std::uint8_t((i * 255 + (entries - 1) / 2) / (entries - 1));
+      return Rgb{v, v, v};
+    };
+  };
+  handMade("GifNoColourMap",
+           {.width = 7,
+            .height = 5,
+            .codeSize = 2,
+            .index = [](int x, int y) { return std::uint16_t((x + 2 * y) % 4); }},
+           greyRamp(4));
+  handMade("GifNoColourMapCodeSize8",
+           {.width = 30,
+            .height = 9,
+            .codeSize = 8,
+            .index = [](int x, int y) { return std::uint16_t((x * 9 + y * 31) % 256); }},
+           greyRamp(256));
+  std::vector<Rgb> sixteen;
+  for (int i = 0; i < 16; ++i) {
+    sixteen.push_back(
+        {std::uint8_t(i * 16), std::uint8_t(255 - i * 9), std::uint8_t(i * 71 % 256)});
+  }
+  const auto mapped = [sixteen](std::uint16_t i) { return i < 16 ? sixteen[i] : Rgb{}; };
+  for (const int codeSize : {9, 10, 11}) {
+    // Long runs of few indices fill the table (and clear it) within a small picture.
+    handMade(
+        "GifCodeSize" + std::to_string(codeSize),
+        {.width = 120,
+         .height = 90,
+         .globalMap = sixteen,
+         .codeSize = codeSize,
+         .index = [](int x, int y) { return std::uint16_t((x / 8 + y / 4 + x * y % 3) % 16); }},
+        mapped);
+  }
+  handMade("GifCodeSize11IndicesPastTheMap",
+           {.width = 40,
+            .height = 30,
+            .globalMap = sixteen,
+            .codeSize = 11,
+            .index =
+                [](int x, int y) {
+                  return std::uint16_t(x % 7 == 5 ? 100 + y * 60 : (x / 8 + y / 4) % 16);
+                }},
+           mapped);
+  handMade("GifCodeSize11InterlacedNoColourMap",
+           {.width = 17,
+            .height = 19,
+            .codeSize = 11,
+            .interlaced = true,
+            .index = [](int x, int y) { return std::uint16_t((x * 40 + y * 111) % 2048); }},
+           greyRamp(256));
   return cases;
 }
 

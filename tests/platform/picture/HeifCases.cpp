@@ -1,6 +1,8 @@
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "BmpCases.h"
 
@@ -17,6 +19,7 @@ struct HeifSpec {
   bool lossless = false;
   int quality = 90;
   heif_orientation orientation = heif_orientation_normal;
+  int sizeBeforeTheTurn = 0;  // SizeBeforeTheTurn: 1 with the turn listed first, 2 last
 };
 
 heif_error WriteToVector(heif_context*, const void* data, size_t size, void* user) {
@@ -93,6 +96,77 @@ Bytes EncodeHeif(const Image& image, const std::function<int(int, int)>& alpha,
   return bytes;
 }
 
+// The file as early AVIF writers made it: the stored size ('ispe') before the turn (libheif
+// 1.15 stores it after the turn), and the turn and mirroring ('irot', 'imir') listed before it
+// (`turnFirst`, as libheif lists them) or after every other property. Boxes change in place.
+Bytes SizeBeforeTheTurn(Bytes bytes, bool turnFirst) {
+  auto get = [&](std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | bytes.at(at + std::size_t(i));
+    return v;
+  };
+  // Calls `visit(type, body, end)` for each box in [at, end).
+  auto each = [&](std::size_t at, std::size_t end, const auto& visit) {
+    while (at + 8 <= end) {
+      const std::size_t size = get(at, 4);
+      if (size < 8 || at + size > end) return;
+      visit(std::string(bytes.begin() + std::ptrdiff_t(at + 4),
+                        bytes.begin() + std::ptrdiff_t(at + 8)),
+            at + 8, at + size);
+      at += size;
+    }
+  };
+  std::vector<std::string> properties;
+  std::size_t ipma = 0, ipmaEnd = 0;
+  each(0, bytes.size(), [&](const std::string& type, std::size_t body, std::size_t end) {
+    if (type != "meta") return;
+    each(body + 4, end, [&](const std::string& t, std::size_t b, std::size_t e) {
+      if (t != "iprp") return;
+      each(b, e, [&](const std::string& part, std::size_t pb, std::size_t pe) {
+        if (part == "ipco") {
+          each(pb, pe, [&](const std::string& p, std::size_t body2, std::size_t) {
+            properties.push_back(p);
+            // Version and flags, then width and height: swapped.
+            if (p == "ispe") {
+              std::swap_ranges(bytes.begin() + std::ptrdiff_t(body2 + 4),
+                               bytes.begin() + std::ptrdiff_t(body2 + 8),
+                               bytes.begin() + std::ptrdiff_t(body2 + 8));
+            }
+          });
+        } else if (part == "ipma") {
+          ipma = pb;
+          ipmaEnd = pe;
+        }
+      });
+    });
+  });
+  if (ipma == 0) return {};
+  if (turnFirst) return bytes;
+  const int idBytes = bytes[ipma] >= 1 ? 4 : 2;
+  const int indexBytes = (bytes[ipma + 3] & 1) != 0 ? 2 : 1;
+  std::size_t at = ipma + 8;
+  for (std::uint64_t entries = get(ipma + 4, 4); entries > 0 && at < ipmaEnd; --entries) {
+    const int count = bytes.at(at + std::size_t(idBytes));
+    at += std::size_t(idBytes) + 1;
+    std::vector<std::vector<std::uint8_t>> list, transforms;
+    for (int i = 0; i < count; ++i) {
+      const std::size_t a = at + std::size_t(i * indexBytes);
+      std::vector<std::uint8_t> item(bytes.begin() + std::ptrdiff_t(a),
+                                     bytes.begin() + std::ptrdiff_t(a + std::size_t(indexBytes)));
+      const std::size_t index = get(a, indexBytes) & (indexBytes == 2 ? 0x7FFF : 0x7F);
+      const bool last = index >= 1 && index <= properties.size() &&
+                        (properties[index - 1] == "irot" || properties[index - 1] == "imir");
+      (last ? transforms : list).push_back(item);
+    }
+    list.insert(list.end(), transforms.begin(), transforms.end());
+    for (const auto& item : list) {
+      std::copy(item.begin(), item.end(), bytes.begin() + std::ptrdiff_t(at));
+      at += item.size();
+    }
+  }
+  return bytes;
+}
+
 Image Composited(const Image& image, const std::function<int(int, int)>& alpha) {
   return MakeImage(image.width, image.height, [&](int x, int y) {
     const Rgb p = image.at(x, y);
@@ -108,6 +182,9 @@ std::vector<PictureCase> MakeHeifCases(bool encode) {
                  const HeifSpec& spec, const Image& expected, int tolerance) {
     // Empty when not asked for, or when this machine has no encoder for the format.
     Bytes bytes = encode ? EncodeHeif(image, alpha, spec) : Bytes{};
+    if (spec.sizeBeforeTheTurn != 0 && !bytes.empty()) {
+      bytes = SizeBeforeTheTurn(std::move(bytes), spec.sizeBeforeTheTurn == 1);
+    }
     cases.push_back({std::move(name), std::move(bytes), expected, spec.alpha ? 32 : 24, tolerance});
   };
   const Image g = Gradient(64, 48);
@@ -127,6 +204,18 @@ std::vector<PictureCase> MakeHeifCases(bool encode) {
   add("AvifOrientation6", g, {},
       {.format = heif_compression_AV1, .orientation = heif_orientation_rotate_90_cw}, Upright(g, 6),
       10);
+  // Turned (and mirrored) as early AVIF writers stored it, the turn listed first or last.
+  for (const int o : {6, 7}) {
+    for (const int order : {1, 2}) {
+      add("AvifOrientation" + std::to_string(o) +
+              (order == 1 ? "TurnBeforeStoredSize" : "TurnAfterStoredSize"),
+          g, {},
+          {.format = heif_compression_AV1,
+           .orientation = static_cast<heif_orientation>(o),
+           .sizeBeforeTheTurn = order},
+          Upright(g, o), 10);
+    }
+  }
   return cases;
 }
 

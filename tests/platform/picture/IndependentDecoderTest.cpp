@@ -1,6 +1,7 @@
 // Our decodes checked against other decoders: Python's imaging library (PIL), which also turns
 // photographs upright by their Exif orientation, and the codec libraries' own tools.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -70,7 +71,13 @@ TEST(IndependentDecoder, AgreesWithPil) {
                                              {"PngRgb16", 1},
                                              {"PngPalette2Interlaced", 0},
                                              {"GifInterlaced", 0},
-                                             {"GifLocalMapInterlaced", 0}};
+                                             {"GifLocalMapInterlaced", 0},
+                                             // PIL reads index i of a GIF without a colour
+                                             // map as grey level i: our ramp at 8 bits.
+                                             {"GifNoColourMapCodeSize8", 0},
+                                             {"GifCodeSize9", 0},
+                                             {"GifCodeSize10", 0},
+                                             {"GifCodeSize11", 0}};
   TempDir dir;
   int checked = 0;
   for (const PictureCase& c : CodecCases()) {
@@ -160,7 +167,9 @@ TEST(IndependentDecoder, HeifAgreesWithHeifConvert) {
                       {"HeicOrientation6", 0},
                       {"HeicOrientation8", 0},
                       {"AvifLossy", 0},
-                      {"AvifOrientation6", 0}},
+                      {"AvifOrientation6", 0},
+                      {"AvifOrientation6TurnBeforeStoredSize", 0},
+                      {"AvifOrientation7TurnBeforeStoredSize", 0}},
                      ".heic", [](const std::string& in, const std::string& out) {
                        return "heif-convert '" + in + "' '" + out + "'";
                      });
@@ -176,9 +185,9 @@ TEST(IndependentDecoder, TiffAgreesWithTiffcpAndPil) {
   const std::vector<PictureCase> cases = TiffCases();
   TempDir dir;
   for (const std::string name :
-       {"TiffRgb8Lzw", "TiffRgb8TiledDeflate", "TiffRgb16", "TiffGrey4", "TiffBilevelMinIsWhite",
-        "TiffPalette4", "TiffPalette8", "TiffCmyk8", "TiffOrientation3", "TiffOrientation6",
-        "TiffOrientation8", "TiffTwoPagesShowsFirst"}) {
+       {"TiffRgb8Lzw", "TiffRgb8TiledDeflate", "TiffRgb8Tiled", "TiffRgb16", "TiffGrey4",
+        "TiffBilevelMinIsWhite", "TiffPalette4", "TiffPalette8", "TiffCmyk8", "TiffOrientation3",
+        "TiffOrientation6", "TiffOrientation8", "TiffTwoPagesShowsFirst"}) {
     const PictureCase c = CaseNamed(cases, name);
     const std::string in = dir.file(name + ".tif"), strips = dir.file(name + "-strips.tif");
     WriteFile(in, c.bytes);
@@ -189,6 +198,70 @@ TEST(IndependentDecoder, TiffAgreesWithTiffcpAndPil) {
     EXPECT_EQ(ComparePixels(*platform::LoadPicture(in), theirs, name == "TiffRgb16" ? 1 : 0), "")
         << name;
   }
+}
+
+// PIL reads 12-bit grey (unpacking the samples itself) but no other depth libtiff's RGBA
+// conversion leaves to us: its samples, scaled to 8 bits, are our pixels.
+TEST(IndependentDecoder, TiffTwelveBitGreyAgreesWithPil) {
+  const std::string python = PythonWithPil();
+  if (python.empty()) GTEST_SKIP() << "python3 with PIL (python3-pil) is not installed";
+  const PictureCase c = CaseNamed(TiffCases(), "TiffGrey12");
+  TempDir dir;
+  const std::string in = dir.file("grey12.tif"), script = dir.file("grey12.py"),
+                    out = dir.file("grey12.rgb");
+  WriteFile(in, c.bytes);
+  std::ofstream(script)
+      << "import sys\n"
+         "from PIL import Image\n"
+         "im = Image.open(sys.argv[1])\n"
+         "assert im.mode == 'I;16'\n"
+         "grey = [(v * 255 + 2047) // 4095 for v in im.getdata()]\n"
+         "open(sys.argv[2], 'wb').write(bytes(g for v in grey for g in (v, v, v)))\n";
+  ASSERT_TRUE(RunQuietly(python + " '" + script + "' '" + in + "' '" + out + "'"));
+  const std::vector<std::uint8_t> theirs = ReadFile(out);
+  const auto ours = platform::LoadPicture(in);
+  ASSERT_EQ(theirs.size(), std::size_t(ours->Width()) * ours->Height() * 3);
+  const Image image = MakeImage(ours->Width(), ours->Height(), [&](int x, int y) {
+    const std::uint8_t* p = &theirs[(std::size_t(y) * ours->Width() + x) * 3];
+    return Rgb{p[0], p[1], p[2]};
+  });
+  EXPECT_EQ(ComparePixels(*ours, image), "");
+}
+
+// Every TIFF that libtiff's own whole-picture conversion to RGBA reads (top row first) gives
+// its pixels, composited as ours are: our reading by strips, rows and tiles places them alike.
+TEST(IndependentDecoder, TiffAgreesWithLibtiffsWholePictureReading) {
+  TempDir dir;
+  int checked = 0;
+  for (const PictureCase& c : TiffCases()) {
+    const std::string path = dir.file(c.name + ".tif");
+    WriteFile(path, c.bytes);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr) << c.name;
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    std::vector<std::uint32_t> raster(std::size_t(width) * height);
+    const bool read =
+        orientation == ORIENTATION_TOPLEFT &&
+        TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1) != 0;
+    TIFFClose(tif);
+    if (!read) continue;  // a depth or layout it does not take
+    const Image theirs = MakeImage(int(width), int(height), [&](int x, int y) {
+      const std::uint32_t p = raster[std::size_t(y) * width + std::size_t(x)];
+      const int a = int(TIFFGetA(p));
+      // Colours come multiplied by alpha.
+      auto over = [a](std::uint32_t v) {
+        return std::uint8_t(std::min(255, int(v) + (240 * (255 - a) + 127) / 255));
+      };
+      return Rgb{over(TIFFGetR(p)), over(TIFFGetG(p)), over(TIFFGetB(p))};
+    });
+    EXPECT_EQ(ComparePixels(*platform::LoadPicture(path), theirs), "") << c.name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -324,6 +326,109 @@ std::vector<std::uint8_t> EncodeGif(const GifSpec& s) {
   check(EGifCloseFile(gif, &error));
   GifFreeMapObject(map);
   return bytes;
+}
+
+std::vector<std::uint8_t> GifLzwData(int codeSize, const std::vector<std::uint16_t>& indices) {
+  const int clear = 1 << codeSize;
+  std::vector<std::uint8_t> data;
+  std::uint32_t pendingBits = 0;
+  int pendingCount = 0;
+  // The decoder's state, which decides the width of each code: its next entry and whether the
+  // code it reads is the first after a clear (which makes no entry).
+  int decoderNext = clear + 2, width = codeSize + 1;
+  bool first = true;
+  auto emit = [&](int code) {
+    pendingBits |= std::uint32_t(code) << pendingCount;
+    pendingCount += width;
+    while (pendingCount >= 8) {
+      data.push_back(std::uint8_t(pendingBits));
+      pendingBits >>= 8;
+      pendingCount -= 8;
+    }
+    if (code == clear) {
+      decoderNext = clear + 2;
+      width = codeSize + 1;
+      first = true;
+      return;
+    }
+    if (!first && decoderNext < 4096 && ++decoderNext == 1 << width && width < 12) ++width;
+    first = false;
+  };
+  std::map<std::pair<int, int>, int> table;
+  int next = clear + 2;
+  emit(clear);
+  int prefix = -1;
+  for (const std::uint16_t k : indices) {
+    if (prefix < 0) {
+      prefix = k;
+      continue;
+    }
+    if (const auto it = table.find({prefix, k}); it != table.end()) {
+      prefix = it->second;
+      continue;
+    }
+    emit(prefix);
+    table[{prefix, k}] = next++;
+    if (next == 4096) {
+      emit(clear);
+      table.clear();
+      next = clear + 2;
+    }
+    prefix = k;
+  }
+  if (prefix >= 0) emit(prefix);
+  emit(clear + 1);
+  if (pendingCount > 0) data.push_back(std::uint8_t(pendingBits));
+  std::vector<std::uint8_t> blocks;
+  for (std::size_t at = 0; at < data.size(); at += 255) {
+    const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+    blocks.push_back(std::uint8_t(n));
+    blocks.insert(blocks.end(), data.begin() + std::ptrdiff_t(at),
+                  data.begin() + std::ptrdiff_t(at + n));
+  }
+  blocks.push_back(0);
+  return blocks;
+}
+
+std::vector<std::uint8_t> EncodeHandMadeGif(const HandMadeGif& s) {
+  std::vector<std::uint8_t> f = {'G', 'I', 'F', '8', '9', 'a'};
+  auto word = [&](int v) {
+    f.push_back(std::uint8_t(v));
+    f.push_back(std::uint8_t(v >> 8));
+  };
+  word(s.width);
+  word(s.height);
+  int mapBits = 1;
+  while ((1u << mapBits) < s.globalMap.size()) ++mapBits;
+  f.push_back(s.globalMap.empty() ? 0 : std::uint8_t(0x80 | 0x70 | (mapBits - 1)));
+  f.push_back(0);  // background index
+  f.push_back(0);  // aspect ratio
+  for (std::size_t i = 0; i < s.globalMap.size(); ++i) {
+    f.insert(f.end(), {s.globalMap[i].r, s.globalMap[i].g, s.globalMap[i].b});
+  }
+  f.push_back(',');
+  word(0);
+  word(0);
+  word(s.width);
+  word(s.height);
+  f.push_back(s.interlaced ? 0x40 : 0);
+  f.push_back(std::uint8_t(s.codeSize));
+  std::vector<std::uint16_t> indices;
+  auto row = [&](int y) {
+    for (int x = 0; x < s.width; ++x) indices.push_back(s.index(x, y));
+  };
+  if (s.interlaced) {
+    const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int p = 0; p < 4; ++p) {
+      for (int y = start[p]; y < s.height; y += step[p]) row(y);
+    }
+  } else {
+    for (int y = 0; y < s.height; ++y) row(y);
+  }
+  const std::vector<std::uint8_t> data = GifLzwData(s.codeSize, indices);
+  f.insert(f.end(), data.begin(), data.end());
+  f.push_back(';');
+  return f;
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

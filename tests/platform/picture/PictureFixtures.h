@@ -91,6 +91,43 @@ struct GifSpec {
 };
 std::vector<std::uint8_t> EncodeGif(const GifSpec& spec);
 
+// GIF LZW data for `indices` at a minimum code size of 2 to 11 bits: the data sub-blocks and
+// their terminator, the table cleared whenever it fills.
+std::vector<std::uint8_t> GifLzwData(int codeSize, const std::vector<std::uint16_t>& indices);
+// A GIF put together byte by byte, for what giflib will not write: no colour map at all (an
+// empty `globalMap`), or a minimum code size past 8 bits. One frame covering the screen.
+struct HandMadeGif {
+  int width = 0, height = 0;
+  std::vector<Rgb> globalMap{};  // 2, 4, ... 256 entries, or none
+  int codeSize = 8;
+  bool interlaced = false;
+  std::function<std::uint16_t(int, int)> index{};
+};
+std::vector<std::uint8_t> EncodeHandMadeGif(const HandMadeGif& spec);
+
+// TIFF pages of any depth, samples given at the file's depth through `sample(x, y, sample)`.
+// The numbers are libtiff's (PHOTOMETRIC_*, COMPRESSION_*, ...).
+struct TiffSpec {
+  int width = 9, height = 7;
+  int samples = 3;
+  int bits = 8;
+  int photometric = 2;  // RGB
+  int extra = -1;       // EXTRASAMPLE_* of the first extra sample; -1 for no tag
+  int tile = 0;         // tile side, or 0 for strips
+  int rowsPerStrip = 3;
+  int compression = 1;  // none
+  int predictor = 0;    // 0: no tag
+  bool planar = false;  // each sample in a plane of its own
+  int subsampling = 2;  // YCbCr: the side of a block of pixels with one pair of differences
+  int orientation = 0;  // 0: no tag
+  bool bigTiff = false;
+  std::vector<Rgb> palette{};
+  std::function<std::uint32_t(int, int, int)> sample{};
+};
+// The file libtiff writes for the pages (the first page's bigTiff decides), through a temporary
+// file.
+std::vector<std::uint8_t> EncodeTiff(const std::vector<TiffSpec>& pages);
+
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 

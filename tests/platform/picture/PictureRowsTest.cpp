@@ -2,6 +2,7 @@
 // asked for; damage raises 481 from the open or from Read; pictures too large to hold whole are
 // still read by rows, with one file descriptor each.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -147,6 +148,10 @@ std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, PictureRowsRead, ::testing::ValuesIn(AllCases()), CaseName);
+// Not among the cases cut short below: a TIFF keeps its directory at its end, and what libtiff
+// makes of one cut there (a palette without its colour map read as grey, a second page lost)
+// is its own.
+INSTANTIATE_TEST_SUITE_P(Tiff, PictureRowsRead, ::testing::ValuesIn(TiffCases()), CaseName);
 
 // "481" when the open or a Read raises 481 naming the file; else what happened. Rows are read
 // a few at a time into one small buffer, whatever the picture claims.
@@ -228,6 +233,120 @@ TEST(PictureRowsErrors, DamageFoundHalfWayRaises481FromRead) {
     }
     EXPECT_GT(rows->RowsRead(), 0) << name;
     EXPECT_LT(rows->RowsRead(), rows->Info().height) << name;
+  }
+}
+
+// Where the data of each strip or tile of a TIFF file lies, and how long it is, as libtiff
+// reads them.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> TiffChunks(
+    const std::vector<std::uint8_t>& bytes) {
+  TempDir dir;
+  WriteFile(dir.file("chunks.tif"), bytes);
+  TIFF* tif = TIFFOpen(dir.file("chunks.tif").c_str(), "r");
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> chunks;
+  if (tif == nullptr) return chunks;
+  const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    chunks.emplace_back(TIFFGetStrileOffset(tif, i), TIFFGetStrileByteCount(tif, i));
+  }
+  TIFFClose(tif);
+  return chunks;
+}
+
+// The file with the byte count of its only strip (tag 279 of a little-endian file's first
+// directory) set to `count`: its data ends early.
+std::vector<std::uint8_t> WithStripByteCount(std::vector<std::uint8_t> bytes, std::uint32_t count) {
+  auto get = [&](std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | bytes.at(at + std::size_t(i));
+    return v;
+  };
+  const std::size_t ifd = get(4, 4);
+  for (std::uint32_t i = 0, n = get(ifd, 2); i < n; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * std::size_t(i);
+    if (get(entry, 2) != 279) continue;
+    const int width = get(entry + 2, 2) == TIFF_SHORT ? 2 : 4;
+    for (int b = 0; b < width; ++b)
+      bytes.at(entry + 8 + std::size_t(b)) = std::uint8_t(count >> 8 * b);
+  }
+  return bytes;
+}
+
+// A TIFF whose data is damaged part-way hands out, read by rows, the rows before the damage as
+// they are, then raises 481; loaded whole it raises 481.
+TEST(PictureRowsErrors, TiffDamagedPartWayKeepsTheRowsBefore) {
+  auto sample = [](int x, int y, int c) { return std::uint32_t(x * 7 + y * 13 + c * 101) % 256; };
+  const TiffSpec strips{.width = 40,
+                        .height = 48,
+                        .rowsPerStrip = 8,
+                        .compression = COMPRESSION_ADOBE_DEFLATE,
+                        .sample = sample};
+  TiffSpec tiles = strips;
+  tiles.tile = 16;
+  TiffSpec planes = strips;
+  planes.planar = true;
+  TiffSpec oneStrip = strips;
+  oneStrip.rowsPerStrip = 48;
+  oneStrip.compression = COMPRESSION_PACKBITS;
+  TiffSpec deep = oneStrip;
+  deep.samples = 1;
+  deep.bits = 12;
+  deep.photometric = PHOTOMETRIC_MINISBLACK;
+  deep.sample = [](int x, int y, int) { return std::uint32_t(x * 97 + y * 61) % 4096; };
+  struct Damage {
+    std::string name;
+    TiffSpec spec;
+    int chunk;    // the strip or tile whose compressed data is spoilt; -1: the data cut short
+    int keptMin;  // rows handed out before the damage
+    int keptMax;
+  };
+  const std::vector<Damage> damages = {
+      {"strips.tif", strips, 3, 24, 24},       // the fourth strip of eight rows
+      {"tiles.tif", tiles, 3 * 2, 32, 32},     // the first tile of the third row of tiles
+      {"planes.tif", planes, 6 + 3, 24, 24},   // green's fourth strip
+      {"one-strip.tif", oneStrip, -1, 1, 47},  // rows one by one from one strip
+      {"one-strip-12-bit.tif", deep, -1, 1, 47}};
+  TempDir dir;
+  for (const Damage& d : damages) {
+    const std::vector<std::uint8_t> whole = EncodeTiff({d.spec});
+    const auto chunks = TiffChunks(whole);
+    ASSERT_GT(chunks.size(), std::size_t(std::max(d.chunk, 0))) << d.name;
+    std::vector<std::uint8_t> bytes = whole;
+    if (d.chunk >= 0) {
+      // A deflate stream that does not start as one.
+      bytes.at(chunks[std::size_t(d.chunk)].first) = 0xFF;
+      bytes.at(chunks[std::size_t(d.chunk)].first + 1) = 0xFF;
+    } else {
+      bytes = WithStripByteCount(bytes, std::uint32_t(chunks[0].second / 2));
+    }
+    WriteFile(dir.file("whole-" + d.name), whole);
+    WriteFile(dir.file(d.name), bytes);
+    const auto intact = platform::LoadPicture(dir.file("whole-" + d.name));
+    EXPECT_EQ(platform::ProbePicture(dir.file(d.name)).height, 48) << d.name;
+    EXPECT_EQ(OpenAndReadAll(dir.file(d.name), d.name), "481") << d.name;
+    try {
+      platform::LoadPicture(dir.file(d.name));
+      ADD_FAILURE() << d.name << " was loaded";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Description(), "Invalid picture (" + d.name + ")");
+    }
+
+    const auto rows = platform::OpenPictureRows(dir.file(d.name));
+    std::vector<std::uint8_t> row(std::size_t(rows->Info().width) * 3);
+    std::uint8_t* one[1] = {row.data()};
+    try {
+      while (rows->RowsRead() < rows->Info().height) {
+        rows->Read(one, 1);
+        const std::int32_t y = rows->RowsRead() - 1;
+        ASSERT_EQ(std::memcmp(row.data(), intact->TopRow(y), row.size()), 0)
+            << d.name << " row " << y;
+      }
+      ADD_FAILURE() << d.name << " was read to its end";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Number(), err::kInvalidPicture) << d.name;
+    }
+    EXPECT_GE(rows->RowsRead(), d.keptMin) << d.name;
+    EXPECT_LE(rows->RowsRead(), d.keptMax) << d.name;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,30 +13,26 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct TiffSpec {
-  int width = 9, height = 7;
-  int samples = 3;
-  int bits = 8;
-  int photometric = PHOTOMETRIC_RGB;
-  int extra = -1;  // EXTRASAMPLE_* of a fourth (or second) sample; -1 for none
-  int tile = 0;    // tile side, or 0 for strips
-  int rowsPerStrip = 3;
-  int compression = COMPRESSION_NONE;
-  int orientation = 0;  // 0: no tag
-  bool bigTiff = false;
-  std::vector<Rgb> palette{};
-  std::function<std::uint32_t(int, int, int)> sample{};  // raw value at the file's depth
-};
-
 void WritePage(TIFF* tif, const TiffSpec& s) {
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(s.width));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(s.height));
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(s.samples));
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(s.bits));
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, std::uint16_t(s.photometric));
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, std::uint16_t(PLANARCONFIG_CONTIG));
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG,
+               std::uint16_t(s.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
   TIFFSetField(tif, TIFFTAG_COMPRESSION, std::uint16_t(s.compression));
+  if (s.predictor != 0) TIFFSetField(tif, TIFFTAG_PREDICTOR, std::uint16_t(s.predictor));
   if (s.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+  if (s.photometric == PHOTOMETRIC_YCBCR) {
+    TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, std::uint16_t(s.subsampling),
+                 std::uint16_t(s.subsampling));
+    if (s.compression == COMPRESSION_JPEG) {
+      // libtiff turns the RGB samples given into subsampled YCbCr.
+      TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
+      TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+  }
   if (s.extra >= 0) {
     const std::uint16_t info[1] = {std::uint16_t(s.extra)};
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), info);
@@ -51,55 +48,88 @@ void WritePage(TIFF* tif, const TiffSpec& s) {
     }
     TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
   }
-  // Each row packed at the file's depth, most significant bits first.
-  const std::size_t rowBytes = (std::size_t(s.width) * s.samples * s.bits + 7) / 8;
-  auto row = [&](int y) {
-    Bytes r(rowBytes);
-    for (int x = 0; x < s.width; ++x) {
-      for (int c = 0; c < s.samples; ++c) {
-        const std::uint32_t v = s.sample(x, y, c);
-        const std::size_t index = std::size_t(x) * s.samples + c;
-        if (s.bits == 16) {
-          const std::uint16_t w = std::uint16_t(v);
-          std::memcpy(&r[index * 2], &w, 2);
-        } else if (s.bits == 8) {
-          r[index] = std::uint8_t(v);
-        } else {
-          const std::size_t bit = index * s.bits;
-          r[bit / 8] |= std::uint8_t(v << (8 - s.bits - bit % 8));
+  // Each chunk (a strip, or a whole tile) of each plane, its rows
+  // packed at the file's depth, most significant bit first; 16-bit samples in this machine's
+  // order, as libtiff takes them.
+  const int planes = s.planar ? s.samples : 1;
+  const int perPixel = s.planar ? 1 : s.samples;
+  const int chunkWidth = s.tile != 0 ? s.tile : s.width;
+  const int chunkHeight = s.tile != 0 ? s.tile : s.rowsPerStrip;
+  const std::size_t rowBytes = (std::size_t(chunkWidth) * perPixel * s.bits + 7) / 8;
+  // Uncompressed YCbCr in blocks of n x n lumas and one blue and red difference each.
+  auto blocks = [&](int left, int top, int rows) {
+    const int n = s.subsampling;
+    Bytes b;
+    for (int by = 0; by < rows; by += n) {
+      for (int bx = 0; bx < chunkWidth; bx += n) {
+        for (int dy = 0; dy < n; ++dy) {
+          for (int dx = 0; dx < n; ++dx) {
+            const int x = std::min(left + bx + dx, s.width - 1);
+            const int y = std::min(top + by + dy, s.height - 1);
+            b.push_back(std::uint8_t(s.sample(x, y, 0)));
+          }
+        }
+        b.push_back(std::uint8_t(s.sample(left + bx, top + by, 1)));
+        b.push_back(std::uint8_t(s.sample(left + bx, top + by, 2)));
+      }
+    }
+    return b;
+  };
+  auto chunk = [&](int left, int top, int plane) {
+    const int rows = s.tile != 0 ? chunkHeight : std::min(chunkHeight, s.height - top);
+    if (s.photometric == PHOTOMETRIC_YCBCR && s.compression != COMPRESSION_JPEG) {
+      return blocks(left, top, rows);
+    }
+    Bytes b(rowBytes * std::size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+      std::uint8_t* row = &b[rowBytes * std::size_t(r)];
+      for (int x = 0; x < chunkWidth; ++x) {
+        for (int c = 0; c < perPixel; ++c) {
+          // Tiles past the picture repeat its edge (lossy coding keeps the edge so).
+          const std::uint32_t v = s.sample(std::min(left + x, s.width - 1),
+                                           std::min(top + r, s.height - 1), s.planar ? plane : c);
+          const std::size_t index = std::size_t(x) * perPixel + c;
+          if (s.bits == 16) {
+            const std::uint16_t w = std::uint16_t(v);
+            std::memcpy(row + index * 2, &w, 2);
+            continue;
+          }
+          for (int bit = 0; bit < s.bits; ++bit) {
+            const std::size_t at = index * s.bits + bit;
+            if ((v >> (s.bits - 1 - bit) & 1) != 0) row[at / 8] |= std::uint8_t(0x80 >> at % 8);
+          }
         }
       }
     }
-    return r;
+    return b;
   };
   if (s.tile != 0) {
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, std::uint32_t(s.tile));
     TIFFSetField(tif, TIFFTAG_TILELENGTH, std::uint32_t(s.tile));
-    const std::size_t pixel = std::size_t(s.samples) * s.bits / 8;  // whole bytes only
-    Bytes tile(std::size_t(TIFFTileSize(tif)));
-    for (int ty = 0; ty < s.height; ty += s.tile) {
-      for (int tx = 0; tx < s.width; tx += s.tile) {
-        std::fill(tile.begin(), tile.end(), 0);
-        for (int y = ty; y < std::min(ty + s.tile, s.height); ++y) {
-          const Bytes r = row(y);
-          const int n = std::min(s.tile, s.width - tx);
-          std::memcpy(&tile[std::size_t(y - ty) * s.tile * pixel], &r[std::size_t(tx) * pixel],
-                      std::size_t(n) * pixel);
-        }
-        TIFFWriteTile(tif, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, 0);
-      }
-    }
   } else {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(s.rowsPerStrip));
-    for (int y = 0; y < s.height; ++y) {
-      Bytes r = row(y);
-      TIFFWriteScanline(tif, r.data(), std::uint32_t(y), 0);
+  }
+  for (int plane = 0; plane < planes; ++plane) {
+    for (int top = 0; top < s.height; top += chunkHeight) {
+      for (int left = 0; left < s.width; left += chunkWidth) {
+        Bytes b = chunk(left, top, plane);
+        const auto p = std::uint16_t(plane);
+        if (s.tile != 0) {
+          TIFFWriteEncodedTile(tif,
+                               TIFFComputeTile(tif, std::uint32_t(left), std::uint32_t(top), 0, p),
+                               b.data(), tmsize_t(b.size()));
+        } else {
+          TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, std::uint32_t(top), p), b.data(),
+                                tmsize_t(b.size()));
+        }
+      }
     }
   }
   TIFFWriteDirectory(tif);
 }
 
-// The file libtiff writes for the pages, through a temporary file.
+}  // namespace
+
 Bytes EncodeTiff(const std::vector<TiffSpec>& pages) {
   char path[] = "/tmp/jx-tiff-XXXXXX";
   const int fd = mkstemp(path);
@@ -114,6 +144,8 @@ Bytes EncodeTiff(const std::vector<TiffSpec>& pages) {
   std::remove(path);
   return bytes;
 }
+
+namespace {
 
 std::uint8_t Scaled(std::uint32_t v, int bits) {
   const std::uint32_t max = (1u << bits) - 1;
@@ -155,6 +187,8 @@ std::vector<PictureCase> TiffCases() {
     s.compression = COMPRESSION_ADOBE_DEFLATE;
     s.tile = 16;
     add("TiffRgb8TiledDeflate", s, rgb(s));
+    s.compression = COMPRESSION_NONE;
+    add("TiffRgb8Tiled", s, rgb(s));
     s.compression = COMPRESSION_PACKBITS;
     s.tile = 0;
     s.rowsPerStrip = 21;
@@ -172,6 +206,94 @@ std::vector<PictureCase> TiffCases() {
                     return Rgb{v, v, v};
                   }),
         24, bits == 16 ? 1 : 0);
+  }
+  // Depths libtiff's RGBA conversion does not take: samples together and in planes, in strips
+  // and tiles.
+  for (int bits : {1, 2, 4, 10, 12, 14}) {
+    TiffSpec s{.width = 11, .height = 9, .bits = bits, .sample = raw(bits)};
+    add("TiffRgb" + std::to_string(bits), s, rgb(s));
+    s.planar = true;
+    s.compression = COMPRESSION_LZW;
+    add("TiffRgb" + std::to_string(bits) + "PlanarLzw", s, rgb(s));
+  }
+  {
+    TiffSpec s{.width = 40,
+               .height = 21,
+               .bits = 12,
+               .tile = 16,
+               .compression = COMPRESSION_ADOBE_DEFLATE,
+               .planar = true,
+               .sample = raw(12)};
+    add("TiffRgb12TiledPlanarDeflate", s, rgb(s));
+    s = {.width = 40, .height = 21, .bits = 4, .tile = 16, .sample = raw(4)};
+    add("TiffRgb4Tiled", s, rgb(s));
+  }
+  auto grey = [](const TiffSpec& s, bool minIsWhite) {
+    return MakeImage(s.width, s.height, [&s, minIsWhite](int x, int y) {
+      const std::uint32_t v = s.sample(x, y, 0);
+      const std::uint8_t g = Scaled(minIsWhite ? (1u << s.bits) - 1 - v : v, s.bits);
+      return Rgb{g, g, g};
+    });
+  };
+  for (int bits : {3, 6, 10, 12, 14}) {
+    TiffSpec s{
+        .samples = 1, .bits = bits, .photometric = PHOTOMETRIC_MINISBLACK, .sample = raw(bits)};
+    add("TiffGrey" + std::to_string(bits), s, grey(s, false));
+  }
+  {
+    TiffSpec s{.width = 13,
+               .samples = 1,
+               .bits = 12,
+               .photometric = PHOTOMETRIC_MINISWHITE,
+               .compression = COMPRESSION_LZW,
+               .sample = raw(12)};
+    add("TiffGrey12MinIsWhiteLzw", s, grey(s, true));
+  }
+  {
+    // Alpha at such depths, composited over the background like any other.
+    TiffSpec s{.samples = 2,
+               .bits = 12,
+               .photometric = PHOTOMETRIC_MINISBLACK,
+               .extra = EXTRASAMPLE_UNASSALPHA,
+               .sample = raw(12)};
+    add("TiffGreyAlpha12", s,
+        MakeImage(s.width, s.height,
+                  [&](int x, int y) {
+                    const std::uint8_t g =
+                        Over240(Scaled(s.sample(x, y, 0), 12), Scaled(s.sample(x, y, 1), 12));
+                    return Rgb{g, g, g};
+                  }),
+        32);
+    s = {.samples = 4,
+         .bits = 10,
+         .extra = EXTRASAMPLE_UNASSALPHA,
+         .planar = true,
+         .sample = raw(10)};
+    add("TiffRgba10Planar", s,
+        MakeImage(s.width, s.height,
+                  [&](int x, int y) {
+                    const int a = Scaled(s.sample(x, y, 3), 10);
+                    return Rgb{Over240(Scaled(s.sample(x, y, 0), 10), a),
+                               Over240(Scaled(s.sample(x, y, 1), 10), a),
+                               Over240(Scaled(s.sample(x, y, 2), 10), a)};
+                  }),
+        32);
+  }
+  for (const int compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+    // libtiff undoes horizontal differencing of 16-bit samples for us.
+    TiffSpec s{.width = 12,
+               .samples = 1,
+               .bits = 16,
+               .photometric = PHOTOMETRIC_PALETTE,
+               .compression = compression,
+               .predictor = compression == COMPRESSION_LZW ? PREDICTOR_HORIZONTAL : 0,
+               .sample = raw(16)};
+    for (int i = 0; i < 65536; ++i) {
+      s.palette.push_back(
+          {std::uint8_t(i * 53 + 7), std::uint8_t(i >> 8), std::uint8_t(250 - i % 251)});
+    }
+    add(compression == COMPRESSION_LZW ? "TiffPalette16LzwPredictor" : "TiffPalette16", s,
+        MakeImage(s.width, s.height, [&](int x, int y) { return s.palette[s.sample(x, y, 0)]; }));
   }
   {
     TiffSpec s{.width = 19,
@@ -233,6 +355,48 @@ std::vector<PictureCase> TiffCases() {
           auto light = [&](int c) { return std::uint8_t(255 - int(s.sample(x, y, c)) - k); };
           return Rgb{light(0), light(1), light(2)};
         }));
+  }
+  {
+    // Luma and colour differences as libtiff's default reference black and white take them.
+    auto fromYCbCr = [](const TiffSpec& s) {
+      const int n = s.subsampling;
+      return MakeImage(s.width, s.height, [&s, n](int x, int y) {
+        const double luma = s.sample(x, y, 0);
+        const double cb = double(s.sample(x - x % n, y - y % n, 1)) - 128;
+        const double cr = double(s.sample(x - x % n, y - y % n, 2)) - 128;
+        auto clamp = [](double v) { return std::uint8_t(std::clamp(v + 0.5, 0.0, 255.0)); };
+        return Rgb{clamp(luma + 1.402 * cr), clamp(luma - 0.344136 * cb - 0.714136 * cr),
+                   clamp(luma + 1.772 * cb)};
+      });
+    };
+    TiffSpec s{.width = 21,
+               .height = 13,
+               .photometric = PHOTOMETRIC_YCBCR,
+               .rowsPerStrip = 4,
+               .sample = [](int x, int y, int c) {
+                 return c == 0 ? std::uint32_t(40 + x * 7 + y * 5)
+                               : std::uint32_t(100 + x * 3 + c * 20 - y);
+               }};
+    add("TiffYCbCr22", s, fromYCbCr(s), 24, 2);
+    s.tile = 16;
+    add("TiffYCbCr22Tiled", s, fromYCbCr(s), 24, 2);
+    s.tile = 0;
+    s.subsampling = 4;
+    s.rowsPerStrip = 8;
+    add("TiffYCbCr44", s, fromYCbCr(s), 24, 2);
+    const Image g = Gradient(40, 37);
+    TiffSpec jpeg{.width = 40,
+                  .height = 37,
+                  .photometric = PHOTOMETRIC_YCBCR,
+                  .rowsPerStrip = 16,
+                  .compression = COMPRESSION_JPEG,
+                  .sample = [g](int x, int y, int c) {
+                    const Rgb p = g.at(x, y);
+                    return std::uint32_t(c == 0 ? p.r : c == 1 ? p.g : p.b);
+                  }};
+    add("TiffJpegYCbCr", jpeg, g, 24, 8);
+    jpeg.tile = 16;
+    add("TiffJpegYCbCrTiled", jpeg, g, 24, 8);
   }
   {
     const Image g = Gradient(24, 16);
