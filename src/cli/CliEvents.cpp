@@ -69,8 +69,19 @@ void CliEvents::PictureStarted(std::size_t index, std::size_t count) {
 }
 
 void CliEvents::Failed(const Diagnostic& d) {
-  Report(ErrorReport{d.error.Number(), d.error.Source(), d.error.Description(), kJoinLocation,
-                     JoinStepOf(d, request_.vertical)});
+  const ErrorReport report{d.error.Number(), d.error.Source(), d.error.Description(),
+                           kJoinLocation, JoinStepOf(d, request_.vertical)};
+  if (d.error.Reason().empty()) {
+    Report(report);
+    return;
+  }
+  // The codec's or the system's own words go on the line after the description.
+  std::string lines = ReportLines(report);
+  lines.insert(lines.find('\n') + 1, "Reason: " + Printable(d.error.Reason()) + "\n");
+  ++reports_;
+  ClearBar();
+  std::fputs(lines.c_str(), err_);
+  std::fflush(err_);
 }
 
 void CliEvents::Message(const std::string& text) {

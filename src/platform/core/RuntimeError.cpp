@@ -55,8 +55,9 @@ void Raise(int number, std::string description, std::string source) {
   throw RuntimeError(number, std::move(source), std::move(description));
 }
 
-void RaiseForFile(int number, const std::string& fileName) {
-  Raise(number, StandardDescription(number) + " (" + fileName + ")");
+void RaiseForFile(int number, const std::string& fileName, const std::string& reason) {
+  throw RuntimeError(number, "Juxtaplex", StandardDescription(number) + " (" + fileName + ")")
+      .WithReason(reason);
 }
 
 std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {

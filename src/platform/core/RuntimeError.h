@@ -33,11 +33,19 @@ class RuntimeError : public std::exception {
   const std::string& Source() const noexcept { return source_; }
   const std::string& Description() const noexcept { return description_; }
   const char* what() const noexcept override { return description_.c_str(); }
+  // The codec's or the system's own words for what went wrong, when known ("IDAT: CRC error");
+  // the report keeps its description, and a front end may show this beside it.
+  const std::string& Reason() const noexcept { return reason_; }
+  RuntimeError& WithReason(std::string reason) {
+    reason_ = std::move(reason);
+    return *this;
+  }
 
  private:
   int number_;
   std::string source_;
   std::string description_;
+  std::string reason_;
 };
 
 // Raises error `number`; an empty description takes the standard one.
@@ -45,7 +53,8 @@ class RuntimeError : public std::exception {
 
 // Raises `number` with the standard description followed by " (" name ")", so that a report
 // names the file it is about: "Invalid picture (holiday.gif)".
-[[noreturn]] void RaiseForFile(int number, const std::string& fileName);
+[[noreturn]] void RaiseForFile(int number, const std::string& fileName,
+                               const std::string& reason = {});
 
 // The error a failure raised as a run-time error, whatever its kind: memory exhaustion gives 7,
 // any other exception 5 with its text.

@@ -17,6 +17,10 @@ void FailInvalidPicture() {
   throw InvalidPictureData();
 }
 
+void FailInvalidPicture(std::string reason) {
+  throw InvalidPictureData(std::move(reason));
+}
+
 void FailPictureTooLarge() {
   throw PictureTooLarge();
 }

@@ -28,7 +28,14 @@ struct ReadLimits {
 // error 481 naming the file.
 class InvalidPictureData : public std::exception {
  public:
+  InvalidPictureData() = default;
+  // `reason`: the codec's own words for the damage, for those who want them.
+  explicit InvalidPictureData(std::string reason) : reason_(std::move(reason)) {}
   const char* what() const noexcept override { return "invalid picture data"; }
+  const std::string& Reason() const noexcept { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // Thrown for a picture refused for its size alone; the entry points name it as too large.
@@ -38,6 +45,8 @@ class PictureTooLarge : public InvalidPictureData {
 };
 
 [[noreturn]] void FailInvalidPicture();
+// The same, with the codec's words for the damage.
+[[noreturn]] void FailInvalidPicture(std::string reason);
 [[noreturn]] void FailPictureTooLarge();
 
 // The rows of a picture as they are decoded: upright, top row first, 24-bit blue-green-red with
@@ -112,8 +121,8 @@ decltype(auto) WithPictureErrors(const std::string& fileName, Action&& action) {
     return action();
   } catch (const PictureTooLarge&) {
     RaisePictureTooLarge(fileName);
-  } catch (const InvalidPictureData&) {
-    RaiseForFile(err::kInvalidPicture, fileName);
+  } catch (const InvalidPictureData& e) {
+    RaiseForFile(err::kInvalidPicture, fileName, e.Reason());
   } catch (const std::bad_alloc&) {
     Raise(err::kOutOfMemory);
   }

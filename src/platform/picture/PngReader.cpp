@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -13,17 +14,25 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
+// What libpng said of the damage, kept in the decoder for the error report.
+struct PngMessage {
+  char text[160] = {};
+};
+
 // libpng reports fatal errors through a callback that must not return; it jumps back to the
 // setjmp of the C-style functions below, in whose frames no C++ object with a destructor
 // lives. Warnings (unknown profiles and the like) cost no pixel and are dropped.
-[[noreturn]] void PngError(png_structp png, png_const_charp) {
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+  if (auto* kept = static_cast<PngMessage*>(png_get_error_ptr(png))) {
+    std::snprintf(kept->text, sizeof kept->text, "%s", message != nullptr ? message : "");
+  }
   png_longjmp(png, 1);
 }
 void PngWarning(png_structp, png_const_charp) {}
 
 void PngRead(png_structp png, png_bytep data, size_t length) {
   auto* bytes = static_cast<ByteSource*>(png_get_io_ptr(png));
-  if (bytes->Read(data, length) != length) png_error(png, "truncated");
+  if (bytes->Read(data, length) != length) png_error(png, "the file ends early");
 }
 
 }  // namespace
@@ -35,6 +44,7 @@ struct PngDecoder {
   png_uint_32 height = 0;
   int channels = 0;                        // 3 (blue, green, red) or 4 (with alpha)
   RgbQuad background = kBackgroundColour;  // what alpha is composited over
+  PngMessage message;                      // libpng's words for the damage
   PngDecoder() = default;
   PngDecoder(const PngDecoder&) = delete;
   PngDecoder& operator=(const PngDecoder&) = delete;
@@ -162,7 +172,7 @@ class PngRowDecoder final : public RowDecoder {
     if (d_->channels == 4) scratch_.resize(std::size_t{d_->width} * 4);
   }
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
-    if (!ReadNextRowsSafe(d_.get(), rows, count, scratch_.data())) FailInvalidPicture();
+    if (!ReadNextRowsSafe(d_.get(), rows, count, scratch_.data())) FailInvalidPicture(d_->message.text);
   }
 
  private:
@@ -209,12 +219,12 @@ PictureInfo PngReader::ReadInfo() {
 std::unique_ptr<PngDecoder> PngReader::Open(bool whole) {
   auto d = std::make_unique<PngDecoder>();
   d->background = limits_.background;
-  d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d->message, PngError, PngWarning);
   if (d->png == nullptr) FailInvalidPicture();
   d->info = png_create_info_struct(d->png);
   if (d->info == nullptr) FailInvalidPicture();
   png_set_read_fn(d->png, &source_, PngRead);
-  if (!ReadHeaderSafe(d.get())) FailInvalidPicture();
+  if (!ReadHeaderSafe(d.get())) FailInvalidPicture(d->message.text);
   if (whole) {
     CheckPictureSize(d->width, d->height, limits_);
   } else {
@@ -222,7 +232,7 @@ std::unique_ptr<PngDecoder> PngReader::Open(bool whole) {
                  DecoderRowBytes(d->width, png_get_bit_depth(d->png, d->info)));
   }
   size_t rowBytes = 0;
-  if (!SetTransformsSafe(d.get(), &rowBytes)) FailInvalidPicture();
+  if (!SetTransformsSafe(d.get(), &rowBytes)) FailInvalidPicture(d->message.text);
   if ((d->channels != 3 && d->channels != 4) ||
       rowBytes != std::size_t{d->width} * static_cast<std::size_t>(d->channels)) {
     FailInvalidPicture();
@@ -238,7 +248,7 @@ std::unique_ptr<Bitmap> PngReader::Decode(std::unique_ptr<PngDecoder> d) {
   auto picture = NewPicture(d->width, d->height, limits_);
   std::vector<png_byte> row(std::size_t{d->width} * static_cast<std::size_t>(d->channels));
   const PngRowTarget target{picture.get(), row.data(), d->channels};
-  if (!ReadRowsSafe(d.get(), &target)) FailInvalidPicture();
+  if (!ReadRowsSafe(d.get(), &target)) FailInvalidPicture(d->message.text);
   return picture;
 }
 
