@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/picture/ClaimedSize.h"
+#include "platform/picture/HeifCodedBytes.h"
 #include "platform/picture/PremultipliedAlpha.h"
 
 namespace jx::platform {
@@ -97,6 +99,9 @@ void HeifReader::Open() {
       heif_error_Ok) {
     FailInvalidPicture();
   }
+  CheckHeifClaim(static_cast<std::uint64_t>(heif_image_handle_get_width(decoder_->primary)),
+                 static_cast<std::uint64_t>(heif_image_handle_get_height(decoder_->primary)),
+                 HeifCodedBytes(source_, start_));
   // The size with rotation and cropping applied, as the decoded picture will have it.
   CheckPictureSize(heif_image_handle_get_width(decoder_->primary),
                    heif_image_handle_get_height(decoder_->primary), limits_);

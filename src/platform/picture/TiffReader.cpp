@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/picture/ClaimedSize.h"
 #include "platform/picture/OrientedRows.h"
 #include "platform/picture/PremultipliedAlpha.h"
 
@@ -113,6 +114,7 @@ void TiffReader::Open() {
       !TIFFGetField(d.tiff, TIFFTAG_IMAGELENGTH, &height)) {
     FailInvalidPicture();
   }
+  CheckTiffClaim(d.tiff, source_.Size() - start_);
   CheckPictureSize(width, height, limits_);
   char message[1024] = {};
   if (!TIFFRGBAImageOK(d.tiff, message) || !TIFFRGBAImageBegin(&d.image, d.tiff, 1, message)) {
