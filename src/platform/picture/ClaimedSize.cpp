@@ -186,8 +186,11 @@ void CheckTiffClaim(TIFF* tif, std::uint64_t fileBytes) {
   if (compression == COMPRESSION_OJPEG) {
     listed = fileBytes;  // its data may sit where its JPEG interchange tags point, not its strips
   } else {
-    const std::uint32_t strips =
-        TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    // Each listed strip takes four bytes of the file at least (its offset and count); libtiff
+    // adds up to a million missing ones as empty.
+    const std::uint64_t strips =
+        std::min<std::uint64_t>(TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif),
+                                fileBytes / 4 + (1 << 20));
     for (std::uint32_t i = 0; i < strips && listed < fileBytes; ++i) {
       const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
       if (offset >= fileBytes) continue;

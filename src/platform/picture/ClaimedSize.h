@@ -7,8 +7,11 @@
 // allocated or decoded, so that a tiny file never costs the time and memory of a huge picture.
 //
 // Where a coding has no such best case (a lossless WebP or an arithmetic-coded JPEG of one
-// colour is a few hundred bytes at any size; HEVC, AV1, run-length bitmaps and TIFF's other
-// codings come close), a ratio stands in that the files their encoders make stay well within.
+// colour is a few hundred bytes at any size, a run-length bitmap ends with two bytes whatever is
+// left; AV1 and TIFF's other codings come close), a ratio stands in that the files their
+// encoders make at the sizes pictures have stay within. Beyond it such a file is refused, however
+// genuine: a picture of one colour in a few bytes is no picture to join at a size past 4096
+// square.
 #include <cstdint>
 
 struct jpeg_decompress_struct;
@@ -24,8 +27,10 @@ class ByteSource;
 inline constexpr std::uint64_t kFreeClaimPixels = std::uint64_t{1} << 24;
 
 // Pixels per byte of file for codings without a best case of their own: lossless and animated
-// WebP, arithmetic-coded JPEG, HEIF's coded images. The most compressible files libwebp, libjpeg
-// and libheif make at 8000 x 8000 stay below a third of it.
+// WebP, arithmetic-coded JPEG, HEIF's coded images. Of files of one colour at 8000 x 8000,
+// libjpeg's arithmetic coding (338 bytes at any size) takes 0.72 of it, AV1 through libheif a
+// third, lossless WebP from libwebp's methods 1 to 6 a tenth (its method 0 makes 38 bytes at any
+// size: refused past kFreeClaimPixels), HEVC through libheif less than a hundredth.
 inline constexpr std::uint64_t kDenseCodingPixelsPerByte = std::uint64_t{1} << 18;
 
 // The bytes from a reader's start (its source's current position) to the end of the source.
@@ -45,7 +50,8 @@ void CheckPngClaim(std::uint64_t width, std::uint64_t height, int bitDepth, int 
 // JPEG, after jpeg_read_header (which stops at the first scan): with Huffman coding every 8 x 8
 // block of every component of the first scan takes at least two codes of a bit each (the DC
 // difference and an AC code), in a progressive file's first scan (which must be a DC scan) one.
-// Half a bit per block of margin is left (a quarter of the sequential minimum). Arithmetic
+// A component sampled less than the most has fewer blocks, which are counted. Only a quarter of
+// that least is asked (libjpeg's optimised tables reach it exactly with one colour). Arithmetic
 // coding takes kDenseCodingPixelsPerByte.
 void CheckJpegClaim(const jpeg_decompress_struct& cinfo, std::uint64_t fileBytes);
 
@@ -61,8 +67,9 @@ void CheckWebpClaim(std::uint64_t width, std::uint64_t height, bool lossy, std::
 // TIFF, with its first directory read: the decoded strips or tiles (at least one sample of
 // `bitsPerSample` per pixel) against the byte counts the file lists (each within the file, and
 // all together at most the file): one byte per byte uncompressed, 64 for PackBits, 2731 for LZW,
-// 1032 for deflate and PixarLog (deflate of 16-bit samples), 65536 for the other codings
-// (zstd's best is 32768, a blank fax page's a byte per bit of a row).
+// 1032 for deflate and PixarLog (deflate of 16-bit samples), 65536 for the other codings (zstd
+// reaches 32768 with blocks of one byte repeated; a blank fax page, a bit a row, as many bytes a
+// byte as it is pixels wide).
 void CheckTiffClaim(tiff* tif, std::uint64_t fileBytes);
 
 // HEIF: kDenseCodingPixelsPerByte of the coded data the primary image is made from

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -46,8 +47,8 @@ std::uint32_t Little32(const Bytes& b, std::size_t at) {
   return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
          std::uint32_t(b[at + 3]) << 24;
 }
-std::size_t Find(const Bytes& b, const std::string& what, std::size_t from = 0) {
-  const auto it = std::search(b.begin() + std::ptrdiff_t(from), b.end(), what.begin(), what.end());
+std::size_t Find(const Bytes& b, const std::string& what) {
+  const auto it = std::search(b.begin(), b.end(), what.begin(), what.end());
   return it == b.end() ? std::string::npos : std::size_t(it - b.begin());
 }
 
@@ -292,6 +293,10 @@ void RewriteStrips(
   for (unsigned e = 0; e < entries; ++e) {
     const std::size_t at = ifd + 2 + 12 * std::size_t(e);
     const unsigned tag = unsigned(b[at]) | unsigned(b[at + 1]) << 8;
+    const unsigned type = unsigned(b[at + 2]) | unsigned(b[at + 3]) << 8;
+    if ((tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS) && type != TIFF_LONG) {
+      throw std::runtime_error("strips not listed as four-byte numbers");
+    }
     n = Little32(b, at + 4);
     if (tag == TIFFTAG_STRIPOFFSETS) offsets = n == 1 ? at + 8 : Little32(b, at + 8);
     if (tag == TIFFTAG_STRIPBYTECOUNTS) counts = n == 1 ? at + 8 : Little32(b, at + 8);
@@ -693,28 +698,37 @@ std::vector<Genuine> GenuineFiles() {
   return g;
 }
 
-TEST(ClaimedSize, GenuineFilesAtTheirEncodersBestAreRead) {
-  for (const Genuine& file : GenuineFiles()) {
-    SCOPED_TRACE(file.name);
-    const Bytes bytes = file.make();
-    if (bytes.empty()) continue;  // no encoder for it on this machine
-    const auto info = platform::ProbePictureData(bytes.data(), bytes.size(), file.name);
-    EXPECT_EQ(info.width, file.width);
-    EXPECT_EQ(info.height, file.height);
-    if (!file.readRow) continue;
-    const auto rows = platform::OpenPictureRowsData(bytes.data(), bytes.size(), file.name);
-    Bytes row(std::size_t(file.width) * 3);
-    std::uint8_t* pointer = row.data();
-    rows->Read(&pointer, 1);
-    EXPECT_NEAR(row[2], file.colour.r, file.tolerance);
-    EXPECT_NEAR(row[1], file.colour.g, file.tolerance);
-    EXPECT_NEAR(row[0], file.colour.b, file.tolerance);
-  }
+class GenuineFile : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(GenuineFile, AtItsEncodersBestIsRead) {
+  const Genuine file = GenuineFiles()[GetParam()];
+  const Bytes bytes = file.make();
+  if (bytes.empty()) GTEST_SKIP() << "no encoder for it on this machine";
+  const auto info = platform::ProbePictureData(bytes.data(), bytes.size(), file.name);
+  EXPECT_EQ(info.width, file.width);
+  EXPECT_EQ(info.height, file.height);
+  if (!file.readRow) return;
+  const auto rows = platform::OpenPictureRowsData(bytes.data(), bytes.size(), file.name);
+  Bytes row(std::size_t(file.width) * 3);
+  std::uint8_t* pointer = row.data();
+  rows->Read(&pointer, 1);
+  EXPECT_NEAR(row[2], file.colour.r, file.tolerance);
+  EXPECT_NEAR(row[1], file.colour.g, file.tolerance);
+  EXPECT_NEAR(row[0], file.colour.b, file.tolerance);
 }
 
-// The coded data of a picture libheif made is its item's data, less than the file.
-// A single picture's is its item's data; a grid's, its tiles' data once and its own
-// descriptor, however many cells name the tile and whatever the metadata says.
+INSTANTIATE_TEST_SUITE_P(ClaimedSize, GenuineFile,
+                         testing::Range<std::size_t>(0, GenuineFiles().size()),
+                         [](const testing::TestParamInfo<std::size_t>& param) {
+                           std::string name = GenuineFiles()[param.param].name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+// The coded data of a HEIF picture is its item's data; of a grid, its tile's data once and its
+// own descriptor, however many cells name the tile and whatever the metadata says.
 TEST(ClaimedSize, HeifCodedBytesAreTheItemsData) {
   for (const heif_compression_format format : {heif_compression_HEVC, heif_compression_AV1}) {
     const Bytes file = FlatHeif(64, 64, format);
