@@ -10,8 +10,10 @@ namespace jx {
 
 namespace {
 
-// Rows decoded at a time while a picture is measured.
+// Rows decoded at a time while a picture is measured: this many, in at most kChunkBytes (one row
+// at least).
 constexpr std::int32_t kChunkRows = 16;
+constexpr std::size_t kChunkBytes = std::size_t{4} << 20;
 
 // A line whose brightness (blue + 2 green + red, 0 to 1020) varies by no more than this
 // standard deviation is plain: six levels of 255, which the ringing of JPEG at quality 75 next
@@ -61,38 +63,39 @@ StitchPicture::StitchPicture(OpenRowsFunction open, bool vertical, std::size_t h
   const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
   const bool hold =
       static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(height_) <= holdLimit;
-  signatures_.assign(static_cast<std::size_t>(Lines()), 0);
-  plain_.assign(static_cast<std::size_t>(Lines()), 0);
-  if (!vertical_) {
-    for (auto& segment : columnSegment_) segment.assign(static_cast<std::size_t>(width_), 0);
-    columnSum_.assign(static_cast<std::size_t>(width_), 0);
-    columnSquares_.assign(static_cast<std::size_t>(width_), 0);
-  }
+  // Memory follows what the file gives, not what its header says: the per-line values grow as
+  // lines are measured, and the columns' sums are made once the first rows have been decoded.
+  const auto chunkRows = static_cast<std::int32_t>(std::clamp<std::size_t>(
+      kChunkBytes / rowBytes, 1, static_cast<std::size_t>(std::min(kChunkRows, height_))));
   std::vector<std::uint8_t> chunk;
   if (hold) {
     pixels_.resize(rowBytes * static_cast<std::size_t>(height_));
   } else {
-    chunk.resize(rowBytes * kChunkRows);
+    chunk.resize(rowBytes * static_cast<std::size_t>(chunkRows));
   }
   std::uint8_t* pointers[kChunkRows];
-  for (std::int32_t y = 0; y < height_; y += kChunkRows) {
-    const std::int32_t count = std::min(kChunkRows, height_ - y);
+  for (std::int32_t y = 0; y < height_; y += chunkRows) {
+    const std::int32_t count = std::min(chunkRows, height_ - y);
     for (std::int32_t i = 0; i < count; ++i) {
       pointers[i] = hold ? pixels_.data() + rowBytes * static_cast<std::size_t>(y + i)
                          : chunk.data() + rowBytes * static_cast<std::size_t>(i);
     }
     rows->Read(pointers, count);
     if (vertical_) {
-      MeasureRows(pointers, y, count);
+      MeasureRows(pointers, count);
     } else {
+      if (y == 0) {
+        for (auto& segment : columnSegment_) segment.assign(static_cast<std::size_t>(width_), 0);
+        columnSum_.assign(static_cast<std::size_t>(width_), 0);
+        columnSquares_.assign(static_cast<std::size_t>(width_), 0);
+      }
       MeasureColumns(pointers, y, count);
     }
   }
   if (!vertical_) FinishColumns();
 }
 
-void StitchPicture::MeasureRows(const std::uint8_t* const* rows, std::int32_t first,
-                                std::int32_t count) {
+void StitchPicture::MeasureRows(const std::uint8_t* const* rows, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* row = rows[i];
     std::uint64_t signature = 0;
@@ -112,9 +115,8 @@ void StitchPicture::MeasureRows(const std::uint8_t* const* rows, std::int32_t fi
       squares += segmentSquares;
       signature |= SegmentByte(segment, end - begin) << (8 * s);
     }
-    const auto line = static_cast<std::size_t>(first + i);
-    signatures_[line] = signature;
-    plain_[line] = IsPlain(sum, squares, width_) ? 1 : 0;
+    signatures_.push_back(signature);
+    plain_.push_back(IsPlain(sum, squares, width_) ? 1 : 0);
   }
 }
 
@@ -137,6 +139,8 @@ void StitchPicture::MeasureColumns(const std::uint8_t* const* rows, std::int32_t
 }
 
 void StitchPicture::FinishColumns() {
+  signatures_.assign(static_cast<std::size_t>(width_), 0);
+  plain_.assign(static_cast<std::size_t>(width_), 0);
   for (std::int32_t x = 0; x < width_; ++x) {
     const auto column = static_cast<std::size_t>(x);
     std::uint64_t signature = 0;

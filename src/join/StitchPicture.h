@@ -54,7 +54,8 @@ class StitchPicture {
   Cursor RowsFrom(std::int32_t first) const { return Cursor(*this, first); }
 
  private:
-  void MeasureRows(const std::uint8_t* const* rows, std::int32_t first, std::int32_t count);
+  // Rows measured in order: they are the lines after those measured so far.
+  void MeasureRows(const std::uint8_t* const* rows, std::int32_t count);
   void MeasureColumns(const std::uint8_t* const* rows, std::int32_t first, std::int32_t count);
   void FinishColumns();
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "ScrolledPage.h"
@@ -92,7 +94,9 @@ struct ExactCase {
   std::size_t holdLimit;
 };
 // Named in test listings by its name, not by its bytes.
-void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExactCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StitchExact : public ::testing::TestWithParam<ExactCase> {};
 
@@ -193,6 +197,52 @@ TEST(Stitch, AnUnreadablePictureLeavesItsPairsAndReportsItsError) {
   EXPECT_FALSE(analysis.errors[0]);
   ASSERT_TRUE(analysis.errors[1]);
   EXPECT_EQ(analysis.errors[1]->Number(), err::kFileNotFound);
+}
+
+// This process's resident memory, in bytes.
+std::int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A picture whose header claims a size and whose data fails at once; it notes the resident
+// memory when its first rows are asked for.
+class ClaimOnly final : public platform::PictureRows {
+ public:
+  ClaimOnly(std::int32_t width, std::int32_t height, std::int64_t& residentAtRead)
+      : info_{width, height, 24}, residentAtRead_(residentAtRead) {}
+  const platform::PictureInfo& Info() const override { return info_; }
+  void Read(std::uint8_t* const*, std::int32_t) override {
+    residentAtRead_ = ResidentBytes();
+    RaiseForFile(err::kInvalidPicture, "claim.png");
+  }
+  std::int32_t RowsRead() const override { return 0; }
+
+ private:
+  platform::PictureInfo info_;
+  std::int64_t& residentAtRead_;
+};
+
+// What the analysis holds grows with the rows read, not with the size a header claims: before
+// the first row, 100,000,000 rows (or 10,000,000 columns) cost no more than a row.
+TEST(Stitch, MemoryFollowsTheRowsReadNotTheClaimedSize) {
+  for (const bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical ? "rows" : "columns");
+    const std::int32_t width = vertical ? 1 : 10'000'000, height = vertical ? 100'000'000 : 100;
+    std::int64_t atRead = 0;
+    const std::int64_t before = ResidentBytes();
+    try {
+      StitchPicture picture([&] { return std::make_unique<ClaimOnly>(width, height, atRead); },
+                            vertical, kStitchHoldLimit);
+      ADD_FAILURE() << "a picture that fails was measured";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Description(), "Invalid picture (claim.png)");
+    }
+    ASSERT_NE(atRead, 0);
+    EXPECT_LT(atRead - before, std::int64_t{64} << 20);
+  }
 }
 
 // The crops alone: who keeps the header and footer, and pairs that cannot be applied.

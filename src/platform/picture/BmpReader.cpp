@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/picture/ClaimedSize.h"
+
 namespace jx::platform {
 
 namespace {
@@ -211,7 +213,10 @@ BmpLayout BmpReader::ReadLayout() {
   }
 
   CheckRowSize(l.width, l.height, limits_, StoredRowBytes(l));
-  if (l.compression != kRle8 && l.compression != kRle4) {
+  if (l.compression == kRle8 || l.compression == kRle4) {
+    CheckRunLengthBmpClaim(static_cast<std::uint64_t>(l.width),
+                           static_cast<std::uint64_t>(l.height), fileSize);
+  } else {
     // Every stored row must be in the file (the last one may lack its padding), so a header
     // that claims more than the file holds fails before anything is allocated.
     const std::int64_t need =

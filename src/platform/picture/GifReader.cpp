@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/picture/ClaimedSize.h"
 #include "platform/picture/GifLzw.h"
 
 namespace jx::platform {
@@ -132,15 +133,18 @@ GifReader::GifReader(ByteSource& source, const ReadLimits& limits)
 
 // The logical screen descriptor alone: signature, then width and height.
 PictureInfo GifReader::ReadInfo() {
+  const std::uint64_t fileBytes = BytesAhead(source_);
   std::uint8_t head[13];  // the whole logical screen descriptor
   if (source_.Read(head, sizeof head) != sizeof head) FailInvalidPicture();
   const int width = head[6] | head[7] << 8;
   const int height = head[8] | head[9] << 8;
   CheckRowSize(width, height, limits_);
+  CheckGifClaim(width, height, fileBytes);
   return {width, height, 24};
 }
 
 std::unique_ptr<GifFrame> GifReader::OpenFrame(bool whole) {
+  const std::uint64_t fileBytes = BytesAhead(source_);
   auto f = std::make_unique<GifFrame>();
   int error = 0;
   f->gif.reset(DGifOpen(&source_, GifRead, &error));
@@ -153,6 +157,7 @@ std::unique_ptr<GifFrame> GifReader::OpenFrame(bool whole) {
   } else {
     CheckRowSize(f->screenWidth, f->screenHeight, limits_);
   }
+  CheckGifClaim(f->screenWidth, f->screenHeight, fileBytes);
 
   int transparent = -1;
   for (;;) {
@@ -197,6 +202,7 @@ std::unique_ptr<GifFrame> GifReader::OpenFrame(bool whole) {
   if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
     FailInvalidPicture();
   }
+  CheckGifClaim(frame.Width, frame.Height, fileBytes);  // every line of it is decoded
   f->left = frame.Left;
   f->top = frame.Top;
   f->width = frame.Width;

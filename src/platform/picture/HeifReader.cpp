@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/picture/ClaimedSize.h"
+#include "platform/picture/HeifCodedBytes.h"
 #include "platform/picture/HeifShape.h"
 #include "platform/picture/PremultipliedAlpha.h"
 
@@ -107,6 +109,8 @@ void HeifReader::Open() {
   decoder_->width = heif_image_handle_get_width(decoder_->primary);
   decoder_->height = heif_image_handle_get_height(decoder_->primary);
   decoder_->sidesUncertain = shape.read && shape.turnedBeforeSize;
+  CheckHeifClaim(static_cast<std::uint64_t>(decoder_->width),
+                 static_cast<std::uint64_t>(decoder_->height), HeifCodedBytes(source_, start_));
   CheckPictureSize(decoder_->width, decoder_->height, limits_);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/picture/ClaimedSize.h"
 #include "platform/picture/ExifOrientation.h"
 #include "platform/picture/JpegSupport.h"
 #include "platform/picture/OrientedRows.h"
@@ -183,7 +184,7 @@ bool ReadScanlinesSafe(JpegDecoder* d, JSAMPARRAY rows, JDIMENSION count) {
 }  // namespace
 
 JpegReader::JpegReader(ByteSource& source, const ReadLimits& limits)
-    : source_(source), limits_(limits) {
+    : source_(source), limits_(limits), fileBytes_(BytesAhead(source)) {
   decoder_ = std::make_unique<JpegDecoder>();
   JpegDecoder* d = decoder_.get();
   d->inputBuffer.resize(kInputBufferSize);
@@ -206,6 +207,7 @@ JpegReader::~JpegReader() = default;
 void JpegReader::ReadHeader() {
   JpegDecoder* d = decoder_.get();
   if (!ReadHeaderSafe(d)) FailInvalidPicture();
+  CheckJpegClaim(d->cinfo, fileBytes_);
   orientation_ = 1;
   for (jpeg_saved_marker_ptr m = d->cinfo.marker_list; m != nullptr; m = m->next) {
     // The first APP1 that holds Exif; XMP packets share the marker.

@@ -31,6 +31,7 @@ class JpegReader final : public PictureReader {
   ByteSource& source_;
   ReadLimits limits_;
   std::unique_ptr<JpegDecoder> decoder_;
+  std::uint64_t fileBytes_;  // from the picture's start to the end of its file
   int orientation_ = 1;
 };
 

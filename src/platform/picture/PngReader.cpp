@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/picture/ClaimedSize.h"
+
 namespace jx::platform {
 
 namespace {
@@ -190,6 +192,7 @@ PngReader::~PngReader() = default;
 // The header alone: the size from IHDR, and whether transparency comes with the picture
 // (an alpha channel, or a tRNS chunk before the pixel data; other chunks are skipped unread).
 PictureInfo PngReader::ReadInfo() {
+  const std::uint64_t fileBytes = BytesAhead(source_);
   std::uint8_t head[8 + 8 + 13];
   if (source_.Read(head, sizeof head) != sizeof head) FailInvalidPicture();
   if (BigEndian32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0) FailInvalidPicture();
@@ -200,6 +203,7 @@ PictureInfo PngReader::ReadInfo() {
     FailInvalidPicture();
   }
   CheckRowSize(width, height, limits_, DecoderRowBytes(width, head[24]));
+  CheckPngClaim(width, height, head[24], colourType, head[28], fileBytes);
   bool alpha = (colourType & 4) != 0;
   if (!source_.Seek(source_.Position() + 4)) FailInvalidPicture();  // IHDR's CRC
   while (!alpha) {
@@ -217,6 +221,7 @@ PictureInfo PngReader::ReadInfo() {
 // A decoder past the header with the transforms set; `whole` checks the size against the
 // limit for a picture held whole, else against the row bounds.
 std::unique_ptr<PngDecoder> PngReader::Open(bool whole) {
+  const std::uint64_t fileBytes = BytesAhead(source_);
   auto d = std::make_unique<PngDecoder>();
   d->background = limits_.background;
   d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d->message, PngError, PngWarning);
@@ -231,6 +236,9 @@ std::unique_ptr<PngDecoder> PngReader::Open(bool whole) {
     CheckRowSize(d->width, d->height, limits_,
                  DecoderRowBytes(d->width, png_get_bit_depth(d->png, d->info)));
   }
+  CheckPngClaim(d->width, d->height, png_get_bit_depth(d->png, d->info),
+                png_get_color_type(d->png, d->info), png_get_interlace_type(d->png, d->info),
+                fileBytes);
   size_t rowBytes = 0;
   if (!SetTransformsSafe(d.get(), &rowBytes)) FailInvalidPicture(d->message.text);
   if ((d->channels != 3 && d->channels != 4) ||

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/picture/ClaimedSize.h"
 #include "platform/picture/OrientedRows.h"
 #include "platform/picture/PremultipliedAlpha.h"
 #include "platform/picture/TiffSamples.h"
@@ -405,6 +406,7 @@ void TiffReader::Open() {
       !TIFFGetField(d.tiff, TIFFTAG_IMAGELENGTH, &d.height)) {
     FailInvalidPicture();
   }
+  CheckTiffClaim(d.tiff, source_.Size() - start_);
   CheckRowSize(d.width, d.height, limits_, std::int64_t{d.width} * 4);
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
   TIFFGetFieldDefaulted(d.tiff, TIFFTAG_ORIENTATION, &orientation);

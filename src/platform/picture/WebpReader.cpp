@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/picture/ClaimedSize.h"
 #include "platform/picture/ExifOrientation.h"
 #include "platform/picture/OrientedRows.h"
 
@@ -72,6 +73,10 @@ PictureInfo WebpReader::ReadInfo() {
   const std::size_t n = source_.Read(head, sizeof head);
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(head, n, &features) != VP8_STATUS_OK) FailInvalidPicture();
+  // Format 1: lossy alone; 2 lossless; 0 an animation, whose frames may be either.
+  CheckWebpClaim(static_cast<std::uint64_t>(features.width),
+                 static_cast<std::uint64_t>(features.height), features.format == 1,
+                 source_.Size() - start);
   int orientation = 1;
   if (n >= 30 && std::memcmp(head + 12, "VP8X", 4) == 0 && (head[20] & kVp8xExifFlag) != 0) {
     orientation = ProbeOrientation(source_, start);
@@ -130,6 +135,9 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
       config.input.width != f.width || config.input.height != f.height) {
     FailInvalidPicture();
   }
+  const bool animated = (WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) != 0;
+  CheckWebpClaim(static_cast<std::uint64_t>(canvasWidth), static_cast<std::uint64_t>(canvasHeight),
+                 !animated && config.input.format == 1, data.size());
 
   auto picture = NewPicture(w, h, limits_);
   const bool wholeCanvas = f.width == canvasWidth && f.height == canvasHeight;

@@ -99,9 +99,9 @@ TEST(PictureErrors, TruncatedPixelDataRaises481) {
 }
 
 // Headers that claim more than the file holds, or sizes past the limits, fail before any
-// allocation of the claimed size. The probe refuses only what could not even be read by rows
-// (a row past 32 bits); a picture past the 2 GiB limit for one held whole is probed, and its
-// load says it is too large.
+// allocation of the claimed size. Of a file long enough for its claim, the probe refuses only
+// what could not even be read by rows (a row past 32 bits); a picture past the 2 GiB limit for
+// one held whole is probed, and its load says it is too large.
 TEST(PictureErrors, ImpossibleSizesRaise481) {
   TempDir dir;
   struct Case {
@@ -132,11 +132,15 @@ TEST(PictureErrors, ImpossibleSizesRaise481) {
   rle.compression = 1;
   rle.palette.assign(2, Rgb{});
   rle.pixelData = {0, 1};
+  rle.pixelData.resize(30000 * 30000 / 8192 + 1);  // as long as such a picture's codes can be
   cases.push_back({"rle-past-limit.bmp", EncodeBmp(rle), "", tooLarge});
+  rle.pixelData.resize(2);
   rle.width = 0;
   cases.push_back({"zero-width.bmp", EncodeBmp(rle), invalid, invalid});
   PngSpec png;
   png.width = png.height = 1;
+  png.colourType = 0;
+  png.bitDepth = 1;
   png.sample = [](int, int, int) { return 0u; };
   auto wide = EncodePng(png);
   // A new size in IHDR, with its checksum, so that libpng reads as far as the size.
@@ -149,7 +153,10 @@ TEST(PictureErrors, ImpossibleSizesRaise481) {
     for (int i = 0; i < 4; ++i) wide[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
   };
   resize(49152, 49152);
-  cases.push_back({"png-past-limit.png", wide, "", tooLarge});
+  // Followed by as many bytes as deflate needs at its best for the rows of a picture that size.
+  auto long49152 = wide;
+  long49152.resize(wide.size() + 49152ull * (1 + 49152 / 8) / 1032 + 1);
+  cases.push_back({"png-past-limit.png", long49152, "", tooLarge});
   resize(0x7FFFFFFF, 1);
   cases.push_back({"png-row-past-32-bits.png", wide, tooLarge, tooLarge});
   GifSpec gif{.screenWidth = 1, .screenHeight = 1, .width = 1, .height = 1};

@@ -479,17 +479,21 @@ TEST(PictureRowsLarge, BitmapOf30000SquareIsReadByRows) {
   }
 }
 
-// The start-of-frame marker's size fields, patched to 65500 square.
+// A grey picture's start-of-frame marker's size fields, patched to 65500 square; the file then
+// goes on for as many bytes as the probe asks of such a picture (half a bit for each of its
+// 8188 x 8188 blocks).
 std::vector<std::uint8_t> JpegClaiming65500Square(bool progressive) {
   const Image image = MakeImage(16, 16, [](int x, int y) {
     return Rgb{std::uint8_t(x * 16), std::uint8_t(y * 16), 0};
   });
-  auto bytes = EncodeJpeg(image, {.progressive = progressive});
+  auto bytes = EncodeJpeg(image, {.progressive = progressive, .greyscale = true});
+  const std::size_t size = bytes.size();
   const std::uint8_t sof = progressive ? 0xC2 : 0xC0;
   for (std::size_t i = 2; i + 9 < bytes.size(); ++i) {
     if (bytes[i] == 0xFF && bytes[i + 1] == sof) {
       bytes[i + 5] = bytes[i + 7] = 0xFF;  // height, then width: 0xFFDC
       bytes[i + 6] = bytes[i + 8] = 0xDC;
+      bytes.resize(size + 8188ull * 8188ull / 16);
       return bytes;
     }
   }

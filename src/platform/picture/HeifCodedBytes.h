@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+namespace jx::platform {
+
+class ByteSource;
+
+// The bytes of coded data the primary image of a HEIF file is made from: the data of its item
+// and, for a derived image (a grid, an overlay, an identity transform), of the items it is
+// derived from, as the item locations ('iloc') give them. Each byte of the file counts once
+// however many items or tiles name it, and the metadata ('meta', but for its 'idat') counts
+// nothing, so a grid of one tile repeated, or of items that all point at the same bytes or at
+// the metadata, is as small as its data.
+//
+// Reads the boxes from `start` (where the file begins) and leaves the source where it was.
+// Boxes it cannot follow count as the file's bytes outside its metadata.
+std::uint64_t HeifCodedBytes(ByteSource& source, std::uint64_t start);
+
+}  // namespace jx::platform
