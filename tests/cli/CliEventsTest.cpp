@@ -74,13 +74,24 @@ TEST(CliEvents, ReportsNameTheRoutineAndTheStepOfTheStage) {
             "Please email screenshot of this message to " +
                 std::string(settings::kSupportEmail) + "\n");
   EXPECT_EQ(events.ReportCount(), 1);
+
+  // The codec's own words, when known, on the line after the description.
+  Terminal damaged;
+  CliEvents more(damaged.request, damaged.out.get(), damaged.err.get(), false);
+  more.Failed(
+      {Stage::kLoad, 0, 0, 0,
+       RuntimeError(481, "Juxtaplex", "Invalid picture (x.png)").WithReason("IDAT: CRC error")});
+  const std::string text = Contents(damaged.err.get());
+  EXPECT_EQ(text.substr(0, text.find("\nin ")),
+            "Application Error: Invalid picture (x.png)\nReason: IDAT: CRC error");
+  EXPECT_NE(text.find("at line 220"), std::string::npos) << text;
 }
 
 TEST(CliOptions, TheRequestTakesEveryChoice) {
   const CliOptions o = [] {
     std::istringstream none;
-    return ParseCommandLine({"-v", "-r", "25", "--gap", "4", "--quality", "70", "--lossless",
-                             "-o", "/tmp", "a.webp", "b.png"},
+    return ParseCommandLine({"-v", "-r", "25", "--gap", "4", "--quality", "70", "--lossless", "-o",
+                             "/tmp", "a.webp", "b.png"},
                             none);
   }();
   const JoinRequest r = RequestFromOptions(o);

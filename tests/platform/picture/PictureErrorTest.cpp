@@ -6,10 +6,14 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 #include "BmpCases.h"
 #include "TempDir.h"
 #include "platform/core/RuntimeError.h"
+#include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
 
 namespace jx::test {
@@ -182,6 +186,64 @@ TEST(PictureErrors, ImpossibleSizesRaise481) {
       ExpectBothRaise(path, err::kInvalidPicture, c.probeError + " (" + c.name + ")");
     }
   }
+}
+
+}  // namespace
+}  // namespace jx::test
+
+namespace jx::test {
+namespace {
+
+// A damaged PNG keeps its report, "Invalid picture (name)", and carries libpng's own words for
+// the damage, different for each kind.
+TEST(PictureErrors, DamagedPngsSayWhatIsWrong) {
+  TempDir dir;
+  auto picture = platform::Bitmap::CreateDib(64, 48, 24);
+  for (std::int32_t y = 0; y < 48; ++y) {
+    for (std::int32_t x = 0; x < 64 * 3; ++x)
+      picture->TopRow(y)[x] = static_cast<std::uint8_t>(x * y);
+  }
+  const std::string good = dir.file("good.png");
+  platform::WritePng(*picture, good);
+  std::string bytes;
+  {
+    std::ifstream in(good, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t idat = bytes.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  const std::uint32_t length = static_cast<std::uint8_t>(bytes[idat - 4]) << 24 |
+                               static_cast<std::uint8_t>(bytes[idat - 3]) << 16 |
+                               static_cast<std::uint8_t>(bytes[idat - 2]) << 8 |
+                               static_cast<std::uint8_t>(bytes[idat - 1]);
+  auto write = [&](const std::string& name, const std::string& content) {
+    std::ofstream(dir.file(name), std::ios::binary) << content;
+    return dir.file(name);
+  };
+  std::string crc = bytes;
+  crc[idat + 4 + length] ^= 0x55;  // the chunk's checksum
+  std::string zlib = bytes;
+  zlib[idat + 4] = 0;  // the compressed stream's header, checksum made anew
+  const uLong sum =
+      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zlib.data() + idat), length + 4);
+  for (int i = 0; i < 4; ++i) {
+    zlib[idat + 4 + length + i] = static_cast<char>((sum >> (24 - 8 * i)) & 0xFF);
+  }
+  const std::string paths[] = {write("short.png", bytes.substr(0, bytes.size() / 2)),
+                               write("crc.png", crc), write("zlib.png", zlib)};
+  std::set<std::string> reasons;
+  for (const std::string& path : paths) {
+    try {
+      platform::LoadPicture(path);
+      ADD_FAILURE() << path << " was read";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Number(), err::kInvalidPicture);
+      EXPECT_EQ(e.Description(), "Invalid picture (" + path.substr(path.rfind('/') + 1) + ")");
+      EXPECT_FALSE(e.Reason().empty()) << path;
+      reasons.insert(e.Reason());
+    }
+  }
+  EXPECT_EQ(reasons.size(), 3u);
 }
 
 }  // namespace
