@@ -86,6 +86,47 @@ TEST(JuxtaplexJoin, JoinsAndNamesWhatItWrote) {
   EXPECT_EQ(Slurp(dir.file("joined.png")).substr(1, 3), "PNG");
 }
 
+TEST(JuxtaplexJoin, OutputNamesTheFileItsPartsOrStandardOutput) {
+  test::TempDir dir;
+  WriteBmp(dir.file("a.bmp"), 5, 4, 10);
+  WriteBmp(dir.file("b.bmp"), 3, 6, 200);
+  fs::create_directory(dir.file("out"));
+
+  // The file's extension gives the format; --format overrides it.
+  Result named = RunTool(dir, {"-O", "out/pair.png", "a.bmp", "b.bmp"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, "out/pair.png\nDone.\n");
+  EXPECT_EQ(Slurp(dir.file("out/pair.png")).substr(1, 3), "PNG");
+  Result formatted = RunTool(dir, {"--output", "out/pair.dat", "--format", "gif", "a.bmp"});
+  EXPECT_EQ(formatted.status, 0) << formatted.err;
+  EXPECT_EQ(Slurp(dir.file("out/pair.dat")).substr(0, 3), "GIF");
+
+  // Parts are numbered from the name; no joined.* appears.
+  Result parts = RunTool(dir, {"-O", "out/strip.bmp", "--per-file", "1", "a.bmp", "b.bmp"});
+  EXPECT_EQ(parts.status, 0) << parts.err;
+  EXPECT_EQ(parts.out, "out/strip-1.bmp\nout/strip-2.bmp\nDone.\n");
+  EXPECT_FALSE(fs::exists(dir.file("out/joined.bmp")));
+
+  // Standard output takes the whole file; the words go to standard error.
+  Result piped = RunTool(dir, {"-O", "-", "-f", "bmp", "--vertical", "a.bmp", "b.bmp"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "Done.\n");
+  ASSERT_GE(piped.out.size(), 54u);
+  EXPECT_EQ(piped.out.substr(0, 2), "BM");
+  EXPECT_EQ(static_cast<unsigned char>(piped.out[22]), 10);  // height
+  Result refused = RunTool(dir, {"-O", "-", "-f", "png", "--per-file", "1", "a.bmp", "b.bmp"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(Contains(refused.err, "2 parts")) << refused.err;
+  Result formatless = RunTool(dir, {"-O", "-", "a.bmp"});
+  EXPECT_EQ(formatless.status, 2);
+  EXPECT_TRUE(Contains(formatless.err, "--output - needs --format")) << formatless.err;
+  // A folder that is not there is refused as for -o.
+  Result nowhere = RunTool(dir, {"-O", "missing/pair.png", "a.bmp"});
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_EQ(nowhere.err, "Folder does not exist. Please select another folder.\n");
+}
+
 TEST(JuxtaplexJoin, ReportsABadFileJoinsTheRestAndExits1) {
   test::TempDir dir;
   WriteBmp(dir.file("a.bmp"), 4, 4, 10);
