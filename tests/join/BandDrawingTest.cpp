@@ -1,6 +1,8 @@
 // The band drawing against the whole-canvas join, and what streaming changes around it.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "WholeCanvasReference.h"
 #include "colour/cPalette.h"
 #include "join/JoinImages.h"
+#include "join/PartDrawing.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/GifEncoder.h"
 
@@ -249,6 +252,57 @@ TEST(BandDrawing, APictureDamagedPartWayKeepsTheRowsBeforeTheDamage) {
       ASSERT_EQ(joined->TopRow(y)[3 * x], 240) << y;
     }
   }
+}
+
+}  // namespace
+}  // namespace jx
+
+namespace jx {
+namespace {
+
+// A long strip at a small size: the pictures past those streaming from open files are read
+// ahead at their placed size, so memory does not grow with each of them at its full size.
+TEST(BandDrawing, PicturesPastTheOpenFileLimitCostTheirPlacedSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
+#else
+  test::TempDir dir;
+  const std::string photo = MakeInput(dir, "photo.jpg", Kind::kJpeg, 2000, 1500, 3);
+  std::vector<std::string> files;
+  for (int i = 0; i < kMaxOpenDecoders + 40; ++i) {
+    const std::string copy = dir.file("p" + std::to_string(i) + ".jpg");
+    fs::copy_file(photo, copy);
+    files.push_back(copy);
+  }
+  // Run in a child, whose peak memory is its own.
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    test::FakeHost host;
+    host.items = files;
+    host.reduced = true;
+    host.slider = 2;
+    const JoinResult result = JoinImages(host, dir.file("joined.bmp"), false);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const long grown = result.filesWritten.size() == 1 ? after.ru_maxrss - before.ru_maxrss : -1;
+    (void)!::write(pipeEnds[1], &grown, sizeof grown);
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  long grownKiB = -2;
+  ASSERT_EQ(::read(pipeEnds[0], &grownKiB, sizeof grownKiB), static_cast<ssize_t>(sizeof grownKiB));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_GE(grownKiB, 0) << "the join did not write its file";
+  // Each picture decoded whole is 9 MB; forty of them held at once would be 360 MB.
+  EXPECT_LT(grownKiB, 120 * 1024) << grownKiB / 1024 << " MB";
+#endif
 }
 
 }  // namespace
