@@ -69,8 +69,8 @@ void CliEvents::PictureStarted(std::size_t index, std::size_t count) {
 }
 
 void CliEvents::Failed(const Diagnostic& d) {
-  const ErrorReport report{d.error.Number(), d.error.Source(), d.error.Description(),
-                           kJoinLocation, JoinStepOf(d, request_.vertical)};
+  const ErrorReport report{d.error.Number(), d.error.Source(), d.error.Description(), kJoinLocation,
+                           JoinStepOf(d, request_.vertical)};
   if (d.error.Reason().empty()) {
     Report(report);
     return;

@@ -126,9 +126,9 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
 
   if (input.choices.stitch) {
     ForEachNotStitched(run.plan, [&](const PlannedItem& first, const PlannedItem& second) {
-      summary.warnings.push_back(
-          "Not stitched: " + FileNameOf(first.path) + " and " + FileNameOf(second.path) + ": " +
-          StitchOutcomeText(first.stitchNext, input.vertical) + ".");
+      summary.warnings.push_back("Not stitched: " + FileNameOf(first.path) + " and " +
+                                 FileNameOf(second.path) + ": " +
+                                 StitchOutcomeText(first.stitchNext, input.vertical) + ".");
     });
   }
 

@@ -15,8 +15,8 @@
 #include "imaging/cDIBSection.h"
 #include "imaging/cDIBSectionSave.h"
 #include "join/JoinImages.h"
-#include "join/StartJoining.h"
 #include "join/OutputFormat.h"
+#include "join/StartJoining.h"
 #include "platform/picture/Encoders.h"
 
 namespace jx {

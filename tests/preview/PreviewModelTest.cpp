@@ -24,7 +24,7 @@ ProbeFunction FakeProbe(std::map<std::string, platform::PictureInfo> sizes) {
 }
 
 JoinRequest Input(std::vector<std::string> paths, const std::string& output,
-                   bool vertical = false) {
+                  bool vertical = false) {
   JoinRequest input;
   input.inputs = std::move(paths);
   input.outputFile = "/out/" + output;

@@ -141,7 +141,8 @@ int CopyToStandardOutput(int file) {
     if (n < 0) return errno;
     if (n == 0) return 0;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(STDOUT_FILENO, buffer.data() + done, static_cast<std::size_t>(n - done));
+      const ssize_t w =
+          ::write(STDOUT_FILENO, buffer.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return w < 0 ? errno : EIO;
       done += w;
@@ -362,10 +363,10 @@ bool IsNameTooLong(const std::system_error& failure) {
 }
 
 RuntimeError WriteFailureError(int code, const std::string& target) {
-  return RuntimeError(err::kCustom, "Juxtaplex",
-                      std::string(std::strerror(code)) + " (" +
-                          (target == kStandardOutputTarget ? "standard output" : Split(target).name) +
-                          ")");
+  return RuntimeError(
+      err::kCustom, "Juxtaplex",
+      std::string(std::strerror(code)) + " (" +
+          (target == kStandardOutputTarget ? "standard output" : Split(target).name) + ")");
 }
 
 RuntimeError NameTooLongError(const std::system_error& failure, const std::string& target) {

@@ -174,7 +174,8 @@ class PngRowDecoder final : public RowDecoder {
     if (d_->channels == 4) scratch_.resize(std::size_t{d_->width} * 4);
   }
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
-    if (!ReadNextRowsSafe(d_.get(), rows, count, scratch_.data())) FailInvalidPicture(d_->message.text);
+    if (!ReadNextRowsSafe(d_.get(), rows, count, scratch_.data()))
+      FailInvalidPicture(d_->message.text);
   }
 
  private:
