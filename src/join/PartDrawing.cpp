@@ -34,24 +34,6 @@ void FillAlpha(std::uint8_t* row, std::int32_t x, std::int32_t width, platform::
 
 }  // namespace
 
-void UnmixBlackAndWhite(const std::uint8_t* k, const std::uint8_t* w, std::uint8_t* out,
-                        std::int32_t width) {
-  // k = round(c a / 255) and w = k + 255 - a exactly, so a = 255 - (w - k), and k is the
-  // colour times the alpha, as precise as 8 bits hold it.
-  for (std::int32_t i = 0; i < width; ++i, k += 3, w += 3, out += 4) {
-    int spread = 0;
-    for (int c = 0; c < 3; ++c) spread += std::clamp(w[c] - k[c], 0, 255);
-    const int a = 255 - (spread + 1) / 3;  // channels agree unless resampled apart
-    if (a == 0) {
-      out[0] = out[1] = out[2] = out[3] = 0;
-      continue;
-    }
-    for (int c = 0; c < 3; ++c)
-      out[c] = static_cast<std::uint8_t>(std::min(255, (k[c] * 255 + a / 2) / a));
-    out[3] = static_cast<std::uint8_t>(a);
-  }
-}
-
 namespace {
 
 // One picture of the part while the bands pass over it.
@@ -62,11 +44,10 @@ struct ActiveItem {
   bool failed = false;
   std::int32_t decodedWidth = 0;
   std::int32_t decodedHeight = 0;
-  std::int32_t rowsTaken = 0;         // rows of `rows` read so far
-  std::vector<std::uint8_t> scratch;  // one decoded row, when it differs in width from its place
-  // Output with alpha: `rows` is the picture over black, `white` over white.
-  std::unique_ptr<platform::PictureRows> white;
-  std::vector<std::uint8_t> scratchWhite;
+  std::int32_t rowsTaken = 0;  // rows of `rows` read so far
+  int pixelBytes = 3;          // of `rows`: 4 for a picture with alpha kept
+  // One decoded row, when it differs in width or pixel size from its place.
+  std::vector<std::uint8_t> scratch;
 };
 
 // Reads every row of `rows` now, so its file closes at once: a picture past the open-file limit
@@ -75,7 +56,8 @@ struct ActiveItem {
 std::unique_ptr<platform::PictureRows> HoldNow(std::unique_ptr<platform::PictureRows> rows,
                                                std::optional<RuntimeError>& failure) {
   const platform::PictureInfo info = rows->Info();  // outlives `rows`
-  auto held = platform::Bitmap::CreateDib(info.width, info.height, 24);
+  const auto bits = static_cast<std::uint16_t>(8 * rows->PixelBytes());
+  auto held = platform::Bitmap::CreateDib(info.width, info.height, bits);
   if (!held) Raise(err::kOutOfMemory);
   std::int32_t y = 0;
   try {
@@ -89,10 +71,11 @@ std::unique_ptr<platform::PictureRows> HoldNow(std::unique_ptr<platform::Picture
   rows.reset();
   if (y == info.height) return platform::HoldPictureRows(std::move(held));
   if (y == 0) return nullptr;
-  auto part = platform::Bitmap::CreateDib(info.width, y, 24);
+  auto part = platform::Bitmap::CreateDib(info.width, y, bits);
   if (!part) Raise(err::kOutOfMemory);
   for (std::int32_t r = 0; r < y; ++r) {
-    std::memcpy(part->TopRow(r), held->TopRow(r), 3 * static_cast<std::size_t>(info.width));
+    std::memcpy(part->TopRow(r), held->TopRow(r),
+                static_cast<std::size_t>(bits / 8) * static_cast<std::size_t>(info.width));
   }
   return platform::HoldPictureRows(std::move(part));
 }
@@ -162,16 +145,16 @@ class PartPainter {
     alpha_ ? FillAlpha(row, x, width, background_) : Fill(row, x, width, background_);
   }
 
-  // The rows of a picture as placed: opened, cropped, stretched; over `colour` when given, else
-  // over the run's background. `failedStage` is the stage a failure so far belongs to.
-  std::unique_ptr<platform::PictureRows> Rows(const PlannedItem& item, bool hold,
-                                              std::optional<platform::RgbQuad> colour,
-                                              Stage& failedStage) {
+  // The rows of a picture as placed: opened, cropped, stretched; with their alpha kept for a
+  // part with alpha, else over the run's background. `failedStage` is the stage a failure so
+  // far belongs to.
+  std::unique_ptr<platform::PictureRows> Rows(const PlannedItem& item, Stage& failedStage) {
     failedStage = LoadStage(item);
     // The usual colour keeps the usual reading; another shows through transparent pixels too.
-    if (!colour && background_ != platform::kBackgroundColour) colour = background_;
-    auto rows =
-        colour ? source_.OpenRowsOver(item.path, hold, *colour) : source_.OpenRows(item.path, hold);
+    auto rows = alpha_ ? source_.OpenRowsWithAlpha(item.path)
+                : background_ != platform::kBackgroundColour
+                    ? source_.OpenRowsOver(item.path, false, background_)
+                    : source_.OpenRows(item.path, false);
     const auto& info = rows->Info();
     const PlannedRect& crop = item.source;
     const bool whole =
@@ -189,9 +172,8 @@ class PartPainter {
 
   // The rows as placed, read whole now when `hold` (see HoldNow). Raises at `failedStage`.
   std::unique_ptr<platform::PictureRows> PlacedRows(const PlannedItem& item, bool hold,
-                                                    std::optional<platform::RgbQuad> colour,
                                                     Stage& failedStage) {
-    auto rows = Rows(item, false, colour, failedStage);
+    auto rows = Rows(item, failedStage);
     if (!hold) return rows;
     failedStage = LoadStage(item);
     std::optional<RuntimeError> failure;
@@ -215,24 +197,16 @@ class PartPainter {
   void Open(const PlannedItem& item) {
     auto active = std::make_unique<ActiveItem>();
     active->item = &item;
-    // With alpha two readers a picture: half as many pictures stream at once.
-    const bool hold = (alpha_ ? 2 : 1) * streaming_ >= kMaxOpenDecoders;
+    const bool hold = streaming_ >= kMaxOpenDecoders;
     Stage stage = Stage::kLoad;
     try {
-      if (alpha_) {
-        active->rows = PlacedRows(item, hold, platform::RgbQuad{0, 0, 0, 0}, stage);
-        active->white = PlacedRows(item, hold, platform::RgbQuad{255, 255, 255, 0}, stage);
-        active->decodedWidth = std::min(active->rows->Info().width, active->white->Info().width);
-        active->decodedHeight = std::min(active->rows->Info().height, active->white->Info().height);
-        active->scratch.resize(3 * static_cast<std::size_t>(active->decodedWidth));
-        active->scratchWhite.resize(active->scratch.size());
-      } else {
-        active->rows = PlacedRows(item, hold, std::nullopt, stage);
-        active->decodedWidth = active->rows->Info().width;
-        active->decodedHeight = active->rows->Info().height;
-        if (active->decodedWidth != item.width) {
-          active->scratch.resize(3 * static_cast<std::size_t>(active->decodedWidth));
-        }
+      active->rows = PlacedRows(item, hold, stage);
+      active->decodedWidth = active->rows->Info().width;
+      active->decodedHeight = active->rows->Info().height;
+      active->pixelBytes = active->rows->PixelBytes();
+      if (active->decodedWidth != item.width || active->pixelBytes != BandPixelBytes()) {
+        active->scratch.resize(static_cast<std::size_t>(active->pixelBytes) *
+                               static_cast<std::size_t>(active->decodedWidth));
       }
       active->streaming = !hold;
     } catch (const AlreadyReported&) {
@@ -243,7 +217,6 @@ class PartPainter {
     }
     if (active->failed) {
       active->rows.reset();
-      active->white.reset();
       active->streaming = false;
     }
     if (active->streaming) ++streaming_;
@@ -256,24 +229,23 @@ class PartPainter {
   void ReadInto(ActiveItem& a, Band& band, std::int32_t first, std::int32_t count) {
     const PlannedItem& item = *a.item;
     const std::int32_t used = std::min(a.decodedWidth, item.width);
+    const auto n = static_cast<std::size_t>(BandPixelBytes());
     for (std::int32_t i = 0; i < count; ++i) {
-      std::uint8_t* out = band.Row(first + i);
-      if (alpha_) {
-        std::uint8_t* k = a.scratch.data();
-        std::uint8_t* w = a.scratchWhite.data();
-        a.rows->Read(&k, 1);
-        a.white->Read(&w, 1);
-        UnmixBlackAndWhite(k, w, out + 4 * static_cast<std::size_t>(item.x), used);
-        FillRow(out, item.x + used, item.width - used);
-      } else if (a.scratch.empty()) {
-        std::uint8_t* row = out + 3 * static_cast<std::size_t>(item.x);
-        a.rows->Read(&row, 1);
+      std::uint8_t* out = band.Row(first + i) + n * static_cast<std::size_t>(item.x);
+      if (a.scratch.empty()) {
+        a.rows->Read(&out, 1);
       } else {
         std::uint8_t* row = a.scratch.data();
         a.rows->Read(&row, 1);
-        std::memcpy(out + 3 * static_cast<std::size_t>(item.x), row,
-                    3 * static_cast<std::size_t>(used));
-        FillRow(out, item.x + used, item.width - used);
+        if (a.pixelBytes == static_cast<int>(n)) {
+          std::memcpy(out, row, n * static_cast<std::size_t>(used));
+        } else {
+          // An opaque picture in a part with alpha.
+          for (std::int32_t x = 0; x < used; ++x, row += 3, out += 4) {
+            out[0] = row[0], out[1] = row[1], out[2] = row[2], out[3] = 255;
+          }
+        }
+        FillRow(band.Row(first + i), item.x + used, item.width - used);
       }
       ++a.rowsTaken;
     }
@@ -281,17 +253,16 @@ class PartPainter {
 
   // Passes over rows the bands have left behind, so the next row read is the one in place.
   void Skip(ActiveItem& a, std::int32_t count) {
-    std::vector<std::uint8_t> k(3 * static_cast<std::size_t>(a.decodedWidth)), w(k.size());
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(a.pixelBytes) *
+                                  static_cast<std::size_t>(a.decodedWidth));
     for (std::int32_t i = 0; i < count; ++i) {
-      std::uint8_t* pk = k.data();
-      a.rows->Read(&pk, 1);
-      if (a.white) {
-        std::uint8_t* pw = w.data();
-        a.white->Read(&pw, 1);
-      }
+      std::uint8_t* p = row.data();
+      a.rows->Read(&p, 1);
     }
     a.rowsTaken += count;
   }
+
+  int BandPixelBytes() const { return alpha_ ? 4 : 3; }
 
   void Draw(ActiveItem& a, Band& band) {
     const PlannedItem& item = *a.item;
@@ -311,7 +282,6 @@ class PartPainter {
         Failed(item, LoadStage(item), AsRuntimeError(std::current_exception()));
         a.failed = true;
         a.rows.reset();
-        a.white.reset();
         // Rows read before the damage stay; the rest of its place shows the background.
         for (std::int32_t y = std::max(y0, item.y + a.rowsTaken); y < y1; ++y) {
           FillRow(band.Row(y - top), item.x, item.width);
@@ -323,8 +293,7 @@ class PartPainter {
       FillRow(band.Row(y - top), item.x, item.width);
     }
     if (y1 >= decodedEnd && a.rows) {
-      a.rows.reset();
-      a.white.reset();  // every row it has is drawn: its file and buffers go now
+      a.rows.reset();  // every row it has is drawn: its file and buffers go now
       if (a.streaming) {
         a.streaming = false;
         --streaming_;

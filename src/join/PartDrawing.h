@@ -39,11 +39,6 @@ bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::si
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
               std::int32_t bandRows, const PartEvents& events, bool alpha = false);
 
-// Pixels with their own alpha (blue-green-red-alpha) from the same `width` pixels composited
-// over black (`k`) and over white (`w`), both 24-bit.
-void UnmixBlackAndWhite(const std::uint8_t* k, const std::uint8_t* w, std::uint8_t* out,
-                        std::int32_t width);
-
 // The rows of a band for a part of `width` pixels: about 4 MiB of pixels, at least one row.
 std::int32_t BandRowsFor(std::int32_t width, std::int32_t height);
 

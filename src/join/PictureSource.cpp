@@ -14,7 +14,8 @@ namespace {
 // Reads the whole of `rows` into a picture (used where a stretch or crop needs it whole).
 std::unique_ptr<platform::Bitmap> ReadWhole(platform::PictureRows& rows) {
   const auto& info = rows.Info();
-  auto picture = platform::Bitmap::CreateDib(info.width, info.height, 24);
+  auto picture = platform::Bitmap::CreateDib(info.width, info.height,
+                                             static_cast<std::uint16_t>(8 * rows.PixelBytes()));
   if (!picture) Raise(err::kOutOfMemory);
   for (std::int32_t y = rows.RowsRead(); y < info.height; ++y) {
     std::uint8_t* row = picture->TopRow(y);
@@ -36,6 +37,10 @@ std::unique_ptr<platform::PictureRows> PictureSource::OpenRowsOver(const std::st
   return OpenRows(path, hold);
 }
 
+std::unique_ptr<platform::PictureRows> PictureSource::OpenRowsWithAlpha(const std::string& path) {
+  return OpenRows(path, false);
+}
+
 std::unique_ptr<platform::PictureRows> PictureSource::ResampleRows(
     std::unique_ptr<platform::PictureRows> rows, std::int32_t width, std::int32_t height) {
   auto whole = ReadWhole(*rows);
@@ -50,11 +55,13 @@ std::unique_ptr<platform::PictureRows> PictureSource::CropRows(
     std::int32_t height) {
   auto whole = ReadWhole(*rows);
   rows.reset();
-  auto crop = platform::Bitmap::CreateDib(width, height, 24);
+  auto crop =
+      platform::Bitmap::CreateDib(width, height, static_cast<std::uint16_t>(whole->BitCount()));
   if (!crop) Raise(err::kOutOfMemory);
+  const auto n = static_cast<std::size_t>(whole->BitCount() / 8);
   for (std::int32_t r = 0; r < height; ++r) {
-    std::copy_n(whole->TopRow(y + r) + 3 * static_cast<std::size_t>(x),
-                3 * static_cast<std::size_t>(width), crop->TopRow(r));
+    std::copy_n(whole->TopRow(y + r) + n * static_cast<std::size_t>(x),
+                n * static_cast<std::size_t>(width), crop->TopRow(r));
   }
   return platform::HoldPictureRows(std::move(crop));
 }
@@ -98,6 +105,11 @@ std::unique_ptr<platform::PictureRows> FilePictureSource::OpenRowsOver(
     const std::string& path, bool hold, platform::RgbQuad background) {
   if (hold) return platform::HoldPictureRows(platform::LoadPicture(path, background));
   return platform::OpenPictureRows(path, background);
+}
+
+std::unique_ptr<platform::PictureRows> FilePictureSource::OpenRowsWithAlpha(
+    const std::string& path) {
+  return platform::OpenPictureRowsWithAlpha(path);
 }
 
 }  // namespace jx

@@ -24,6 +24,9 @@ class PictureSource {
   // The same with transparency composited over `background` instead of the usual colour.
   virtual std::unique_ptr<platform::PictureRows> OpenRowsOver(const std::string& path, bool hold,
                                                               platform::RgbQuad background);
+  // The rows with transparency kept: 4-byte rows with straight alpha where the picture has
+  // any (see PictureRows::PixelBytes). This default gives OpenRows' rows.
+  virtual std::unique_ptr<platform::PictureRows> OpenRowsWithAlpha(const std::string& path);
   // The rows of `rows` stretched to width x height. Raises like Resample.
   virtual std::unique_ptr<platform::PictureRows> ResampleRows(
       std::unique_ptr<platform::PictureRows> rows, std::int32_t width, std::int32_t height);
@@ -43,6 +46,7 @@ class FilePictureSource final : public PictureSource {
   std::unique_ptr<platform::PictureRows> OpenRows(const std::string& path, bool hold) override;
   std::unique_ptr<platform::PictureRows> OpenRowsOver(const std::string& path, bool hold,
                                                       platform::RgbQuad background) override;
+  std::unique_ptr<platform::PictureRows> OpenRowsWithAlpha(const std::string& path) override;
   std::unique_ptr<platform::PictureRows> ResampleRows(std::unique_ptr<platform::PictureRows> rows,
                                                       std::int32_t width,
                                                       std::int32_t height) override;

@@ -135,16 +135,31 @@ std::vector<std::vector<std::uint8_t>> DrawWhole(const RunPlan& run, std::size_t
   for (const PlannedRect& block : canvas.background) {
     for (std::int32_t y = block.y; y < block.y + block.height; ++y) fill(block.x, y, block.width);
   }
-  // The picture as placed, over `over`.
-  auto placed = [&](const PlannedItem& item, platform::RgbQuad over) {
-    auto picture = over == platform::kBackgroundColour ? platform::LoadPicture(item.path)
-                                                       : platform::LoadPicture(item.path, over);
+  // The picture as placed: over the background, or with its alpha (32-bit where it has any).
+  auto placed = [&](const PlannedItem& item) {
+    std::unique_ptr<platform::Bitmap> picture;
+    if (alpha) {
+      auto decoded = platform::OpenPictureRowsWithAlpha(item.path);
+      const auto& info = decoded->Info();
+      picture = platform::Bitmap::CreateDib(info.width, info.height,
+                                            static_cast<std::uint16_t>(8 * decoded->PixelBytes()));
+      for (std::int32_t y = 0; y < info.height; ++y) {
+        std::uint8_t* row = picture->TopRow(y);
+        decoded->Read(&row, 1);
+      }
+    } else {
+      picture = background == platform::kBackgroundColour
+                    ? platform::LoadPicture(item.path)
+                    : platform::LoadPicture(item.path, background);
+    }
+    const auto n = static_cast<std::size_t>(picture->BitCount() / 8);
     const PlannedRect& s = item.source;
     if (s.x != 0 || s.y != 0 || s.width != picture->Width() || s.height != picture->Height()) {
-      auto crop = platform::Bitmap::CreateDib(s.width, s.height, 24);
+      auto crop = platform::Bitmap::CreateDib(s.width, s.height,
+                                              static_cast<std::uint16_t>(picture->BitCount()));
       for (std::int32_t y = 0; y < s.height; ++y) {
-        std::memcpy(crop->TopRow(y), picture->TopRow(s.y + y) + 3 * static_cast<std::size_t>(s.x),
-                    3 * static_cast<std::size_t>(s.width));
+        std::memcpy(crop->TopRow(y), picture->TopRow(s.y + y) + n * static_cast<std::size_t>(s.x),
+                    n * static_cast<std::size_t>(s.width));
       }
       picture = std::move(crop);
     }
@@ -153,21 +168,18 @@ std::vector<std::vector<std::uint8_t>> DrawWhole(const RunPlan& run, std::size_t
   };
   for (const PlannedItem& item : run.plan.items) {
     if (!item.placed || item.canvas != static_cast<std::int32_t>(part)) continue;
-    if (alpha) {
-      const auto black = placed(item, {0, 0, 0, 0});
-      const auto white = placed(item, {255, 255, 255, 0});
-      for (std::int32_t y = 0; y < item.height; ++y) {
-        UnmixBlackAndWhite(black->TopRow(y), white->TopRow(y),
-                           rows[static_cast<std::size_t>(item.y + y)].data() +
-                               4 * static_cast<std::size_t>(item.x),
-                           item.width);
+    const auto picture = placed(item);
+    const auto n = static_cast<std::size_t>(picture->BitCount() / 8);
+    for (std::int32_t y = 0; y < item.height; ++y) {
+      std::uint8_t* out = rows[static_cast<std::size_t>(item.y + y)].data() +
+                          bpp * static_cast<std::size_t>(item.x);
+      const std::uint8_t* in = picture->TopRow(y);
+      if (n == bpp) {
+        std::memcpy(out, in, bpp * static_cast<std::size_t>(item.width));
+        continue;
       }
-    } else {
-      const auto picture = placed(item, background);
-      for (std::int32_t y = 0; y < item.height; ++y) {
-        std::memcpy(rows[static_cast<std::size_t>(item.y + y)].data() +
-                        3 * static_cast<std::size_t>(item.x),
-                    picture->TopRow(y), 3 * static_cast<std::size_t>(item.width));
+      for (std::int32_t x = 0; x < item.width; ++x, in += 3, out += 4) {
+        out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
       }
     }
   }

@@ -236,8 +236,10 @@ std::unique_ptr<Bitmap> BmpReader::ReadPicture() {
 }
 
 std::unique_ptr<Bitmap> BmpReader::DecodeWhole(const BmpLayout& l) {
-  auto picture = NewPicture(l.width, l.height, limits_);
-  if (l.compression == kRle8 || l.compression == kRle4) {
+  const bool rle = l.compression == kRle8 || l.compression == kRle4;
+  // Pixels a run-length picture skips are clear where alpha is kept.
+  auto picture = NewPicture(l.width, l.height, limits_, rle);
+  if (rle) {
     ReadRle(l, *picture);
   } else if (!ReadRows(l, *picture, l.alpha)) {
     // Alpha declared but zero everywhere: writers that fill no alpha mean an opaque picture.
@@ -267,11 +269,13 @@ namespace {
 // Turns one stored row (plain or bit-field) into blue-green-red.
 class RowConverter {
  public:
-  RowConverter(const BmpLayout& l, const Palette& palette, bool useAlpha, RgbQuad background)
+  RowConverter(const BmpLayout& l, const Palette& palette, bool useAlpha, RgbQuad background,
+               bool keepAlpha = false)
       : l_(l),
         palette_(palette),
         bg_(background),
         useAlpha_(useAlpha),
+        keepAlpha_(useAlpha && keepAlpha),
         plain32_(l.bitCount == 32 && !useAlpha && l.masks[0] == 0xFF0000 && l.masks[1] == 0xFF00 &&
                  l.masks[2] == 0xFF),
         red_(l.masks[0]),
@@ -281,6 +285,8 @@ class RowConverter {
 
   // Alpha values met so far, ORed together.
   std::uint32_t AlphaSeen() const { return alphaSeen_; }
+  // Of a converted pixel: 4 where alpha is used and kept.
+  int PixelBytes() const { return keepAlpha_ ? 4 : 3; }
 
   void operator()(const std::uint8_t* in, std::uint8_t* out) {
     const std::int32_t w = l_.width;
@@ -292,7 +298,8 @@ class RowConverter {
       for (std::int32_t x = 0; x < w; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
     } else {
       const bool wide = l_.bitCount == 32;
-      for (std::int32_t x = 0; x < w; ++x, out += 3) {
+      const std::size_t n = keepAlpha_ ? 4 : 3;
+      for (std::int32_t x = 0; x < w; ++x, out += n) {
         std::uint32_t p;
         if (wide) {
           p = U32(in);
@@ -307,6 +314,10 @@ class RowConverter {
         if (useAlpha_) {
           const std::uint8_t a = alpha_(p);
           alphaSeen_ |= a;
+          if (keepAlpha_) {
+            out[3] = a;
+            continue;
+          }
           out[0] = CompositeOverBackground(out[0], a, bg_.blue);
           out[1] = CompositeOverBackground(out[1], a, bg_.green);
           out[2] = CompositeOverBackground(out[2], a, bg_.red);
@@ -320,6 +331,7 @@ class RowConverter {
   const Palette& palette_;
   RgbQuad bg_;
   bool useAlpha_;
+  bool keepAlpha_;
   bool plain32_;
   Channel red_, green_, blue_, alpha_;
   std::uint32_t alphaSeen_ = 0;
@@ -372,12 +384,12 @@ bool AnyAlpha(ByteSource& source, const BmpLayout& l) {
 class BmpRowDecoder final : public RowDecoder {
  public:
   BmpRowDecoder(ByteSource& source, const BmpLayout& layout, const Palette& palette, bool useAlpha,
-                RgbQuad background)
-      : RowDecoder(layout.width, layout.height),
+                const ReadLimits& limits)
+      : RowDecoder(layout.width, layout.height, useAlpha && limits.keepAlpha ? 4 : 3),
         source_(source),
         l_(layout),
         palette_(palette),
-        convert_(l_, palette_, useAlpha, background),
+        convert_(l_, palette_, useAlpha, limits.background, limits.keepAlpha),
         stored_(static_cast<std::size_t>(StoredRowBytes(l_))),
         bandRows_(BandRows(l_)),
         band_(stored_ * std::size_t(bandRows_)) {}
@@ -422,7 +434,7 @@ std::unique_ptr<RowDecoder> BmpReader::StartRows() {
   if (l.bitCount <= 8) palette = ReadPalette(source_, l);
   // Alpha declared but zero everywhere means an opaque picture, as ReadPicture finds.
   const bool useAlpha = l.alpha && AnyAlpha(source_, l);
-  return std::make_unique<BmpRowDecoder>(source_, l, palette, useAlpha, limits_.background);
+  return std::make_unique<BmpRowDecoder>(source_, l, palette, useAlpha, limits_);
 }
 
 bool BmpReader::ReadRows(const BmpLayout& l, Bitmap& picture, bool useAlpha) {
@@ -467,24 +479,35 @@ void BmpReader::ReadRle(const BmpLayout& l, Bitmap& picture) {
   auto rowStart = [&](std::int32_t r) {
     return l.topDown ? picture.TopRow(r) : picture.TopRow(h - 1 - r);
   };
+  // Skipped pixels: the background, or clear.
+  auto Skipped = [&](std::uint8_t* p, std::size_t pixels) {
+    if (picture.BitCount() == 32) {
+      std::memset(p, 0, 4 * pixels);
+    } else {
+      FillBackground(p, pixels, limits_.background);
+    }
+  };
   std::uint8_t* rowPixels = rowStart(0);
+  const std::size_t n = static_cast<std::size_t>(picture.BitCount() / 8);
   auto put = [&](unsigned index) {
-    if (x < w) std::memcpy(rowPixels + 3 * std::size_t(x), &palette[index * 3], 3);
+    if (x < w) {
+      std::uint8_t* out = rowPixels + n * std::size_t(x);
+      std::memcpy(out, &palette[index * 3], 3);
+      if (n == 4) out[3] = 255;
+    }
     if (x <= w) ++x;  // past the row's end pixels are dropped; the cursor stops counting
   };
   // Background from the cursor to (toX, toRow), the cursor moving there.
   auto skipTo = [&](std::int64_t toX, std::int64_t toRow) {
     while (row < h && row < toRow) {
-      if (x < w)
-        FillBackground(rowStart(row) + 3 * std::size_t(x), std::size_t(w - x), limits_.background);
+      if (x < w) Skipped(rowStart(row) + n * std::size_t(x), std::size_t(w - x));
       ++row;
       x = 0;
     }
     if (row >= h) return;
     rowPixels = rowStart(row);
     const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(toX, w));
-    if (x < end)
-      FillBackground(rowStart(row) + 3 * std::size_t(x), std::size_t(end - x), limits_.background);
+    if (x < end) Skipped(rowStart(row) + n * std::size_t(x), std::size_t(end - x));
     x = static_cast<std::int32_t>(std::min<std::int64_t>(toX, std::int64_t{w} + 1));
   };
 

@@ -23,15 +23,17 @@ void CropRows::Read(std::uint8_t* const* rows, std::int32_t count) {
   if (count == 0) return;
   const bool wholeRows = x_ == 0 && info_.width == source_->Info().width;
   if (row_.empty() && (y_ > 0 || !wholeRows)) {
-    row_.resize(static_cast<std::size_t>(source_->Info().width) * 3);
+    row_.resize(static_cast<std::size_t>(source_->Info().width) *
+                static_cast<std::size_t>(source_->PixelBytes()));
   }
   std::uint8_t* scratch = row_.data();
   while (source_->RowsRead() < y_) source_->Read(&scratch, 1);
   if (wholeRows) {
     source_->Read(rows, count);
   } else {
-    const std::size_t offset = static_cast<std::size_t>(x_) * 3;
-    const std::size_t bytes = static_cast<std::size_t>(info_.width) * 3;
+    const auto n = static_cast<std::size_t>(source_->PixelBytes());
+    const std::size_t offset = static_cast<std::size_t>(x_) * n;
+    const std::size_t bytes = static_cast<std::size_t>(info_.width) * n;
     for (std::int32_t i = 0; i < count; ++i) {
       source_->Read(&scratch, 1);
       std::memcpy(rows[i], scratch + offset, bytes);

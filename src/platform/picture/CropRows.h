@@ -16,6 +16,7 @@ class CropRows final : public PictureRows {
            std::int32_t height);
 
   const PictureInfo& Info() const override { return info_; }
+  int PixelBytes() const override { return source_->PixelBytes(); }
   void Read(std::uint8_t* const* rows, std::int32_t count) override;
   std::int32_t RowsRead() const override { return next_; }
 

@@ -32,7 +32,12 @@ void Check(int status) {
   if (status == GIF_ERROR) FailInvalidPicture();
 }
 
-void FillBackground(std::uint8_t* p, std::size_t pixels, RgbQuad bg) {
+// `pixelBytes` 4: clear, with alpha 0.
+void FillBackground(std::uint8_t* p, std::size_t pixels, RgbQuad bg, int pixelBytes) {
+  if (pixelBytes == 4) {
+    std::memset(p, 0, 4 * pixels);
+    return;
+  }
   for (std::size_t i = 0; i < pixels; ++i, p += 3) {
     p[0] = bg.blue;
     p[1] = bg.green;
@@ -48,8 +53,11 @@ struct GifFrame {
   int screenWidth = 0, screenHeight = 0;
   int left = 0, top = 0, width = 0, height = 0;
   bool interlaced = false;
-  RgbQuad background = kBackgroundColour;       // around the frame and under its transparent entry
-  std::array<std::uint8_t, 256 * 3> palette{};  // indices past the map show black
+  RgbQuad background = kBackgroundColour;  // around the frame and under its transparent entry
+  // 3, or 4 where the picture has transparency and the reader keeps it.
+  int pixelBytes = 3;
+  // Blue-green-red-alpha; indices past the map show black.
+  std::array<std::uint8_t, 256 * 4> palette{};
   // The part of the frame that lies on the screen.
   int visibleLeft = 0, visibleRight = 0, visibleTop = 0, visibleBottom = 0;
   std::vector<GifPixelType> line;  // one frame row of indices
@@ -70,28 +78,29 @@ struct GifFrame {
   }
   // The screen's pixels of the frame row just read.
   void PutLine(std::uint8_t* screenRow) const {
-    std::uint8_t* out = screenRow + 3 * std::size_t(visibleLeft);
+    const auto n = static_cast<std::size_t>(pixelBytes);
+    std::uint8_t* out = screenRow + n * std::size_t(visibleLeft);
     if (wide) {
-      static constexpr std::uint8_t kBlack[3] = {0, 0, 0};
-      for (int x = visibleLeft; x < visibleRight; ++x, out += 3) {
+      static constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
+      for (int x = visibleLeft; x < visibleRight; ++x, out += n) {
         const std::uint16_t index = wideLine[std::size_t(x - left)];
-        std::memcpy(out, index < 256 ? &palette[index * 3u] : kBlack, 3);
+        std::memcpy(out, index < 256 ? &palette[index * 4u] : kBlack, n);
       }
       return;
     }
-    for (int x = visibleLeft; x < visibleRight; ++x, out += 3) {
-      std::memcpy(out, &palette[line[std::size_t(x - left)] * 3u], 3);
+    for (int x = visibleLeft; x < visibleRight; ++x, out += n) {
+      std::memcpy(out, &palette[line[std::size_t(x - left)] * 4u], n);
     }
   }
   // A screen row around the frame (`onFrame`: one the frame crosses, whose middle it gives).
   void PutSurround(std::uint8_t* screenRow, bool onFrame) const {
     if (!onFrame) {
-      FillBackground(screenRow, std::size_t(screenWidth), background);
+      FillBackground(screenRow, std::size_t(screenWidth), background, pixelBytes);
       return;
     }
-    FillBackground(screenRow, std::size_t(visibleLeft), background);
-    FillBackground(screenRow + 3 * std::size_t(visibleRight),
-                   std::size_t(screenWidth - visibleRight), background);
+    FillBackground(screenRow, std::size_t(visibleLeft), background, pixelBytes);
+    FillBackground(screenRow + std::size_t(pixelBytes) * std::size_t(visibleRight),
+                   std::size_t(screenWidth - visibleRight), background, pixelBytes);
   }
   bool OnFrame(int y) const { return y >= visibleTop && y < visibleBottom; }
 };
@@ -103,7 +112,8 @@ namespace {
 class GifRowDecoder final : public RowDecoder {
  public:
   explicit GifRowDecoder(std::unique_ptr<GifFrame> frame)
-      : RowDecoder(frame->screenWidth, frame->screenHeight), f_(std::move(frame)) {}
+      : RowDecoder(frame->screenWidth, frame->screenHeight, frame->pixelBytes),
+        f_(std::move(frame)) {}
 
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
     for (std::int32_t i = 0; i < count; ++i, ++next_) {
@@ -211,35 +221,45 @@ std::unique_ptr<GifFrame> GifReader::OpenFrame(bool whole) {
   const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
   if (map != nullptr && map->Colors != nullptr) {
     for (int i = 0; i < map->ColorCount && i < 256; ++i) {
-      f->palette[i * 3] = map->Colors[i].Blue;
-      f->palette[i * 3 + 1] = map->Colors[i].Green;
-      f->palette[i * 3 + 2] = map->Colors[i].Red;
+      f->palette[i * 4] = map->Colors[i].Blue;
+      f->palette[i * 4 + 1] = map->Colors[i].Green;
+      f->palette[i * 4 + 2] = map->Colors[i].Red;
     }
   } else {
     // No map at all: grey from black to white over as many entries as the code size gives.
     const int entries = 1 << std::clamp(codeSize(), 1, 8);
     for (int i = 0; i < entries; ++i) {
       const auto grey = static_cast<std::uint8_t>((i * 255 + (entries - 1) / 2) / (entries - 1));
-      std::fill_n(&f->palette[std::size_t(i) * 3], 3, grey);
+      std::fill_n(&f->palette[std::size_t(i) * 4], 3, grey);
     }
   }
-  f->background = limits_.background;
-  if (transparent >= 0) {
-    f->palette[transparent * 3] = limits_.background.blue;
-    f->palette[transparent * 3 + 1] = limits_.background.green;
-    f->palette[transparent * 3 + 2] = limits_.background.red;
-  }
+  for (std::size_t i = 0; i < 256; ++i) f->palette[i * 4 + 3] = 255;
   f->visibleLeft = std::min(f->left, f->screenWidth);
   f->visibleRight = std::min(f->left + f->width, f->screenWidth);
   f->visibleTop = std::min(f->top, f->screenHeight);
   f->visibleBottom = std::min(f->top + f->height, f->screenHeight);
+  const bool coversScreen = f->visibleLeft == 0 && f->visibleTop == 0 &&
+                            f->visibleRight == f->screenWidth &&
+                            f->visibleBottom == f->screenHeight;
+  if (limits_.keepAlpha && (transparent >= 0 || !coversScreen)) f->pixelBytes = 4;
+  f->background = limits_.background;
+  if (transparent >= 0) {
+    std::uint8_t* entry = &f->palette[std::size_t(transparent) * 4];
+    if (f->pixelBytes == 4) {
+      std::fill_n(entry, 4, std::uint8_t{0});
+    } else {
+      entry[0] = limits_.background.blue;
+      entry[1] = limits_.background.green;
+      entry[2] = limits_.background.red;
+    }
+  }
   f->line.resize(static_cast<std::size_t>(f->width));
   if (f->wide) f->wideLine.resize(f->line.size());
   return f;
 }
 
 std::unique_ptr<Bitmap> GifReader::Decode(GifFrame& f) {
-  auto picture = NewPicture(f.screenWidth, f.screenHeight, limits_);
+  auto picture = NewPicture(f.screenWidth, f.screenHeight, limits_, f.pixelBytes == 4);
   auto putLine = [&](int frameRow) {
     f.ReadLine();
     const int y = f.top + frameRow;

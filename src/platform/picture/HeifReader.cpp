@@ -167,13 +167,26 @@ std::unique_ptr<Bitmap> HeifReader::ReadPicture() {
   const int channels = alpha ? 4 : 3;
   if (pixels == nullptr || stride < width * channels) FailInvalidPicture();
 
-  auto picture = NewPicture(width, height, limits_);
+  auto picture = NewPicture(width, height, limits_, alpha);
   const bool premultiplied = heif_image_is_premultiplied_alpha(image.get()) != 0;
   const std::uint8_t bg[3] = {limits_.background.red, limits_.background.green,
                               limits_.background.blue};
+  const bool keep = picture->BitCount() == 32;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * stride;
     std::uint8_t* out = picture->TopRow(y);
+    if (keep) {
+      for (int x = 0; x < width; ++x, in += 4, out += 4) {
+        const std::uint8_t a = in[3];
+        for (int c = 0; c < 3; ++c) {
+          int v = in[c];
+          if (premultiplied) v = a == 0 ? 0 : std::min(255, (v * 255 + a / 2) / a);
+          out[2 - c] = static_cast<std::uint8_t>(v);
+        }
+        out[3] = a;
+      }
+      continue;
+    }
     for (int x = 0; x < width; ++x, in += channels, out += 3) {
       for (int c = 0; c < 3; ++c) {
         std::uint8_t v = in[c];

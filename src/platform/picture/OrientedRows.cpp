@@ -9,12 +9,14 @@ OrientedRows::OrientedRows(Bitmap& target, int orientation, std::int32_t storedW
     : target_(target),
       orientation_(orientation >= 1 && orientation <= 8 ? orientation : 1),
       width_(storedWidth),
-      height_(storedHeight) {
+      height_(storedHeight),
+      pixelBytes_(target.BitCount() / 8) {
   const std::ptrdiff_t stride = target.Stride();
+  const std::ptrdiff_t n = pixelBytes_;
   switch (orientation_) {
     case 2:
     case 3:
-      step_ = -3;
+      step_ = -n;
       break;
     case 5:
     case 6:
@@ -25,47 +27,45 @@ OrientedRows::OrientedRows(Bitmap& target, int orientation, std::int32_t storedW
       step_ = stride;
       break;
     default:
-      step_ = 3;
+      step_ = n;
       break;
   }
 }
 
 std::uint8_t* OrientedRows::Start(std::int32_t y) const {
+  const std::ptrdiff_t n = pixelBytes_;
   switch (orientation_) {
     case 2:
-      return target_.TopRow(y) + 3 * std::ptrdiff_t{width_ - 1};
+      return target_.TopRow(y) + n * std::ptrdiff_t{width_ - 1};
     case 3:
-      return target_.TopRow(height_ - 1 - y) + 3 * std::ptrdiff_t{width_ - 1};
+      return target_.TopRow(height_ - 1 - y) + n * std::ptrdiff_t{width_ - 1};
     case 4:
       return target_.TopRow(height_ - 1 - y);
     case 5:
-      return target_.TopRow(0) + 3 * std::ptrdiff_t{y};
+      return target_.TopRow(0) + n * std::ptrdiff_t{y};
     case 6:
-      return target_.TopRow(0) + 3 * std::ptrdiff_t{height_ - 1 - y};
+      return target_.TopRow(0) + n * std::ptrdiff_t{height_ - 1 - y};
     case 7:
-      return target_.TopRow(width_ - 1) + 3 * std::ptrdiff_t{height_ - 1 - y};
+      return target_.TopRow(width_ - 1) + n * std::ptrdiff_t{height_ - 1 - y};
     case 8:
-      return target_.TopRow(width_ - 1) + 3 * std::ptrdiff_t{y};
+      return target_.TopRow(width_ - 1) + n * std::ptrdiff_t{y};
     default:
       return target_.TopRow(y);
   }
 }
 
 std::uint8_t* OrientedRows::DirectRow(std::int32_t y) const {
-  return step_ == 3 ? Start(y) : nullptr;
+  return step_ == pixelBytes_ ? Start(y) : nullptr;
 }
 
 void OrientedRows::PutRow(std::int32_t y, const std::uint8_t* bgr) const {
   std::uint8_t* out = Start(y);
-  if (step_ == 3) {
-    std::memcpy(out, bgr, static_cast<std::size_t>(width_) * 3);
+  const auto n = static_cast<std::size_t>(pixelBytes_);
+  if (step_ == pixelBytes_) {
+    std::memcpy(out, bgr, static_cast<std::size_t>(width_) * n);
     return;
   }
-  for (std::int32_t x = 0; x < width_; ++x, bgr += 3, out += step_) {
-    out[0] = bgr[0];
-    out[1] = bgr[1];
-    out[2] = bgr[2];
-  }
+  for (std::int32_t x = 0; x < width_; ++x, bgr += n, out += step_) std::memcpy(out, bgr, n);
 }
 
 }  // namespace jx::platform

@@ -34,9 +34,11 @@ namespace {
 class HeldRows final : public RowDecoder {
  public:
   explicit HeldRows(std::unique_ptr<Bitmap> picture)
-      : RowDecoder(picture->Width(), picture->Height()), picture_(std::move(picture)) {}
+      : RowDecoder(picture->Width(), picture->Height(), picture->BitCount() / 8),
+        picture_(std::move(picture)) {}
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
-    const std::size_t bytes = static_cast<std::size_t>(Width()) * 3;
+    const std::size_t bytes =
+        static_cast<std::size_t>(Width()) * static_cast<std::size_t>(PixelBytes());
     for (std::int32_t i = 0; i < count; ++i) std::memcpy(rows[i], picture_->TopRow(next_++), bytes);
   }
 
@@ -101,10 +103,14 @@ void CheckPictureSize(std::int64_t width, std::int64_t height, const ReadLimits&
 }
 
 std::unique_ptr<Bitmap> NewPicture(std::int64_t width, std::int64_t height,
-                                   const ReadLimits& limits) {
+                                   const ReadLimits& limits, bool alpha) {
   CheckPictureSize(width, height, limits);
+  const std::uint16_t bits = alpha && limits.keepAlpha ? 32 : 24;
+  if (bits == 32 && Bitmap::RowBytes(width, 32) > limits.maxPixelBytes / height) {
+    FailPictureTooLarge();
+  }
   auto bitmap =
-      Bitmap::CreateDib(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 24);
+      Bitmap::CreateDib(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), bits);
   if (!bitmap) Raise(err::kOutOfMemory);
   return bitmap;
 }

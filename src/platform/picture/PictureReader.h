@@ -22,6 +22,9 @@ struct ReadLimits {
   std::int64_t maxRowBytes = std::numeric_limits<std::int32_t>::max();
   // What transparent pixels are composited over.
   RgbQuad background = kBackgroundColour;
+  // Transparency is kept instead: a picture that has any hands out blue-green-red-alpha rows
+  // with straight alpha (4 bytes a pixel); one that has none still gives 3-byte rows.
+  bool keepAlpha = false;
 };
 
 // Thrown by readers for data that is not a readable picture; the entry points turn it into
@@ -57,20 +60,25 @@ class RowDecoder {
   virtual ~RowDecoder() = default;
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
-  // Decodes the next `count` rows, Width() * 3 bytes each, into rows[0..count); callers never
-  // ask past Height(). Throws InvalidPictureData for damaged data; after that the decoder is
+  // 3 (blue-green-red), or 4 with straight alpha after them (see ReadLimits::keepAlpha).
+  int PixelBytes() const { return pixelBytes_; }
+  // Decodes the next `count` rows, Width() * PixelBytes() bytes each, into rows[0..count); callers
+  // never ask past Height(). Throws InvalidPictureData for damaged data; after that the decoder is
   // not used again.
   virtual void Read(std::uint8_t* const* rows, std::int32_t count) = 0;
 
  protected:
-  RowDecoder(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
+  RowDecoder(std::int32_t width, std::int32_t height, int pixelBytes = 3)
+      : width_(width), height_(height), pixelBytes_(pixelBytes) {}
 
  private:
   std::int32_t width_;
   std::int32_t height_;
+  int pixelBytes_;
 };
 
-// Rows handed out from a picture decoded whole (a 24-bit bitmap).
+// Rows handed out from a picture decoded whole (a 24-bit bitmap, or 32-bit with straight
+// alpha).
 std::unique_ptr<RowDecoder> HoldRows(std::unique_ptr<Bitmap> picture);
 
 // One picture format. A reader reads from its source's current position onwards; the header
@@ -107,8 +115,9 @@ void CheckRowSize(std::int64_t width, std::int64_t height, const ReadLimits& lim
 void CheckPictureSize(std::int64_t width, std::int64_t height, const ReadLimits& limits);
 
 // A zeroed 24-bit bitmap of that size after CheckPictureSize; raises 7 when memory cannot be had.
+// With `alpha` (the picture has transparency) and limits that keep it, 32-bit with alpha.
 std::unique_ptr<Bitmap> NewPicture(std::int64_t width, std::int64_t height,
-                                   const ReadLimits& limits);
+                                   const ReadLimits& limits, bool alpha = false);
 
 // Raises 481 "Picture too large (name)".
 [[noreturn]] void RaisePictureTooLarge(const std::string& fileName);
@@ -132,6 +141,19 @@ decltype(auto) WithPictureErrors(const std::string& fileName, Action&& action) {
 inline std::uint8_t CompositeOverBackground(std::uint8_t c, std::uint8_t a, std::uint8_t bg) {
   const unsigned x = unsigned{c} * a + unsigned{bg} * (255u - a) + 128u;
   return static_cast<std::uint8_t>((x + (x >> 8)) >> 8);
+}
+
+// One pixel of a picture with transparency, as the limits ask: straight blue-green-red-alpha
+// into 4 bytes when they keep alpha, else composited over their background into 3.
+inline void PutPixel(std::uint8_t* out, std::uint8_t b, std::uint8_t g, std::uint8_t r,
+                     std::uint8_t a, const ReadLimits& limits) {
+  if (limits.keepAlpha) {
+    out[0] = b, out[1] = g, out[2] = r, out[3] = a;
+    return;
+  }
+  out[0] = CompositeOverBackground(b, a, limits.background.blue);
+  out[1] = CompositeOverBackground(g, a, limits.background.green);
+  out[2] = CompositeOverBackground(r, a, limits.background.red);
 }
 
 }  // namespace jx::platform

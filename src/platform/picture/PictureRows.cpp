@@ -15,10 +15,11 @@ namespace {
 class DecodedPictureRows final : public PictureRows {
  public:
   DecodedPictureRows(std::unique_ptr<ByteSource> source, std::string name,
-                     RgbQuad background = kBackgroundColour)
+                     RgbQuad background = kBackgroundColour, bool keepAlpha = false)
       : source_(std::move(source)), name_(std::move(name)) {
     ReadLimits limits;
     limits.background = background;
+    limits.keepAlpha = keepAlpha;
     WithPictureErrors(name_, [this, &limits] {
       const std::uint64_t start = source_->Position();
       // The probe's reader gives bitsPerPixel as ProbePicture does; a second reader decodes.
@@ -37,6 +38,7 @@ class DecodedPictureRows final : public PictureRows {
   }
 
   const PictureInfo& Info() const override { return info_; }
+  int PixelBytes() const override { return decoder_->PixelBytes(); }
 
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
     if (count < 0 || count > info_.height - next_) Raise(err::kInvalidCall);
@@ -68,12 +70,14 @@ class DecodedPictureRows final : public PictureRows {
 class HeldPictureRows final : public PictureRows {
  public:
   explicit HeldPictureRows(std::unique_ptr<Bitmap> picture) : picture_(std::move(picture)) {
-    info_ = {picture_->Width(), picture_->Height(), 24};
+    info_ = {picture_->Width(), picture_->Height(), picture_->BitCount()};
   }
   const PictureInfo& Info() const override { return info_; }
+  int PixelBytes() const override { return picture_->BitCount() / 8; }
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
     if (count < 0 || count > info_.height - next_) Raise(err::kInvalidCall);
-    const std::size_t bytes = static_cast<std::size_t>(info_.width) * 3;
+    const std::size_t bytes =
+        static_cast<std::size_t>(info_.width) * static_cast<std::size_t>(PixelBytes());
     for (std::int32_t i = 0; i < count; ++i) std::memcpy(rows[i], picture_->TopRow(next_++), bytes);
   }
   std::int32_t RowsRead() const override { return next_; }
@@ -87,7 +91,9 @@ class HeldPictureRows final : public PictureRows {
 }  // namespace
 
 std::unique_ptr<PictureRows> HoldPictureRows(std::unique_ptr<Bitmap> picture) {
-  if (!picture || picture->BitCount() != 24) Raise(err::kInvalidCall);
+  if (!picture || (picture->BitCount() != 24 && picture->BitCount() != 32)) {
+    Raise(err::kInvalidCall);
+  }
   return std::make_unique<HeldPictureRows>(std::move(picture));
 }
 
@@ -99,6 +105,13 @@ std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path, RgbQuad ba
   std::string name = PictureDisplayName(path);
   auto file = OpenPictureFile(path, name);
   return std::make_unique<DecodedPictureRows>(std::move(file), std::move(name), background);
+}
+
+std::unique_ptr<PictureRows> OpenPictureRowsWithAlpha(const std::string& path) {
+  std::string name = PictureDisplayName(path);
+  auto file = OpenPictureFile(path, name);
+  return std::make_unique<DecodedPictureRows>(std::move(file), std::move(name), kBackgroundColour,
+                                              true);
 }
 
 std::unique_ptr<PictureRows> OpenPictureRowsData(const std::uint8_t* data, std::size_t size,

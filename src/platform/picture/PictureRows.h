@@ -19,8 +19,11 @@ class PictureRows {
   virtual ~PictureRows() = default;
   // The upright size; bitsPerPixel as the probe gives it.
   virtual const PictureInfo& Info() const = 0;
-  // Decodes the next `count` rows, each Info().width * 3 bytes, into rows[0..count). Raises
-  // 481 naming the file for damaged data, 7 when memory runs out. Asking past the last row
+  // 3 (blue-green-red), or 4 with straight alpha after them: rows opened to keep alpha, of a
+  // picture that has transparency.
+  virtual int PixelBytes() const { return 3; }
+  // Decodes the next `count` rows, each Info().width * PixelBytes() bytes, into rows[0..count).
+  // Raises 481 naming the file for damaged data, 7 when memory runs out. Asking past the last row
   // raises 5.
   virtual void Read(std::uint8_t* const* rows, std::int32_t count) = 0;
   // Rows handed out so far.
@@ -35,12 +38,15 @@ class PictureRows {
 std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path);
 // The same with transparency composited over `background`.
 std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path, RgbQuad background);
+// The same with transparency kept: a picture that has any gives 4-byte rows (see PixelBytes).
+std::unique_ptr<PictureRows> OpenPictureRowsWithAlpha(const std::string& path);
 
 // The same for a picture held in memory (kept alive by the caller); `name` is what errors show.
 std::unique_ptr<PictureRows> OpenPictureRowsData(const std::uint8_t* data, std::size_t size,
                                                  const std::string& name);
 
-// Rows handed out from a picture already decoded whole (bottom-up 24-bit).
+// Rows handed out from a picture already decoded whole (bottom-up 24-bit, or 32-bit with
+// straight alpha).
 std::unique_ptr<PictureRows> HoldPictureRows(std::unique_ptr<Bitmap> picture);
 
 }  // namespace jx::platform

@@ -44,9 +44,9 @@ struct PngDecoder {
   png_infop info = nullptr;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
-  int channels = 0;                        // 3 (blue, green, red) or 4 (with alpha)
-  RgbQuad background = kBackgroundColour;  // what alpha is composited over
-  PngMessage message;                      // libpng's words for the damage
+  int channels = 0;    // 3 (blue, green, red) or 4 (with alpha)
+  ReadLimits limits;   // what alpha is composited over, or whether it is kept
+  PngMessage message;  // libpng's words for the damage
   PngDecoder() = default;
   PngDecoder(const PngDecoder&) = delete;
   PngDecoder& operator=(const PngDecoder&) = delete;
@@ -61,6 +61,7 @@ struct PngRowTarget {
   Bitmap* picture;
   png_bytep row;  // one decoded row: width * channels bytes
   int channels;
+  int outBytes;  // of a pixel of `picture`
 };
 
 bool ReadHeaderSafe(PngDecoder* d) {
@@ -92,15 +93,16 @@ bool SetTransformsSafe(PngDecoder* d, size_t* rowBytes) {
   return true;
 }
 
-// `count` decoded pixels to every `xStep`th pixel of `out`, alpha over the background.
+// `count` decoded pixels to every `xStep`th pixel of `out`, alpha over the background or kept
+// (`outBytes` 4).
 void PlaceRow(const png_byte* in, int channels, std::uint8_t* out, std::uint32_t xStep,
-              std::uint32_t count, RgbQuad background) {
-  const std::size_t step = 3 * std::size_t{xStep};
+              std::uint32_t count, const ReadLimits& limits, int outBytes) {
+  const std::size_t step = static_cast<std::size_t>(outBytes) * xStep;
+  if (channels == outBytes && xStep == 1) {
+    std::memcpy(out, in, static_cast<std::size_t>(outBytes) * count);
+    return;
+  }
   if (channels == 3) {
-    if (xStep == 1) {
-      std::memcpy(out, in, 3 * std::size_t{count});
-      return;
-    }
     for (std::uint32_t i = 0; i < count; ++i, in += 3, out += step) {
       out[0] = in[0];
       out[1] = in[1];
@@ -108,12 +110,8 @@ void PlaceRow(const png_byte* in, int channels, std::uint8_t* out, std::uint32_t
     }
     return;
   }
-  const std::uint8_t bg[3] = {background.blue, background.green, background.red};
   for (std::uint32_t i = 0; i < count; ++i, in += 4, out += step) {
-    const std::uint8_t a = in[3];
-    out[0] = CompositeOverBackground(in[0], a, bg[0]);
-    out[1] = CompositeOverBackground(in[1], a, bg[1]);
-    out[2] = CompositeOverBackground(in[2], a, bg[2]);
+    PutPixel(out, in[0], in[1], in[2], in[3], limits);
   }
 }
 
@@ -125,7 +123,7 @@ bool ReadRowsSafe(PngDecoder* d, const PngRowTarget* t) {
     for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(d->png, t->row, nullptr);
       PlaceRow(t->row, t->channels, t->picture->TopRow(static_cast<std::int32_t>(y)), 1, width,
-               d->background);
+               d->limits, t->outBytes);
     }
     return true;
   }
@@ -138,8 +136,9 @@ bool ReadRowsSafe(PngDecoder* d, const PngRowTarget* t) {
       png_read_row(d->png, t->row, nullptr);
       const png_uint_32 y = PNG_PASS_START_ROW(pass) + (r << PNG_PASS_ROW_SHIFT(pass));
       PlaceRow(t->row, t->channels,
-               t->picture->TopRow(static_cast<std::int32_t>(y)) + 3 * PNG_PASS_START_COL(pass),
-               1u << PNG_PASS_COL_SHIFT(pass), cols, d->background);
+               t->picture->TopRow(static_cast<std::int32_t>(y)) +
+                   static_cast<std::size_t>(t->outBytes) * PNG_PASS_START_COL(pass),
+               1u << PNG_PASS_COL_SHIFT(pass), cols, d->limits, t->outBytes);
     }
   }
   return true;
@@ -150,12 +149,13 @@ bool ReadRowsSafe(PngDecoder* d, const PngRowTarget* t) {
 bool ReadNextRowsSafe(PngDecoder* d, std::uint8_t* const* rows, std::int32_t count,
                       png_bytep scratch) {
   if (setjmp(png_jmpbuf(d->png))) return false;
+  const bool direct = d->channels == 3 || d->limits.keepAlpha;
   for (std::int32_t i = 0; i < count; ++i) {
-    if (d->channels == 3) {
+    if (direct) {
       png_read_row(d->png, rows[i], nullptr);
     } else {
       png_read_row(d->png, scratch, nullptr);
-      PlaceRow(scratch, d->channels, rows[i], 1, d->width, d->background);
+      PlaceRow(scratch, d->channels, rows[i], 1, d->width, d->limits, 3);
     }
   }
   return true;
@@ -169,9 +169,10 @@ std::int64_t DecoderRowBytes(std::int64_t width, int bitDepth) {
 class PngRowDecoder final : public RowDecoder {
  public:
   explicit PngRowDecoder(std::unique_ptr<PngDecoder> d)
-      : RowDecoder(static_cast<std::int32_t>(d->width), static_cast<std::int32_t>(d->height)),
+      : RowDecoder(static_cast<std::int32_t>(d->width), static_cast<std::int32_t>(d->height),
+                   d->limits.keepAlpha ? d->channels : 3),
         d_(std::move(d)) {
-    if (d_->channels == 4) scratch_.resize(std::size_t{d_->width} * 4);
+    if (d_->channels == 4 && !d_->limits.keepAlpha) scratch_.resize(std::size_t{d_->width} * 4);
   }
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
     if (!ReadNextRowsSafe(d_.get(), rows, count, scratch_.data()))
@@ -224,7 +225,7 @@ PictureInfo PngReader::ReadInfo() {
 std::unique_ptr<PngDecoder> PngReader::Open(bool whole) {
   const std::uint64_t fileBytes = BytesAhead(source_);
   auto d = std::make_unique<PngDecoder>();
-  d->background = limits_.background;
+  d->limits = limits_;
   d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d->message, PngError, PngWarning);
   if (d->png == nullptr) FailInvalidPicture();
   d->info = png_create_info_struct(d->png);
@@ -254,9 +255,9 @@ std::unique_ptr<Bitmap> PngReader::ReadPicture() {
 }
 
 std::unique_ptr<Bitmap> PngReader::Decode(std::unique_ptr<PngDecoder> d) {
-  auto picture = NewPicture(d->width, d->height, limits_);
+  auto picture = NewPicture(d->width, d->height, limits_, d->channels == 4);
   std::vector<png_byte> row(std::size_t{d->width} * static_cast<std::size_t>(d->channels));
-  const PngRowTarget target{picture.get(), row.data(), d->channels};
+  const PngRowTarget target{picture.get(), row.data(), d->channels, picture->BitCount() / 8};
   if (!ReadRowsSafe(d.get(), &target)) FailInvalidPicture(d->message.text);
   return picture;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/RuntimeError.h"
+#include "platform/picture/PremultipliedAlpha.h"
 #include "platform/picture/ResampleWeights.h"
 
 namespace jx::platform {
@@ -14,6 +15,7 @@ using resample::kWeightBits;
 
 struct ResampleRows::State {
   Footprint fx, fy;
+  int n = 3;  // bytes of a pixel: 4 with alpha
   // Some weight is negative, so that sums may leave 0..255 and are clamped, or finer than
   // usual: the sums are kept in 64 bits.
   bool signedSums = false;
@@ -42,8 +44,9 @@ ResampleRows::ResampleRows(std::unique_ptr<PictureRows> source, std::int32_t wid
     s.fy = resample::AxisFootprint(in.height, height);
     s.signedSums =
         s.fx.negative || s.fy.negative || s.fx.bits != kWeightBits || s.fy.bits != kWeightBits;
-    const std::size_t rowSums = 3 * static_cast<std::size_t>(width);
-    s.sourceRow.resize(3 * static_cast<std::size_t>(in.width));
+    s.n = source_->PixelBytes();
+    const std::size_t rowSums = static_cast<std::size_t>(s.n) * static_cast<std::size_t>(width);
+    s.sourceRow.resize(static_cast<std::size_t>(s.n) * static_cast<std::size_t>(in.width));
     s.cache.resize(State::kSlots * rowSums);
     if (s.signedSums) {
       s.signedTotals.resize(rowSums);
@@ -65,7 +68,7 @@ void ResampleRows::Read(std::uint8_t* const* rows, std::int32_t count) {
     return;
   }
   State& s = *state_;
-  const std::size_t rowSums = 3 * static_cast<std::size_t>(info_.width);
+  const std::size_t rowSums = static_cast<std::size_t>(s.n) * static_cast<std::size_t>(info_.width);
   // Source row y resampled along the row, reading the source up to it.
   auto rowOf = [&](std::int32_t y) -> const std::int32_t* {
     int slot = 0;
@@ -77,8 +80,18 @@ void ResampleRows::Read(std::uint8_t* const* rows, std::int32_t count) {
     while (source_->RowsRead() <= y) source_->Read(&scratch, 1);
     s.cached[slot] = y;
     std::int32_t* row = s.cache.data() + slot * rowSums;
-    resample::HorizontalRow(scratch, s.fx, info_.width, row);
+    if (s.n == 4) {
+      PremultiplyAlpha(scratch, source_->Info().width);
+      resample::HorizontalRow4(scratch, s.fx, info_.width, row);
+    } else {
+      resample::HorizontalRow(scratch, s.fx, info_.width, row);
+    }
     return row;
+  };
+  // Rows with alpha go back to straight colours.
+  auto finish = [&](std::uint8_t* out) {
+    if (s.n != 4) return;
+    for (std::int32_t x = 0; x < info_.width; ++x) UnmultiplyAlpha(out + 4 * std::size_t(x));
   };
   for (std::int32_t i = 0; i < count; ++i, ++next_) {
     const std::int32_t oy = next_;
@@ -99,6 +112,7 @@ void ResampleRows::Read(std::uint8_t* const* rows, std::int32_t count) {
       for (std::size_t j = 0; j < rowSums; ++j) {
         out[j] = static_cast<std::uint8_t>((s.sums[j] + kHalf) >> (2 * kWeightBits));
       }
+      finish(out);
       continue;
     }
     std::fill(s.signedTotals.begin(), s.signedTotals.end(), 0);
@@ -114,6 +128,7 @@ void ResampleRows::Read(std::uint8_t* const* rows, std::int32_t count) {
       const std::int64_t v = (s.signedTotals[j] + half) >> shift;
       out[j] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
     }
+    finish(out);
   }
 }
 

@@ -147,4 +147,23 @@ void HorizontalRow(const std::uint8_t* in, const Footprint& fx, std::int32_t out
   }
 }
 
+void HorizontalRow4(const std::uint8_t* in, const Footprint& fx, std::int32_t outWidth,
+                    std::int32_t* out) {
+  for (std::int32_t o = 0; o < outWidth; ++o, out += 4) {
+    const std::uint8_t* p = in + 4 * std::size_t(fx.first[o]);
+    std::int32_t b = 0, g = 0, r = 0, a = 0;
+    for (std::uint32_t k = fx.offset[o]; k < fx.offset[o + 1]; ++k, p += 4) {
+      const std::int32_t w = fx.weights[k];
+      b += p[0] * w;
+      g += p[1] * w;
+      r += p[2] * w;
+      a += p[3] * w;
+    }
+    out[0] = b;
+    out[1] = g;
+    out[2] = r;
+    out[3] = a;
+  }
+}
+
 }  // namespace jx::platform::resample

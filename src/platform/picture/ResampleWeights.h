@@ -35,5 +35,8 @@ Footprint AxisFootprint(std::int64_t sourceSize, std::int64_t outputSize);
 // weighted sum of 8-bit values (between 0 and 255 << fx.bits without negative weights).
 void HorizontalRow(const std::uint8_t* in, const Footprint& fx, std::int32_t outWidth,
                    std::int32_t* out);
+// The same for blue-green-red-alpha rows: four sums per output pixel.
+void HorizontalRow4(const std::uint8_t* in, const Footprint& fx, std::int32_t outWidth,
+                    std::int32_t* out);
 
 }  // namespace jx::platform::resample

@@ -72,7 +72,7 @@ struct OptionsDeleter {
 // The kinds of picture libtiff's RGBA conversion refuses that we unpack ourselves: unsigned
 // samples of 1 to 16 bits, grey, palette or RGB, with or without alpha, in any compression
 // libtiff decodes. Null for anything else.
-std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, RgbQuad background) {
+std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, const ReadLimits& limits) {
   std::uint16_t bits = 0, samples = 0, format = 0, planar = 0, compression = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -137,7 +137,8 @@ std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, RgbQuad background) {
       !TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) {
     return nullptr;
   }
-  return std::make_unique<TiffSamples>(layout, red, green, blue, background);
+  return std::make_unique<TiffSamples>(layout, red, green, blue, limits.background,
+                                       limits.keepAlpha);
 }
 
 }  // namespace
@@ -156,6 +157,7 @@ struct TiffDecoder {
     if (tiff != nullptr) TIFFClose(tiff);
   }
   bool Alpha() const { return begun ? image.alpha != 0 : samples->HasAlpha(); }
+  int pixelBytes = 3;  // of a decoded pixel: 4 where alpha is kept
 };
 
 namespace {
@@ -168,7 +170,8 @@ class TiffRows {
   TiffRows(TiffDecoder& d, const ReadLimits& limits)
       : d_(d),
         tif_(d.tiff),
-        bg_{limits.background.blue, limits.background.green, limits.background.red} {
+        bg_{limits.background.blue, limits.background.green, limits.background.red},
+        n_(static_cast<std::size_t>(d.pixelBytes)) {
     tiled_ = TIFFIsTiled(tif_) != 0;
     std::uint32_t chunkHeight = 0;
     if (tiled_) {
@@ -254,9 +257,17 @@ class TiffRows {
     const std::uint32_t inBand = next_ - bandTop_;
     if (d_.begun) {
       const std::uint32_t* in = raster_.data() + std::size_t{inBand} * d_.width;
-      for (std::uint32_t x = 0; x < d_.width; ++x, ++in, bgr += 3) {
+      for (std::uint32_t x = 0; x < d_.width; ++x, ++in, bgr += n_) {
         const std::uint32_t p = *in;
         const auto a = static_cast<std::uint8_t>(TIFFGetA(p));
+        if (n_ == 4) {
+          bgr[0] = static_cast<std::uint8_t>(TIFFGetB(p));
+          bgr[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+          bgr[2] = static_cast<std::uint8_t>(TIFFGetR(p));
+          bgr[3] = a;
+          UnmultiplyAlpha(bgr);
+          continue;
+        }
         // libtiff hands out colours multiplied by their alpha.
         bgr[0] = CompositePremultiplied(static_cast<std::uint8_t>(TIFFGetB(p)), a, bg_[0]);
         bgr[1] = CompositePremultiplied(static_cast<std::uint8_t>(TIFFGetG(p)), a, bg_[1]);
@@ -270,7 +281,7 @@ class TiffRows {
           planes[p] = Chunk(p, c) + offset;
         }
         const std::uint32_t x = c * chunkWidth_;
-        d_.samples->Convert(planes, std::min(chunkWidth_, d_.width - x), bgr + 3 * std::size_t{x});
+        d_.samples->Convert(planes, std::min(chunkWidth_, d_.width - x), bgr + n_ * std::size_t{x});
       }
     }
     ++next_;
@@ -334,6 +345,7 @@ class TiffRows {
   TiffDecoder& d_;
   TIFF* tif_;
   std::uint8_t bg_[3];
+  std::size_t n_;  // bytes of a pixel handed out
   bool tiled_ = false;
   bool byRow_ = false;
   std::uint32_t chunkWidth_ = 0, chunkHeight_ = 0;  // a tile, or a strip's rows (whole width)
@@ -356,7 +368,8 @@ std::int64_t MaxBuffer(const ReadLimits& limits) {
 class TiffRowDecoder final : public RowDecoder {
  public:
   TiffRowDecoder(TiffDecoder& d, const ReadLimits& limits)
-      : RowDecoder(static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height)),
+      : RowDecoder(static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height),
+                   d.pixelBytes),
         rows_(d, limits) {
     rows_.Allocate(MaxBuffer(limits));
   }
@@ -412,13 +425,21 @@ void TiffReader::Open() {
   TIFFGetFieldDefaulted(d.tiff, TIFFTAG_ORIENTATION, &orientation);
   d.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
   char message[1024] = {};
-  if (TIFFRGBAImageOK(d.tiff, message) && TIFFRGBAImageBegin(&d.image, d.tiff, 1, message)) {
-    d.begun = true;
-    if (d.image.width != d.width || d.image.height != d.height) FailInvalidPicture();
-  } else {
-    d.samples = OwnSamples(d.tiff, limits_.background);
-    if (!d.samples) FailInvalidPicture();
+  // Alpha kept exactly: libtiff's conversion multiplies colours by it, our unpacking does not.
+  if (limits_.keepAlpha) {
+    d.samples = OwnSamples(d.tiff, limits_);
+    if (d.samples && !d.samples->HasAlpha()) d.samples.reset();
   }
+  if (!d.samples) {
+    if (TIFFRGBAImageOK(d.tiff, message) && TIFFRGBAImageBegin(&d.image, d.tiff, 1, message)) {
+      d.begun = true;
+      if (d.image.width != d.width || d.image.height != d.height) FailInvalidPicture();
+    } else {
+      d.samples = OwnSamples(d.tiff, limits_);
+      if (!d.samples) FailInvalidPicture();
+    }
+  }
+  if (limits_.keepAlpha && d.Alpha()) d.pixelBytes = 4;
   // Rows decoded, as stored or as libtiff converts them, fit the row limit too.
   CheckRowSize(d.width, d.height, limits_,
                static_cast<std::int64_t>(std::min<std::uint64_t>(
@@ -438,13 +459,14 @@ std::unique_ptr<Bitmap> TiffReader::Decode() {
   TiffDecoder& d = *decoder_;
   std::int64_t w = d.width, h = d.height;
   if (OrientedRows::SwapsSides(d.orientation)) std::swap(w, h);
-  auto picture = NewPicture(w, h, limits_);
+  auto picture = NewPicture(w, h, limits_, d.pixelBytes == 4);
   const auto width = static_cast<std::int32_t>(d.width);
   const auto height = static_cast<std::int32_t>(d.height);
   const OrientedRows placed(*picture, d.orientation, width, height);
   TiffRows rows(d, limits_);
   rows.Allocate(MaxBuffer(limits_));
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) *
+                                static_cast<std::size_t>(d.pixelBytes));
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* direct = placed.DirectRow(y);
     if (!rows.Next(direct != nullptr ? direct : row.data())) FailInvalidPicture();

@@ -8,10 +8,11 @@
 namespace jx::platform {
 
 TiffSamples::TiffSamples(const Layout& layout, const std::uint16_t* red, const std::uint16_t* green,
-                         const std::uint16_t* blue, RgbQuad background)
+                         const std::uint16_t* blue, RgbQuad background, bool keepAlpha)
     : layout_(layout),
       max_((std::uint32_t{1} << layout.bits) - 1),
-      background_{background.blue, background.green, background.red} {
+      background_{background.blue, background.green, background.red},
+      keepAlpha_(keepAlpha) {
   if (layout_.bits < 1 || layout_.bits > 16 ||
       (layout_.samplesPerPixel != 0 && layout_.samplesPerPixel < Planes())) {
     FailInvalidPicture();
@@ -74,7 +75,8 @@ void TiffSamples::Convert(const std::uint8_t* const* planes, std::uint32_t count
     return together ? Sample(planes[0], x * step + static_cast<std::size_t>(c))
                     : Sample(planes[c], x);
   };
-  for (std::uint32_t x = 0; x < count; ++x, bgr += 3) {
+  const int n = PixelBytes();
+  for (std::uint32_t x = 0; x < count; ++x, bgr += n) {
     switch (layout_.colour) {
       case Colour::kMinIsBlack:
         bgr[0] = bgr[1] = bgr[2] = scale_[sample(x, 0)];
@@ -93,6 +95,11 @@ void TiffSamples::Convert(const std::uint8_t* const* planes, std::uint32_t count
     }
     if (layout_.alpha == Alpha::kNone) continue;
     const std::uint8_t a = scale_[sample(x, channels)];
+    if (n == 4) {
+      bgr[3] = a;
+      if (layout_.alpha == Alpha::kAssociated) UnmultiplyAlpha(bgr);
+      continue;
+    }
     for (int c = 0; c < 3; ++c) {
       bgr[c] = layout_.alpha == Alpha::kAssociated
                    ? CompositePremultiplied(bgr[c], a, background_[c])

@@ -29,19 +29,23 @@ class TiffSamples {
 
   // For a palette, `red`, `green` and `blue` hold 2^bits entries each: 16-bit values, or 8-bit
   // ones when no entry passes 255 (as old files wrote them).
+  // With `keepAlpha` a picture with alpha converts to blue-green-red-alpha with straight alpha
+  // instead of composited.
   TiffSamples(const Layout& layout, const std::uint16_t* red, const std::uint16_t* green,
-              const std::uint16_t* blue, RgbQuad background);
+              const std::uint16_t* blue, RgbQuad background, bool keepAlpha = false);
 
   int ColourChannels() const { return layout_.colour == Colour::kRgb ? 3 : 1; }
   // Planes read when each sample has its own: the colour channels, then alpha.
   int Planes() const { return ColourChannels() + (layout_.alpha != Alpha::kNone ? 1 : 0); }
   bool HasAlpha() const { return layout_.alpha != Alpha::kNone; }
+  // Of a converted pixel: 4 where alpha is kept, else 3.
+  int PixelBytes() const { return keepAlpha_ && HasAlpha() ? 4 : 3; }
   // The bytes of a row of `pixels` in one plane (in the only plane when samples are together).
   std::uint64_t RowBytes(std::uint64_t pixels) const;
 
-  // Converts `count` pixels to blue-green-red. Samples together: planes[0] holds them; else
-  // planes[0 .. Planes()) hold the colour channels and then alpha. Each row must hold
-  // RowBytes(count) bytes.
+  // Converts `count` pixels to blue-green-red (PixelBytes() each). Samples together: planes[0]
+  // holds them; else planes[0 .. Planes()) hold the colour channels and then alpha. Each row must
+  // hold RowBytes(count) bytes.
   void Convert(const std::uint8_t* const* planes, std::uint32_t count, std::uint8_t* bgr) const;
 
  private:
@@ -52,6 +56,7 @@ class TiffSamples {
   std::vector<std::uint8_t> scale_;                   // sample value to 8 bits
   std::vector<std::array<std::uint8_t, 3>> palette_;  // index to blue, green, red
   std::uint8_t background_[3];                        // blue, green, red
+  bool keepAlpha_;
 };
 
 }  // namespace jx::platform

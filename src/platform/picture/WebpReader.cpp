@@ -139,8 +139,8 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
   CheckWebpClaim(static_cast<std::uint64_t>(canvasWidth), static_cast<std::uint64_t>(canvasHeight),
                  !animated && config.input.format == 1, data.size());
 
-  auto picture = NewPicture(w, h, limits_);
   const bool wholeCanvas = f.width == canvasWidth && f.height == canvasHeight;
+  auto picture = NewPicture(w, h, limits_, config.input.has_alpha || !wholeCanvas);
   if (orientation == 1 && wholeCanvas && !config.input.has_alpha) {
     // Straight into the bitmap: flipped, the decoder's rows come bottom-up as the bitmap's are.
     config.output.colorspace = MODE_BGR;
@@ -161,18 +161,19 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
   }
   const WebPRGBABuffer& out = config.output.u.RGBA;
   const OrientedRows rows(*picture, orientation, canvasWidth, canvasHeight);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(canvasWidth) * 3);
-  const std::uint8_t bg[3] = {limits_.background.blue, limits_.background.green,
-                              limits_.background.red};
+  const auto n = static_cast<std::size_t>(picture->BitCount() / 8);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(canvasWidth) * n);
+  // Around the frame: the background, or clear where alpha is kept.
+  const std::uint8_t bg[4] = {limits_.background.blue, limits_.background.green,
+                              limits_.background.red, 0};
+  const std::uint8_t clear[4] = {0, 0, 0, 0};
   for (std::int32_t y = 0; y < canvasHeight; ++y) {
-    for (std::size_t x = 0; x < row.size(); x += 3) std::memcpy(&row[x], bg, 3);
+    for (std::size_t x = 0; x < row.size(); x += n) std::memcpy(&row[x], n == 4 ? clear : bg, n);
     if (y >= f.y_offset && y < f.y_offset + f.height) {
       const std::uint8_t* in = out.rgba + static_cast<std::size_t>(y - f.y_offset) * out.stride;
-      std::uint8_t* dst = row.data() + static_cast<std::size_t>(f.x_offset) * 3;
-      for (int x = 0; x < f.width; ++x, in += 4, dst += 3) {
-        dst[0] = CompositeOverBackground(in[0], in[3], bg[0]);
-        dst[1] = CompositeOverBackground(in[1], in[3], bg[1]);
-        dst[2] = CompositeOverBackground(in[2], in[3], bg[2]);
+      std::uint8_t* dst = row.data() + static_cast<std::size_t>(f.x_offset) * n;
+      for (int x = 0; x < f.width; ++x, in += 4, dst += n) {
+        PutPixel(dst, in[0], in[1], in[2], in[3], limits_);
       }
     }
     rows.PutRow(y, row.data());

@@ -13,7 +13,9 @@ std::unique_ptr<Bitmap> Bitmap::CreateDib(std::int32_t width, std::int32_t heigh
                                           std::uint16_t bitCount,
                                           std::vector<RgbQuad> colourTable) {
   if (width <= 0 || height <= 0) return nullptr;
-  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) return nullptr;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) {
+    return nullptr;
+  }
   const std::int64_t stride = RowBytes(width, bitCount);
   if (stride < 0) return nullptr;
   const std::int64_t size = stride * height;
@@ -27,7 +29,7 @@ std::unique_ptr<Bitmap> Bitmap::CreateDib(std::int32_t width, std::int32_t heigh
   bitmap->bitCount_ = bitCount;
   bitmap->stride_ = static_cast<std::int32_t>(stride);
   bitmap->bits_.reset(memory);
-  if (bitCount != 24) {
+  if (bitCount <= 8) {
     colourTable.resize(std::size_t{1} << bitCount);
     bitmap->table_ = std::move(colourTable);
   }

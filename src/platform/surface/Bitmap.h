@@ -16,13 +16,14 @@ struct RgbQuad {
 };
 
 // A device-independent bitmap: rows stored bottom-up (buffer row 0 is the bottom of the
-// picture), each padded to a multiple of 4 bytes, at 1, 4, 8 or 24 bits per pixel. 24-bit
-// pixels are blue, green, red. Lower depths index the colour table; at 4 bits the left pixel
-// is the high nibble, at 1 bit the leftmost pixel is the most significant bit.
+// picture), each padded to a multiple of 4 bytes, at 1, 4, 8, 24 or 32 bits per pixel. 24-bit
+// pixels are blue, green, red; 32-bit ones (pictures with their alpha) blue, green, red, alpha.
+// Lower depths index the colour table; at 4 bits the left pixel is the high nibble, at 1 bit the
+// leftmost pixel is the most significant bit.
 class Bitmap {
  public:
   // A new, all-zero bitmap; nullptr when the size is not positive, the bit count is not 1, 4,
-  // 8 or 24, the buffer would pass 2^31 bytes, or the memory cannot be had.
+  // 8, 24 or 32, the buffer would pass 2^31 bytes, or the memory cannot be had.
   static std::unique_ptr<Bitmap> CreateDib(std::int32_t width, std::int32_t height,
                                            std::uint16_t bitCount,
                                            std::vector<RgbQuad> colourTable = {});
