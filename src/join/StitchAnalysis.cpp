@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <cstdio>
 
 namespace jx {
 
@@ -24,8 +25,8 @@ constexpr int kProfileTolerance = 10;
 // A line whose segments are plain and within this many levels of each other is one colour.
 constexpr int kPlainRange = 6;
 
-// Lines of an overlap that are not plain, each different from the one before: fewer leave the
-// match to chance.
+// Lines of an overlap that are not plain and not the same as the two before (the inside of a
+// box): fewer leave the match to chance.
 constexpr std::int32_t kMinEvidence = 8;
 
 // Candidate overlaps compared on the pixels before the pair is given up as undecided.
@@ -77,8 +78,11 @@ class PairLines {
     weightB_.resize(static_cast<std::size_t>(b.Lines()));
     for (std::int32_t y = 0; y < b.Lines(); ++y) {
       const bool plain = Plain(b, y, mask);
-      const bool repeat = y > 0 && Same(b.Profile(y), b.Profile(y - 1));
+      // Lines drawn twice (a picture at twice the scale) still count; a third time does not.
+      const bool repeat =
+          y > 1 && Same(b.Profile(y), b.Profile(y - 1)) && Same(b.Profile(y), b.Profile(y - 2));
       weightB_[static_cast<std::size_t>(y)] = plain || repeat ? 0 : 1;
+      if (getenv("JXDBG2") && y >= 118 && y < 142) { std::fprintf(stderr, "y=%d plain=%d repeat=%d mask=%x prof", y, plain, repeat, b.PlainSegments(y)); for (int k = 0; k < 16; ++k) std::fprintf(stderr, " %d", b.Profile(y)[k]); std::fprintf(stderr, "\n"); }
     }
   }
 
@@ -91,7 +95,7 @@ class PairLines {
     }
     return true;
   }
-  // 1 for a line of the second that is evidence: neither plain nor a repeat of the one before.
+  // 1 for a line of the second that is evidence: neither plain nor a repeat.
   std::int32_t Weight(std::int32_t lb) const { return weightB_[static_cast<std::size_t>(lb)]; }
 
  private:
@@ -194,6 +198,7 @@ StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
       Run run{shift, y, y, 0};
       while (y < end && lines.Close(y + shift, y)) run.evidence += lines.Weight(y++);
       run.hi = y;
+      if (getenv("JXDBG") && shift == 158) std::fprintf(stderr, "run s=%d %d-%d ev=%d bars=%d/%d\n", shift, run.lo, run.hi, run.evidence, changed(changedTop, run.lo), changed(changedBottom, na - run.hi - run.shift));
       if (run.evidence >= kMinEvidence) {
         if (run.evidence > best.evidence && barsBeside(run, maxChanged)) best = run;
       } else if (run.hi - run.lo >= kMinEvidence && barsBeside(run, 0)) {
@@ -204,6 +209,7 @@ StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Run& x, const Run& y) { return x.evidence > y.evidence; });
+  if (getenv("JXDBG")) { std::fprintf(stderr, "span %d-%d seg %d-%d\n", span.from, span.to, span.firstSegment, span.endSegment); for (std::size_t i = 0; i < candidates.size() && i < 6; ++i) std::fprintf(stderr, "cand s=%d lo=%d hi=%d ev=%d\n", candidates[i].shift, candidates[i].lo, candidates[i].hi, candidates[i].evidence); }
 
   // The candidates on the pixels, most evidence first; a run keeps its longest stretch of
   // passing lines. Checking stops when no unchecked candidate could do better.
@@ -276,15 +282,18 @@ StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
       evidence += lines.Weight(y);
     }
     if (evidence >= kMinEvidence && fits(shift, found->lo, hi, span)) {
+      if (getenv("JXDBG")) std::fprintf(stderr, "ambiguous with %d (found s=%d lo=%d hi=%d)\n", shift, found->shift, found->lo, found->hi);
       pair.outcome = StitchOutcome::kAmbiguous;
       return pair;
     }
   }
 
-  // The first keeps its lines down to the end of the overlap, the second starts below it.
+  // The pictures meet in the middle of the overlap: the lines at its ends may still be touched
+  // by a bar's shadow, too faintly to tell.
+  const std::int32_t cut = found->lo + std::max(1, (found->hi - found->lo) / 2);
   pair.header = found->lo;
-  pair.overlap = found->hi - found->lo;
-  pair.footer = footer;
+  pair.overlap = cut - found->lo;
+  pair.footer = na - cut - found->shift;
   pair.outcome = StitchOutcome::kStitched;
   return pair;
 }

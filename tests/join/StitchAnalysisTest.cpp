@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "BrowserPage.h"
 #include "ScrolledPage.h"
 #include "TempDir.h"
 #include "join/StitchAnalysis.h"
@@ -244,6 +245,151 @@ TEST(Stitch, MemoryFollowsTheRowsReadNotTheClaimedSize) {
     EXPECT_LT(atRead - before, std::int64_t{64} << 20);
   }
 }
+
+// Pages as a browser captures them, with the effects of real pages. Each is given back line for
+// line: exactly from PNG, within JPEG's noise from JPEG at quality 75. The scrollbar is not
+// compared: each kept part keeps its own.
+test::Browser Bars(std::int32_t header, std::int32_t headerShadow, std::int32_t footer,
+                   std::int32_t footerShadow) {
+  test::Browser b;
+  b.header = test::DrawTitleBar(400, header, 1, {40, 60, 150});
+  if (footer > 0) b.footer = test::DrawTitleBar(400, footer, 2, {90, 90, 100});
+  b.headerShadow = headerShadow;
+  b.footerShadow = footerShadow;
+  return b;
+}
+
+test::Browsed ShadowedBars() {
+  return test::Browse(test::DrawDocPage({}), Bars(44, 12, 30, 8),
+                      {0, 137, 290, 461, 600, 777, 930, 1100});
+}
+test::Browsed ScrollbarLargeSteps() {
+  test::Browser b = Bars(44, 12, 30, 8);
+  b.scrollbar = 15;
+  return test::Browse(test::DrawDocPage({}), b, {0, 180, 352, 530, 700, 878, 1050});
+}
+test::Browsed ScrollbarLeftDark() {
+  test::Browser b = Bars(44, 12, 0, 0);
+  b.scrollbar = 15;
+  b.scrollbarLeft = true;
+  test::DocPage d;
+  d.dark = true;
+  return test::Browse(test::DrawDocPage(d), b, {0, 160, 333, 470, 650, 812});
+}
+test::Browsed BlankStretches() {
+  test::DocPage d;
+  d.blank = {{300, 160}, {900, 120}};
+  return test::Browse(test::DrawDocPage(d), Bars(44, 12, 30, 8),
+                      {0, 150, 262, 420, 560, 700, 820, 1000});
+}
+test::Browsed SmallOverlapsUnderATallHeader() {
+  test::DocPage d;
+  d.listing = true;
+  return test::Browse(test::DrawDocPage(d), Bars(120, 0, 0, 0), {0, 160, 320, 480, 640, 800});
+}
+test::Browsed ClockInTheHeader() {
+  test::Browser b = Bars(60, 10, 30, 0);
+  b.clock = 22;
+  return test::Browse(test::DrawDocPage({}), b, {0, 121, 260, 410, 560, 700});
+}
+test::Browsed HeaderShrinksWhenItPins() {
+  test::Browser b = Bars(50, 8, 0, 0);
+  b.unpinned = test::DrawTitleBar(400, 100, 3, {40, 60, 150});
+  b.view = 400;
+  return test::Browse(test::DrawDocPage({}), b, {0, 68, 300, 520, 790});
+}
+test::Browsed LogRowsScrolledByWholeRows() {
+  test::Browser b = Bars(40, 0, 0, 0);
+  b.view = 500;
+  return test::Browse(test::DrawLogTable(400, 50, false), b, {0, 300, 600, 900, 1020});
+}
+test::Browsed BlankRowsEndingTwoCaptures() {
+  test::DocPage d;
+  d.blank = {{500, 120}};
+  test::Browser b = Bars(40, 0, 0, 0);
+  return test::Browse(test::DrawDocPage(d), b, {0, 230, 280, 330, 450});
+}
+// A wide table scrolled sideways: its first column sticks, with a shadow beside it, and the
+// scrollbar runs along the bottom.
+test::Browsed SidewaysStickyColumn() {
+  test::Browser b = Bars(48, 10, 0, 0);
+  b.scrollbar = 12;
+  test::Browsed page = test::Browse(test::DrawDocPage({}), b, {0, 150, 277, 430, 590});
+  page.truth = page.truth.Transposed();
+  for (test::Image& shot : page.shots) shot = shot.Transposed();
+  return page;
+}
+
+struct BrowserCase {
+  const char* name;
+  test::Browsed (*draw)();
+  bool vertical = true;
+};
+void PrintTo(const BrowserCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StitchBrowser : public ::testing::TestWithParam<std::tuple<BrowserCase, Format>> {};
+
+TEST_P(StitchBrowser, GivesBackThePageLineForLine) {
+  const auto& [c, format] = GetParam();
+  const test::Browsed page = c.draw();
+  const Files files(page.shots, format);
+  StitchAnalysis analysis = AnalyseStitching(files.Openers(), c.vertical);
+  for (std::size_t i = 0; i < analysis.pairs.size(); ++i) {
+    EXPECT_EQ(analysis.pairs[i].outcome, StitchOutcome::kStitched) << "pair " << i;
+    std::cerr << "DEBUG pair " << i << " o=" << int(analysis.pairs[i].outcome) << " h=" << analysis.pairs[i].header << " ov=" << analysis.pairs[i].overlap << " f=" << analysis.pairs[i].footer << "\n";
+  }
+  const Image out = Stitched(files.decoded, analysis.pairs, c.vertical);
+  ASSERT_EQ(out.width, page.truth.width);
+  ASSERT_EQ(out.height, page.truth.height);
+  // Compared as rows down the page, the scrollbar left out: exactly from PNG; from JPEG, no line
+  // and no mean further from the page than the captures' own lines are from theirs.
+  const auto upright = [&](const Image& image) { return c.vertical ? image : image.Transposed(); };
+  const auto lineError = [&](const Image& x, const Image& y, std::int32_t line) {
+    double sum = 0;
+    for (std::int32_t i = page.from; i < page.to; ++i) {
+      for (int k = 0; k < 3; ++k) sum += std::abs(x.Pixel(i, line)[k] - y.Pixel(i, line)[k]);
+    }
+    return sum / (3.0 * (page.to - page.from));
+  };
+  double noiseLine = 0, noiseTotal = 0, noiseLines = 0;
+  for (std::size_t i = 0; i < page.shots.size(); ++i) {
+    const Image shot = upright(page.shots[i]), decoded = upright(files.decoded[i]);
+    for (std::int32_t y = 0; y < shot.height; ++y, ++noiseLines) {
+      const double e = lineError(shot, decoded, y);
+      noiseLine = std::max(noiseLine, e);
+      noiseTotal += e;
+    }
+  }
+  const Image got = upright(out), want = upright(page.truth);
+  double total = 0;
+  for (std::int32_t y = 0; y < got.height; ++y) {
+    const double e = lineError(got, want, y);
+    total += e;
+    ASSERT_LE(e, noiseLine) << "line " << y << " of " << got.height;
+  }
+  EXPECT_LE(total / got.height, 1.5 * noiseTotal / noiseLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stitch, StitchBrowser,
+    ::testing::Combine(
+        ::testing::Values(BrowserCase{"ShadowedBars", ShadowedBars},
+                          BrowserCase{"ScrollbarLargeSteps", ScrollbarLargeSteps},
+                          BrowserCase{"ScrollbarLeftDark", ScrollbarLeftDark},
+                          BrowserCase{"BlankStretches", BlankStretches},
+                          BrowserCase{"SmallOverlaps", SmallOverlapsUnderATallHeader},
+                          BrowserCase{"ClockInTheHeader", ClockInTheHeader},
+                          BrowserCase{"HeaderShrinksWhenItPins", HeaderShrinksWhenItPins},
+                          BrowserCase{"LogRows", LogRowsScrolledByWholeRows},
+                          BrowserCase{"BlankRowsEndingTwoCaptures", BlankRowsEndingTwoCaptures},
+                          BrowserCase{"SidewaysStickyColumn", SidewaysStickyColumn, false}),
+        ::testing::Values(Format::kPng, Format::kJpeg75)),
+    [](const auto& test) {
+      return std::string(std::get<0>(test.param).name) +
+             (std::get<1>(test.param) == Format::kPng ? "Png" : "Jpeg75");
+    });
 
 // The crops alone: who keeps the header and footer, and pairs that cannot be applied.
 TEST(StitchCrops, KeepsTheFirstHeaderAndTheLastFooter) {
