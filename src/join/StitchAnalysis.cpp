@@ -29,6 +29,10 @@ constexpr int kPlainRange = 6;
 // box): fewer leave the match to chance.
 constexpr std::int32_t kMinEvidence = 8;
 
+// Plain lines that look alike, this many together, could be the overlap: too many for the gap
+// between two paragraphs.
+constexpr std::int32_t kMinBlankSeam = 24;
+
 // Candidate overlaps compared on the pixels before the pair is given up as undecided.
 constexpr std::size_t kMaxChecked = 16;
 
@@ -82,7 +86,7 @@ class PairLines {
       const bool repeat =
           y > 1 && Same(b.Profile(y), b.Profile(y - 1)) && Same(b.Profile(y), b.Profile(y - 2));
       weightB_[static_cast<std::size_t>(y)] = plain || repeat ? 0 : 1;
-      if (getenv("JXDBG2") && y >= 118 && y < 142) { std::fprintf(stderr, "y=%d plain=%d repeat=%d mask=%x prof", y, plain, repeat, b.PlainSegments(y)); for (int k = 0; k < 16; ++k) std::fprintf(stderr, " %d", b.Profile(y)[k]); std::fprintf(stderr, "\n"); }
+      if (getenv("JXDBG2") && y >= 128 && y < 146) { std::fprintf(stderr, "y=%d plain=%d repeat=%d mask=%x prof", y, plain, repeat, b.PlainSegments(y)); for (int k = 0; k < 16; ++k) std::fprintf(stderr, " %d", b.Profile(y)[k]); std::fprintf(stderr, "\n"); }
     }
   }
 
@@ -198,10 +202,10 @@ StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
       Run run{shift, y, y, 0};
       while (y < end && lines.Close(y + shift, y)) run.evidence += lines.Weight(y++);
       run.hi = y;
-      if (getenv("JXDBG") && shift == 158) std::fprintf(stderr, "run s=%d %d-%d ev=%d bars=%d/%d\n", shift, run.lo, run.hi, run.evidence, changed(changedTop, run.lo), changed(changedBottom, na - run.hi - run.shift));
+      if (getenv("JXDBG") && shift == 20) std::fprintf(stderr, "run s=%d %d-%d ev=%d bars=%d/%d\n", shift, run.lo, run.hi, run.evidence, changed(changedTop, run.lo), changed(changedBottom, na - run.hi - run.shift));
       if (run.evidence >= kMinEvidence) {
         if (run.evidence > best.evidence && barsBeside(run, maxChanged)) best = run;
-      } else if (run.hi - run.lo >= kMinEvidence && barsBeside(run, 0)) {
+      } else if (run.hi - run.lo >= kMinBlankSeam && barsBeside(run, maxChanged)) {
         blankSeam = true;
       }
     }

@@ -17,9 +17,10 @@ constexpr std::int32_t kChunkRows = 16;
 constexpr std::size_t kChunkBytes = std::size_t{4} << 20;
 
 // A segment whose brightness (blue + 2 green + red, 0 to 1020) varies by no more than this
-// standard deviation is plain: six levels of 255, which the ringing of JPEG at quality 75 next
-// to text stays within, while a line through text varies by twenty levels and more.
-constexpr double kPlainDeviation = 24.0;
+// standard deviation is plain: twelve levels of 255, which the ringing of JPEG at quality 75
+// between dense lines of text stays within, while a single dark mark among 25 light pixels
+// already varies by forty levels.
+constexpr double kPlainDeviation = 48.0;
 
 // A change of brightness between neighbouring lines larger than this (eight levels of 255) is
 // an edge in the picture, not compression noise.

@@ -391,6 +391,40 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(test.param) == Format::kPng ? "Png" : "Jpeg75");
     });
 
+// Pairs whose overlap lies wholly in blank space, or whose rows repeat across all of it, are
+// joined as they are, with the reason the command line gives; the pairs around them still stitch.
+TEST(StitchBrowser, BlankOrRepeatingOverlapsAreNotGuessed) {
+  using O = StitchOutcome;
+  test::DocPage wideBlanks;
+  wideBlanks.blank = {{300, 250}, {900, 180}};
+  test::Browser logs = Bars(40, 0, 0, 0);
+  logs.view = 500;
+  struct Case {
+    const char* name;
+    test::Browsed page;
+    std::vector<O> outcomes;
+  } cases[] = {
+      {"blank stretches longer than the overlaps",
+       test::Browse(test::DrawDocPage(wideBlanks), Bars(44, 12, 30, 8),
+                    {0, 150, 262, 420, 560, 700, 820, 1000}),
+       {O::kStitched, O::kStitched, O::kAmbiguous, O::kStitched, O::kStitched, O::kStitched,
+        O::kAmbiguous}},
+      // Scrolled by ten rows of thirty pixels: not "nothing scrolled".
+      {"identical log rows", test::Browse(test::DrawLogTable(400, 50, true), logs, {0, 300, 600}),
+       {O::kAmbiguous, O::kAmbiguous}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Format format : {Format::kPng, Format::kJpeg75}) {
+      const Files files(c.page.shots, format);
+      const StitchAnalysis analysis = AnalyseStitching(files.Openers(), true);
+      std::vector<O> outcomes;
+      for (const StitchPair& pair : analysis.pairs) outcomes.push_back(pair.outcome);
+      EXPECT_EQ(outcomes, c.outcomes);
+    }
+  }
+}
+
 // The crops alone: who keeps the header and footer, and pairs that cannot be applied.
 TEST(StitchCrops, KeepsTheFirstHeaderAndTheLastFooter) {
   using O = StitchOutcome;
