@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <cstdio>
 
 namespace jx {
 
@@ -86,7 +85,6 @@ class PairLines {
       const bool repeat =
           y > 1 && Same(b.Profile(y), b.Profile(y - 1)) && Same(b.Profile(y), b.Profile(y - 2));
       weightB_[static_cast<std::size_t>(y)] = plain || repeat ? 0 : 1;
-      if (getenv("JXDBG2") && y >= 128 && y < 146) { std::fprintf(stderr, "y=%d plain=%d repeat=%d mask=%x prof", y, plain, repeat, b.PlainSegments(y)); for (int k = 0; k < 16; ++k) std::fprintf(stderr, " %d", b.Profile(y)[k]); std::fprintf(stderr, "\n"); }
     }
   }
 
@@ -202,7 +200,6 @@ StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
       Run run{shift, y, y, 0};
       while (y < end && lines.Close(y + shift, y)) run.evidence += lines.Weight(y++);
       run.hi = y;
-      if (getenv("JXDBG") && shift == 20) std::fprintf(stderr, "run s=%d %d-%d ev=%d bars=%d/%d\n", shift, run.lo, run.hi, run.evidence, changed(changedTop, run.lo), changed(changedBottom, na - run.hi - run.shift));
       if (run.evidence >= kMinEvidence) {
         if (run.evidence > best.evidence && barsBeside(run, maxChanged)) best = run;
       } else if (run.hi - run.lo >= kMinBlankSeam && barsBeside(run, maxChanged)) {
@@ -213,7 +210,6 @@ StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Run& x, const Run& y) { return x.evidence > y.evidence; });
-  if (getenv("JXDBG")) { std::fprintf(stderr, "span %d-%d seg %d-%d\n", span.from, span.to, span.firstSegment, span.endSegment); for (std::size_t i = 0; i < candidates.size() && i < 6; ++i) std::fprintf(stderr, "cand s=%d lo=%d hi=%d ev=%d\n", candidates[i].shift, candidates[i].lo, candidates[i].hi, candidates[i].evidence); }
 
   // The candidates on the pixels, most evidence first; a run keeps its longest stretch of
   // passing lines. Checking stops when no unchecked candidate could do better.
@@ -286,7 +282,6 @@ StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
       evidence += lines.Weight(y);
     }
     if (evidence >= kMinEvidence && fits(shift, found->lo, hi, span)) {
-      if (getenv("JXDBG")) std::fprintf(stderr, "ambiguous with %d (found s=%d lo=%d hi=%d)\n", shift, found->shift, found->lo, found->hi);
       pair.outcome = StitchOutcome::kAmbiguous;
       return pair;
     }

@@ -39,7 +39,8 @@ inline void DrawGlyph(Image& image, int glyph, int x, int y, int scale, Rgb ink)
   static const Glyphs glyphs;
   for (int j = 0; j < Glyphs::kHeight; ++j) {
     for (int i = 0; i < Glyphs::kWidth; ++i) {
-      if (glyphs.On(glyph, i, j)) image.Fill(x + i * scale, y + j * scale, scale, scale, ink.r, ink.g, ink.b);
+      if (glyphs.On(glyph, i, j))
+        image.Fill(x + i * scale, y + j * scale, scale, scale, ink.r, ink.g, ink.b);
     }
   }
 }
@@ -104,23 +105,22 @@ inline Image DrawDocPage(const DocPage& d) {
   return page;
 }
 
-// A log table: rows of 30 pixels on alternating grounds with a rule below each; every row
-// starts with the same time stamp but for its last digits, then a message. `same` draws every
-// row alike.
+// A log table: rows of 30 pixels with a rule below each; every row has the same time stamp but
+// for its last two digits, the same message, and a request number of its own. `same` draws
+// every row alike.
 inline Image DrawLogTable(std::int32_t width, std::int32_t rows, bool same) {
   Image page(width, rows * 30);
-  Numbers n(5);
   for (std::int32_t r = 0; r < rows; ++r) {
     const std::int32_t y = r * 30;
-    const std::uint8_t ground = r % 2 == 0 || same ? 255 : 246;
-    page.Fill(0, y, width, 29, ground, ground, ground);
     page.Fill(0, y + 29, width, 1, 220, 220, 226);
     const int stamp[] = {1, 7, 2, 3, same ? 0 : r / 10 % 6, same ? 0 : r % 10};
     for (int i = 0; i < 6; ++i) DrawGlyph(page, stamp[i], 8 + i * 8, y + 9, 1, Rgb{90, 90, 90});
-    Numbers message(same ? 1 : static_cast<std::uint32_t>(r + 1));
-    DrawWords(page, message, 64, y + 9, width - 10 - message.Next(width / 3), 1,
-              Rgb{20, 20, 30});
-    (void)n;
+    Numbers message(1);
+    const std::int32_t end = DrawWords(page, message, 64, y + 9, width - 80, 1, Rgb{20, 20, 30});
+    for (int i = 0; i < 3; ++i) {
+      DrawGlyph(page, same ? i : (r * 7 + i * 13) % Glyphs::kCount, end + i * 8, y + 9, 1,
+                Rgb{20, 20, 30});
+    }
   }
   return page;
 }
@@ -136,9 +136,9 @@ inline Image DrawTitleBar(std::int32_t width, std::int32_t height, std::uint32_t
 
 // The browser window around the page.
 struct Browser {
-  std::int32_t view = 300;  // rows of a capture
-  Image header;             // sticky at the top once it pins (none when empty)
-  Image footer;             // fixed at the bottom (none when empty)
+  std::int32_t view = 300;        // rows of a capture
+  Image header;                   // sticky at the top once it pins (none when empty)
+  Image footer;                   // fixed at the bottom (none when empty)
   std::int32_t headerShadow = 0;  // rows under the header that its shadow darkens
   std::int32_t footerShadow = 0;  // rows above the footer likewise
   std::int32_t scrollbar = 0;     // width of the page's scrollbar

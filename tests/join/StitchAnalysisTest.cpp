@@ -338,7 +338,6 @@ TEST_P(StitchBrowser, GivesBackThePageLineForLine) {
   StitchAnalysis analysis = AnalyseStitching(files.Openers(), c.vertical);
   for (std::size_t i = 0; i < analysis.pairs.size(); ++i) {
     EXPECT_EQ(analysis.pairs[i].outcome, StitchOutcome::kStitched) << "pair " << i;
-    std::cerr << "DEBUG pair " << i << " o=" << int(analysis.pairs[i].outcome) << " h=" << analysis.pairs[i].header << " ov=" << analysis.pairs[i].overlap << " f=" << analysis.pairs[i].footer << "\n";
   }
   const Image out = Stitched(files.decoded, analysis.pairs, c.vertical);
   ASSERT_EQ(out.width, page.truth.width);
@@ -410,7 +409,8 @@ TEST(StitchBrowser, BlankOrRepeatingOverlapsAreNotGuessed) {
        {O::kStitched, O::kStitched, O::kAmbiguous, O::kStitched, O::kStitched, O::kStitched,
         O::kAmbiguous}},
       // Scrolled by ten rows of thirty pixels: not "nothing scrolled".
-      {"identical log rows", test::Browse(test::DrawLogTable(400, 50, true), logs, {0, 300, 600}),
+      {"identical log rows",
+       test::Browse(test::DrawLogTable(400, 50, true), logs, {0, 300, 600}),
        {O::kAmbiguous, O::kAmbiguous}},
   };
   for (const Case& c : cases) {
