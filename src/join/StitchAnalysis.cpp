@@ -56,7 +56,7 @@ LineSpan CompareSpan(const StitchPicture& a, const StitchPicture& b) {
   const auto rare = [&](std::int32_t x) {
     return a.Crossings(x) <= rareA && b.Crossings(x) <= rareB;
   };
-  const std::int32_t limit = length / 8;
+  const std::int32_t limit = std::min(length / 8, EdgeReach(length));
   LineSpan span;
   span.to = length;
   while (span.from < limit && rare(span.from)) ++span.from;
@@ -77,7 +77,10 @@ class PairLines {
   PairLines(const StitchPicture& a, const StitchPicture& b, const LineSpan& span)
       : a_(a), b_(b), span_(span) {
     std::uint32_t mask = 0;
-    for (int s = span.firstSegment; s < span.endSegment; ++s) mask |= 1u << s;
+    for (int s = span.firstSegment; s < span.endSegment; ++s) {
+      mask |= 1u << s;
+      used_[s] = 1;
+    }
     weightB_.resize(static_cast<std::size_t>(b.Lines()));
     for (std::int32_t y = 0; y < b.Lines(); ++y) {
       const bool plain = Plain(b, y, mask);
@@ -92,10 +95,13 @@ class PairLines {
   bool Close(std::int32_t la, std::int32_t lb) const {
     const std::uint8_t* p = a_.Profile(la);
     const std::uint8_t* q = b_.Profile(lb);
-    for (int s = span_.firstSegment; s < span_.endSegment; ++s) {
-      if (std::abs(p[s] - q[s]) > kProfileTolerance) return false;
+    // Without branches: the compiler compares all segments at once.
+    int far = 0;
+    for (int s = 0; s < kStitchSegments; ++s) {
+      const int d = p[s] - q[s];
+      far |= ((d > kProfileTolerance) | (d < -kProfileTolerance)) & used_[s];
     }
-    return true;
+    return far == 0;
   }
   // 1 for a line of the second that is evidence: neither plain nor a repeat.
   std::int32_t Weight(std::int32_t lb) const { return weightB_[static_cast<std::size_t>(lb)]; }
@@ -115,6 +121,7 @@ class PairLines {
   const StitchPicture& a_;
   const StitchPicture& b_;
   LineSpan span_;
+  int used_[kStitchSegments] = {};  // 1 for the segments compared
   std::vector<std::int32_t> weightB_;
 };
 

@@ -51,6 +51,10 @@ bool Crosses(std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
+std::int32_t EdgeReach(std::int32_t length) {
+  return length / 8 + 1;
+}
+
 std::int32_t StitchSegmentStart(std::int32_t s, std::int32_t length) {
   return static_cast<std::int32_t>((static_cast<std::int64_t>(s) * length + kStitchSegments - 1) /
                                    kStitchSegments);
@@ -88,6 +92,7 @@ StitchPicture::StitchPicture(OpenRowsFunction open, bool vertical, std::size_t h
       if (vertical_) {
         crossings_.assign(w, 0);
         previous_.assign(w, 0);
+        brightness_.assign(w, 0);
       } else {
         columnSums_.assign(w * kStitchSegments, 0);
         columnSquares_.assign(w * kStitchSegments, 0);
@@ -101,33 +106,44 @@ StitchPicture::StitchPicture(OpenRowsFunction open, bool vertical, std::size_t h
   }
   if (vertical_) {
     std::vector<std::uint16_t>().swap(previous_);
+    std::vector<std::uint16_t>().swap(brightness_);
   } else {
     FinishColumns();
   }
 }
 
 void StitchPicture::MeasureRows(const std::uint8_t* const* rows, std::int32_t count) {
+  const auto w = static_cast<std::size_t>(width_);
+  // Strips that change while the page scrolls are looked for near the edges only.
+  const std::size_t edge = std::min(w, static_cast<std::size_t>(EdgeReach(width_)));
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* row = rows[i];
-    const bool first = profiles_.empty();
+    for (std::size_t x = 0; x < w; ++x)
+      brightness_[x] = static_cast<std::uint16_t>(Brightness(row + 3 * x));
+    if (!profiles_.empty()) {
+      for (std::size_t x = 0; x < edge; ++x) {
+        crossings_[x] += Crosses(brightness_[x], previous_[x]) ? 1 : 0;
+        const std::size_t mirror = w - 1 - x;
+        if (mirror >= edge)
+          crossings_[mirror] += Crosses(brightness_[mirror], previous_[mirror]) ? 1 : 0;
+      }
+    }
     std::uint32_t plain = 0;
     for (int s = 0; s < kStitchSegments; ++s) {
-      const std::int32_t begin = StitchSegmentStart(s, width_);
-      const std::int32_t end = StitchSegmentStart(s + 1, width_);
+      const auto begin = static_cast<std::size_t>(StitchSegmentStart(s, width_));
+      const auto end = static_cast<std::size_t>(StitchSegmentStart(s + 1, width_));
       std::uint64_t segment = 0;
       std::uint64_t squares = 0;
-      for (std::int32_t x = begin; x < end; ++x) {
-        const std::uint32_t v = Brightness(row + 3 * static_cast<std::size_t>(x));
+      for (std::size_t x = begin; x < end; ++x) {
+        const std::uint32_t v = brightness_[x];
         segment += v;
         squares += v * v;
-        const auto at = static_cast<std::size_t>(x);
-        if (!first && Crosses(v, previous_[at])) ++crossings_[at];
-        previous_[at] = static_cast<std::uint16_t>(v);
       }
-      profiles_.push_back(SegmentByte(segment, end - begin));
-      if (IsPlain(segment, squares, end - begin)) plain |= 1u << s;
+      profiles_.push_back(SegmentByte(segment, static_cast<std::int64_t>(end - begin)));
+      if (IsPlain(segment, squares, static_cast<std::int64_t>(end - begin))) plain |= 1u << s;
     }
     plain_.push_back(plain);
+    brightness_.swap(previous_);
   }
 }
 
@@ -139,6 +155,8 @@ void StitchPicture::MeasureColumns(const std::uint8_t* const* rows, std::int32_t
     const std::uint8_t* row = rows[i];
     std::uint64_t* sums = columnSums_.data() + s;
     std::uint64_t* squares = columnSquares_.data() + s;
+    const std::int64_t reach = EdgeReach(height_);
+    const bool edge = y < reach || y >= height_ - reach;
     std::uint32_t crossings = 0;
     std::uint32_t previous = Brightness(row);
     for (std::int32_t x = 0; x < width_; ++x) {
@@ -146,7 +164,7 @@ void StitchPicture::MeasureColumns(const std::uint8_t* const* rows, std::int32_t
       const auto at = static_cast<std::size_t>(x) * kStitchSegments;
       sums[at] += v;
       squares[at] += v * v;
-      if (Crosses(v, previous)) ++crossings;
+      if (edge && Crosses(v, previous)) ++crossings;
       previous = v;
     }
     crossings_.push_back(crossings);

@@ -19,6 +19,10 @@ using OpenRowsFunction = std::function<std::unique_ptr<platform::PictureRows>()>
 // scrollbar) can be left out of the comparisons by leaving out its segments.
 inline constexpr int kStitchSegments = 16;
 
+// How far from either end of the lines crossings are counted: strips that change while the
+// page scrolls are looked for no further in.
+std::int32_t EdgeReach(std::int32_t length);
+
 // Where segment `s` of a line of `length` pixels starts (s = kStitchSegments: its end).
 std::int32_t StitchSegmentStart(std::int32_t s, std::int32_t length);
 
@@ -50,7 +54,7 @@ class StitchPicture {
     return plain_[static_cast<std::size_t>(line)];
   }
   // How many times the pixel at `position` along the lines changes clearly from one line to
-  // the next.
+  // the next; counted within EdgeReach of the ends only, 0 elsewhere.
   std::uint32_t Crossings(std::int32_t position) const {
     return crossings_[static_cast<std::size_t>(position)];
   }
@@ -82,8 +86,9 @@ class StitchPicture {
   std::vector<std::uint8_t> profiles_;
   std::vector<std::uint32_t> plain_;
   std::vector<std::uint32_t> crossings_;
-  std::vector<std::uint8_t> pixels_;     // rows top first, width * 3 bytes each, when held
-  std::vector<std::uint16_t> previous_;  // the last row's brightness (rows only)
+  std::vector<std::uint8_t> pixels_;       // rows top first, width * 3 bytes each, when held
+  std::vector<std::uint16_t> previous_;    // the last row's brightness (rows only)
+  std::vector<std::uint16_t> brightness_;  // this row's
   // Running sums down each column while the rows go by (sideways scrolling only): per column,
   // kStitchSegments sums and sums of squares.
   std::vector<std::uint64_t> columnSums_;
