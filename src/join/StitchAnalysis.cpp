@@ -149,28 +149,28 @@ std::string StitchOutcomeText(StitchOutcome outcome, bool vertical) {
       return "the overlap is ambiguous (blank space or a repeating pattern)";
     case StitchOutcome::kNothingScrolled:
       return "nothing scrolled between them";
+    case StitchOutcome::kFixedSide:
+      return vertical ? "a sidebar stays in place while the page scrolls"
+                      : "a bar stays in place while the page scrolls sideways";
     case StitchOutcome::kUnreadable:
       return "a picture could not be read";
   }
   return {};
 }
 
+namespace {
+
 // The page moved by some shift between the pictures: line y of the second shows what line
-// y + shift of the first showed. For every shift the runs of lines that look alike are found;
-// a run counts when the lines of the second above it and those of the first below it (the
-// bars, the shadows under them, a clock in a bar, a bar that changed its size) mostly stay in
-// place, and when it holds enough evidence. The runs with most evidence are compared on the
-// pixels, and the best one is taken unless another shift fits all of its lines as well.
-StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
+// y + shift of the first showed. For every shift the runs of lines that look alike over `span`
+// are found; a run counts when the lines of the second above it and those of the first below
+// it (the bars, the shadows under them, a clock in a bar, a bar that changed its size) mostly
+// stay in place, and when it holds enough evidence. The runs with most evidence are compared
+// on the pixels, and the best one is taken unless another shift fits all of its lines as well.
+StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const LineSpan& span) {
   StitchPair pair;
-  if (a.LineLength() != b.LineLength() || a.Vertical() != b.Vertical()) {
-    pair.outcome = StitchOutcome::kDifferentSize;
-    return pair;
-  }
   const std::int32_t na = a.Lines();
   const std::int32_t nb = b.Lines();
   const std::int32_t shortest = std::min(na, nb);
-  const LineSpan span = CompareSpan(a, b);
   const PairLines lines(a, b, span);
 
   // changedTop[k]: lines among the first k that differ between the two at the same place;
@@ -301,6 +301,54 @@ StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
   pair.overlap = cut - found->lo;
   pair.footer = na - cut - found->shift;
   pair.outcome = StitchOutcome::kStitched;
+  return pair;
+}
+
+// The segments at the start and at the end of the span that show the same in both pictures at
+// the same place on nearly every line: a sidebar that stays while the page scrolls beside it
+// (or a blank margin). Without them, and without the segment that holds the sidebar's edge,
+// the rest of the span; nothing when no segment stays or too few would be left.
+std::optional<LineSpan> BesideFixedSides(const StitchPicture& a, const StitchPicture& b,
+                                         const LineSpan& span) {
+  const std::int32_t shortest = std::min(a.Lines(), b.Lines());
+  const auto fixed = [&](int s) {
+    std::int32_t same = 0;
+    for (std::int32_t y = 0; y < shortest; ++y) {
+      same += std::abs(a.Profile(y)[s] - b.Profile(y)[s]) <= kProfileTolerance ? 1 : 0;
+    }
+    return same >= shortest - shortest / 50;
+  };
+  int first = span.firstSegment;
+  int end = span.endSegment;
+  while (first < end && fixed(first)) ++first;
+  if (first == end) return std::nullopt;  // everything stays: nothing to leave out
+  while (end > first && fixed(end - 1)) --end;
+  if (first > span.firstSegment) ++first;
+  if (end < span.endSegment) --end;
+  if ((first == span.firstSegment && end == span.endSegment) || end - first < kStitchSegments / 4) {
+    return std::nullopt;
+  }
+  const std::int32_t length = a.LineLength();
+  return LineSpan{StitchSegmentStart(first, length), StitchSegmentStart(end, length), first, end};
+}
+
+}  // namespace
+
+StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
+  if (a.LineLength() != b.LineLength() || a.Vertical() != b.Vertical()) {
+    return StitchPair{StitchOutcome::kDifferentSize};
+  }
+  const LineSpan span = CompareSpan(a, b);
+  const StitchPair pair = AnalyseOver(a, b, span);
+  if (pair.outcome != StitchOutcome::kNoOverlap && pair.outcome != StitchOutcome::kAmbiguous) {
+    return pair;
+  }
+  // A sidebar that stays in place keeps the lines from matching anywhere. Crops cannot take it
+  // out of the page, so the pair is left as it is, but the reason is told.
+  const std::optional<LineSpan> beside = BesideFixedSides(a, b, span);
+  if (beside && AnalyseOver(a, b, *beside).Stitched()) {
+    return StitchPair{StitchOutcome::kFixedSide};
+  }
   return pair;
 }
 

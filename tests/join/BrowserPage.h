@@ -144,6 +144,7 @@ struct Browser {
   std::int32_t scrollbar = 0;     // width of the page's scrollbar
   bool scrollbarLeft = false;
   std::int32_t clock = 0;  // height of a clock's digits in the header, changing every capture
+  Image sidebar;           // fixed at the left beside the scrolled page, below the header
   // The header as the top of the page shows it before it pins: part of the page, scrolled
   // away with it, and replaced by `header` in every capture but the one at position 0.
   Image unpinned;
@@ -199,6 +200,10 @@ inline Browsed Browse(const Image& content, const Browser& b,
         }
       }
       Shadow(shot, top, b.headerShadow, true);
+    }
+    for (std::int32_t y = top; y < b.view - b.footer.height && b.sidebar.width > 0; ++y) {
+      std::copy_n(b.sidebar.Pixel(0, y), static_cast<std::size_t>(b.sidebar.width) * 3,
+                  shot.Pixel(0, y));
     }
     if (b.footer.height > 0) {
       Shadow(shot, b.view - b.footer.height - b.footerShadow, b.footerShadow, false);

@@ -390,9 +390,10 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(test.param) == Format::kPng ? "Png" : "Jpeg75");
     });
 
-// Pairs whose overlap lies wholly in blank space, or whose rows repeat across all of it, are
-// joined as they are, with the reason the command line gives; the pairs around them still stitch.
-TEST(StitchBrowser, BlankOrRepeatingOverlapsAreNotGuessed) {
+// Pairs whose overlap lies wholly in blank space, or whose rows repeat across all of it, or
+// whose page scrolls beside a fixed sidebar, are joined as they are, with the reason the command
+// line gives; the pairs around them still stitch.
+TEST(StitchBrowser, BlankRepeatingOrSidebarOverlapsAreNotGuessed) {
   using O = StitchOutcome;
   test::DocPage wideBlanks;
   wideBlanks.blank = {{300, 250}, {900, 180}};
@@ -402,7 +403,8 @@ TEST(StitchBrowser, BlankOrRepeatingOverlapsAreNotGuessed) {
     const char* name;
     test::Browsed page;
     std::vector<O> outcomes;
-  } cases[] = {
+  };
+  std::vector<Case> cases{
       {"blank stretches longer than the overlaps",
        test::Browse(test::DrawDocPage(wideBlanks), Bars(44, 12, 30, 8),
                     {0, 150, 262, 420, 560, 700, 820, 1000}),
@@ -413,6 +415,17 @@ TEST(StitchBrowser, BlankOrRepeatingOverlapsAreNotGuessed) {
        test::Browse(test::DrawLogTable(400, 50, true), logs, {0, 300, 600}),
        {O::kAmbiguous, O::kAmbiguous}},
   };
+  // A sidebar of links that stays while the page scrolls beside it: crops cannot give the
+  // page back, and the reason says why.
+  test::Browser nav = Bars(44, 0, 0, 0);
+  test::DocPage links;
+  links.width = 110;
+  links.height = nav.view;
+  links.seed = 11;
+  nav.sidebar = test::DrawDocPage(links);
+  cases.push_back({"a fixed sidebar",
+                   test::Browse(test::DrawDocPage({}), nav, {0, 120, 250}),
+                   {O::kFixedSide, O::kFixedSide}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const Format format : {Format::kPng, Format::kJpeg75}) {
