@@ -32,6 +32,11 @@ constexpr std::int32_t kMinEvidence = 8;
 // between two paragraphs.
 constexpr std::int32_t kMinBlankSeam = 24;
 
+// Pairs of lines compared at most: this many always (pictures of 4096 lines), more for pictures
+// with as many pixels.
+constexpr std::uint64_t kFreeLinePairs = std::uint64_t{1} << 24;
+constexpr std::uint64_t kLinePairsPerPixel = 8;
+
 // Candidate overlaps compared on the pixels before the pair is given up as undecided.
 constexpr std::size_t kMaxChecked = 16;
 
@@ -337,6 +342,16 @@ std::optional<LineSpan> BesideFixedSides(const StitchPicture& a, const StitchPic
 StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
   if (a.LineLength() != b.LineLength() || a.Vertical() != b.Vertical()) {
     return StitchPair{StitchOutcome::kDifferentSize};
+  }
+  // Every line of one is compared with every line of the other: for long, thin pictures that
+  // would take time out of proportion to their pixels, so such a pair is not looked into.
+  const auto linePairs =
+      static_cast<std::uint64_t>(a.Lines()) * static_cast<std::uint64_t>(b.Lines());
+  const auto pixels =
+      static_cast<std::uint64_t>(a.LineLength()) *
+      (static_cast<std::uint64_t>(a.Lines()) + static_cast<std::uint64_t>(b.Lines()));
+  if (linePairs > std::max(kFreeLinePairs, kLinePairsPerPixel * pixels)) {
+    return StitchPair{StitchOutcome::kNoOverlap};
   }
   const LineSpan span = CompareSpan(a, b);
   const StitchPair pair = AnalyseOver(a, b, span);

@@ -438,6 +438,18 @@ TEST(StitchBrowser, BlankRepeatingOrSidebarOverlapsAreNotGuessed) {
   }
 }
 
+// Every line of one picture is compared with every line of the other, so a long, thin pair
+// (a small file) is not looked into: it would take many minutes. It is joined as it is.
+TEST(Stitch, LongThinPicturesAreNotLookedInto) {
+  Image column(1, 300'000);
+  test::Numbers n(3);
+  for (std::uint8_t& byte : column.bgr) byte = static_cast<std::uint8_t>(n.Next(256));
+  const Files files({column, column}, Format::kPng);
+  const StitchAnalysis analysis = AnalyseStitching(files.Openers(), true);
+  ASSERT_EQ(analysis.pairs.size(), 1u);
+  EXPECT_EQ(analysis.pairs[0].outcome, StitchOutcome::kNoOverlap);
+}
+
 // The crops alone: who keeps the header and footer, and pairs that cannot be applied.
 TEST(StitchCrops, KeepsTheFirstHeaderAndTheLastFooter) {
   using O = StitchOutcome;
