@@ -309,6 +309,33 @@ test::Browsed BlankRowsEndingTwoCaptures() {
   test::Browser b = Bars(40, 0, 0, 0);
   return test::Browse(test::DrawDocPage(d), b, {0, 230, 280, 330, 450});
 }
+// Small steps of 37 rows, so every pair overlaps by most of the window.
+test::Browsed SmallSteps() {
+  std::vector<std::int32_t> positions;
+  for (std::int32_t p = 0; p <= 37 * 8; p += 37) positions.push_back(p);
+  return test::Browse(test::DrawDocPage({}), Bars(44, 12, 30, 8), positions);
+}
+// Captured at a device scale factor of 2: every pixel of the page and of the bars drawn twice
+// across and twice down.
+test::Image Doubled(const test::Image& image) {
+  test::Image out(image.width * 2, image.height * 2);
+  for (std::int32_t y = 0; y < out.height; ++y) {
+    for (std::int32_t x = 0; x < out.width; ++x) {
+      std::copy_n(image.Pixel(x / 2, y / 2), 3, out.Pixel(x, y));
+    }
+  }
+  return out;
+}
+test::Browsed DoubleScale() {
+  test::Browser b = Bars(44, 12, 30, 8);
+  b.header = Doubled(b.header);
+  b.footer = Doubled(b.footer);
+  b.headerShadow *= 2;
+  b.footerShadow *= 2;
+  b.view *= 2;
+  b.scrollbar = 30;
+  return test::Browse(Doubled(test::DrawDocPage({})), b, {0, 310, 580, 900, 1164});
+}
 // A wide table scrolled sideways: its first column sticks, with a shadow beside it, and the
 // scrollbar runs along the bottom.
 test::Browsed SidewaysStickyColumn() {
@@ -383,6 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
                           BrowserCase{"HeaderShrinksWhenItPins", HeaderShrinksWhenItPins},
                           BrowserCase{"LogRows", LogRowsScrolledByWholeRows},
                           BrowserCase{"BlankRowsEndingTwoCaptures", BlankRowsEndingTwoCaptures},
+                          BrowserCase{"SmallSteps", SmallSteps},
+                          BrowserCase{"DoubleScale", DoubleScale},
                           BrowserCase{"SidewaysStickyColumn", SidewaysStickyColumn, false}),
         ::testing::Values(Format::kPng, Format::kJpeg75)),
     [](const auto& test) {
