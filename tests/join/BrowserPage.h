@@ -141,6 +141,7 @@ struct Browser {
   Image footer;                   // fixed at the bottom (none when empty)
   std::int32_t headerShadow = 0;  // rows under the header that its shadow darkens
   std::int32_t footerShadow = 0;  // rows above the footer likewise
+  std::int32_t fadeIn = 0;        // rows above the footer (and its shadow) whose content fades in
   std::int32_t scrollbar = 0;     // width of the page's scrollbar
   bool scrollbarLeft = false;
   std::int32_t clock = 0;  // height of a clock's digits in the header, changing every capture
@@ -205,6 +206,15 @@ inline Browsed Browse(const Image& content, const Browser& b,
       std::copy_n(b.sidebar.Pixel(0, y), static_cast<std::size_t>(b.sidebar.width) * 3,
                   shot.Pixel(0, y));
     }
+    const std::int32_t faded = b.view - b.footer.height - b.footerShadow - b.fadeIn;
+    for (std::int32_t j = 0; j < b.fadeIn; ++j) {
+      const std::int32_t opacity = 256 * (b.fadeIn - j) / (b.fadeIn + 1);  // towards the paper
+      for (std::int32_t x = 0; x < w; ++x) {
+        std::uint8_t* pixel = shot.Pixel(x, faded + j);
+        for (int c = 0; c < 3; ++c)
+          pixel[c] = static_cast<std::uint8_t>(255 - (255 - pixel[c]) * opacity / 256);
+      }
+    }
     if (b.footer.height > 0) {
       Shadow(shot, b.view - b.footer.height - b.footerShadow, b.footerShadow, false);
       std::copy(b.footer.bgr.begin(), b.footer.bgr.end(),
@@ -222,7 +232,7 @@ inline Browsed Browse(const Image& content, const Browser& b,
   }
   // The first capture down to its footer's shadow, the page after it down to the last
   // capture's footer's shadow, then that capture's end.
-  const std::int32_t tail = b.footer.height + b.footerShadow;
+  const std::int32_t tail = b.footer.height + b.footerShadow + b.fadeIn;
   const Image& first = out.shots.front();
   const Image& last = out.shots.back();
   const std::int32_t firstEnd = positions.front() + b.view - tail - headers.front();

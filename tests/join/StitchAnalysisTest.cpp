@@ -309,6 +309,12 @@ test::Browsed BlankRowsEndingTwoCaptures() {
   test::Browser b = Bars(40, 0, 0, 0);
   return test::Browse(test::DrawDocPage(d), b, {0, 230, 280, 330, 450});
 }
+// Content fades in over the rows above the footer as it scrolls into view.
+test::Browsed ContentFadesIn() {
+  test::Browser b = Bars(44, 12, 30, 8);
+  b.fadeIn = 40;
+  return test::Browse(test::DrawDocPage({}), b, {0, 120, 233, 360, 470, 600});
+}
 // Small steps of 37 rows, so every pair overlaps by most of the window.
 test::Browsed SmallSteps() {
   std::vector<std::int32_t> positions;
@@ -411,6 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
                           BrowserCase{"LogRows", LogRowsScrolledByWholeRows},
                           BrowserCase{"BlankRowsEndingTwoCaptures", BlankRowsEndingTwoCaptures},
                           BrowserCase{"SmallSteps", SmallSteps},
+                          BrowserCase{"ContentFadesIn", ContentFadesIn},
                           BrowserCase{"DoubleScale", DoubleScale},
                           BrowserCase{"SidewaysStickyColumn", SidewaysStickyColumn, false}),
         ::testing::Values(Format::kPng, Format::kJpeg75)),
