@@ -451,6 +451,12 @@ TEST(StitchBrowser, BlankRepeatingOrSidebarOverlapsAreNotGuessed) {
        test::Browse(test::DrawLogTable(400, 50, true), logs, {0, 300, 600}),
        {O::kAmbiguous, O::kAmbiguous}},
   };
+  // Steps longer than the window: nothing is shared, so nothing may be cut.
+  test::Browser apart = Bars(44, 12, 30, 8);
+  apart.scrollbar = 15;
+  cases.push_back({"steps past the window",
+                   test::Browse(test::DrawDocPage({}), apart, {0, 300, 620, 950}),
+                   {O::kNoOverlap, O::kNoOverlap, O::kNoOverlap}});
   // A sidebar of links that stays while the page scrolls beside it: crops cannot give the
   // page back, and the reason says why.
   test::Browser nav = Bars(44, 0, 0, 0);
