@@ -1,6 +1,7 @@
 #include "join/StitchAnalysis.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -24,8 +25,8 @@ constexpr int kProfileTolerance = 10;
 // A line whose segments are plain and within this many levels of each other is one colour.
 constexpr int kPlainRange = 6;
 
-// Lines of an overlap that are not plain and not the same as the two before (the inside of a
-// box): fewer leave the match to chance.
+// Lines of an overlap that are not plain and differ from a neighbour (not the inside of a box):
+// fewer leave the match to chance.
 constexpr std::int32_t kMinEvidence = 8;
 
 // Plain lines that look alike, this many together, could be the overlap: too many for the gap
@@ -88,11 +89,11 @@ class PairLines {
     }
     weightB_.resize(static_cast<std::size_t>(b.Lines()));
     for (std::int32_t y = 0; y < b.Lines(); ++y) {
-      const bool plain = Plain(b, y, mask);
-      // Lines drawn twice (a picture at twice the scale) still count; a third time does not.
-      const bool repeat =
-          y > 1 && Same(b.Profile(y), b.Profile(y - 1)) && Same(b.Profile(y), b.Profile(y - 2));
-      weightB_[static_cast<std::size_t>(y)] = plain || repeat ? 0 : 1;
+      // A line pins the shift when it differs from one of its neighbours: a line drawn twice
+      // (a picture at twice the scale) does, the inside of a box does not.
+      const bool pins =
+          (b.Steps(y) & mask) != 0 || (y + 1 < b.Lines() && (b.Steps(y + 1) & mask) != 0);
+      weightB_[static_cast<std::size_t>(y)] = pins && !Plain(b, y, mask) ? 1 : 0;
     }
   }
 
@@ -108,7 +109,7 @@ class PairLines {
     }
     return far == 0;
   }
-  // 1 for a line of the second that is evidence: neither plain nor a repeat.
+  // 1 for a line of the second that is evidence: not plain, and unlike a neighbour.
   std::int32_t Weight(std::int32_t lb) const { return weightB_[static_cast<std::size_t>(lb)]; }
 
  private:
@@ -118,9 +119,6 @@ class PairLines {
     const auto [low, high] =
         std::minmax_element(profile + span_.firstSegment, profile + span_.endSegment);
     return *high - *low <= kPlainRange;
-  }
-  bool Same(const std::uint8_t* p, const std::uint8_t* q) const {
-    return std::equal(p + span_.firstSegment, p + span_.endSegment, q + span_.firstSegment);
   }
 
   const StitchPicture& a_;
@@ -299,6 +297,18 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
     }
   }
 
+  if (getenv("JXDBG")) {
+    std::fprintf(stderr, "found s=%d lo=%d hi=%d ev=%d err=%.2f span %d-%d\n", found->shift,
+                 found->lo, found->hi, found->evidence, found->error, span.from, span.to);
+    const auto e =
+        LineErrors(a, b, found->lo + found->shift, found->lo, found->hi - found->lo, span, 1e9f);
+    for (std::int32_t y = found->lo; y < found->hi; ++y) {
+      std::fprintf(stderr, " y=%d w=%d err=%.1f prof", y, lines.Weight(y), e[y - found->lo]);
+      for (int k = 0; k < 16; ++k)
+        std::fprintf(stderr, " %d/%d", b.Profile(y)[k], a.Profile(y + found->shift)[k]);
+      std::fprintf(stderr, "\n");
+    }
+  }
   // The pictures meet in the middle of the overlap: the lines at its ends may still be touched
   // by a bar's shadow, too faintly to tell.
   const std::int32_t cut = found->lo + std::max(1, (found->hi - found->lo) / 2);

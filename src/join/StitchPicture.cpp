@@ -26,6 +26,16 @@ constexpr double kPlainDeviation = 48.0;
 // an edge in the picture, not compression noise.
 constexpr std::int32_t kCrossingStep = 32;
 
+// A segment of a line differs from the same segment of the line before when their brightness
+// differs by more than this root-mean-square (twenty levels of 255): a row of text against the
+// next one, not the inside of a box or the ringing of JPEG.
+constexpr double kStepDifference = 80.0;
+
+bool Differs(std::uint64_t squares, std::int64_t count) {
+  return count > 0 && static_cast<double>(squares) >
+                          kStepDifference * kStepDifference * static_cast<double>(count);
+}
+
 inline std::uint32_t Brightness(const std::uint8_t* p) {
   return p[0] + 2u * p[1] + p[2];
 }
@@ -96,6 +106,7 @@ StitchPicture::StitchPicture(OpenRowsFunction open, bool vertical, std::size_t h
       } else {
         columnSums_.assign(w * kStitchSegments, 0);
         columnSquares_.assign(w * kStitchSegments, 0);
+        columnSteps_.assign(w * kStitchSegments, 0);
       }
     }
     if (vertical_) {
@@ -128,21 +139,29 @@ void StitchPicture::MeasureRows(const std::uint8_t* const* rows, std::int32_t co
           crossings_[mirror] += Crosses(brightness_[mirror], previous_[mirror]) ? 1 : 0;
       }
     }
+    const bool first = profiles_.empty();
     std::uint32_t plain = 0;
+    std::uint32_t steps = 0;
     for (int s = 0; s < kStitchSegments; ++s) {
       const auto begin = static_cast<std::size_t>(StitchSegmentStart(s, width_));
       const auto end = static_cast<std::size_t>(StitchSegmentStart(s + 1, width_));
       std::uint64_t segment = 0;
       std::uint64_t squares = 0;
+      std::uint64_t differences = 0;
       for (std::size_t x = begin; x < end; ++x) {
         const std::uint32_t v = brightness_[x];
+        const std::int32_t d = static_cast<std::int32_t>(v) - previous_[x];
         segment += v;
         squares += v * v;
+        differences += static_cast<std::uint32_t>(d * d);
       }
-      profiles_.push_back(SegmentByte(segment, static_cast<std::int64_t>(end - begin)));
-      if (IsPlain(segment, squares, static_cast<std::int64_t>(end - begin))) plain |= 1u << s;
+      const auto n = static_cast<std::int64_t>(end - begin);
+      profiles_.push_back(SegmentByte(segment, n));
+      if (IsPlain(segment, squares, n)) plain |= 1u << s;
+      if (first || Differs(differences, n)) steps |= 1u << s;
     }
     plain_.push_back(plain);
+    steps_.push_back(steps);
     brightness_.swap(previous_);
   }
 }
@@ -155,6 +174,7 @@ void StitchPicture::MeasureColumns(const std::uint8_t* const* rows, std::int32_t
     const std::uint8_t* row = rows[i];
     std::uint64_t* sums = columnSums_.data() + s;
     std::uint64_t* squares = columnSquares_.data() + s;
+    std::uint64_t* differences = columnSteps_.data() + s;
     const std::int64_t reach = EdgeReach(height_);
     const bool edge = y < reach || y >= height_ - reach;
     std::uint32_t crossings = 0;
@@ -162,8 +182,10 @@ void StitchPicture::MeasureColumns(const std::uint8_t* const* rows, std::int32_t
     for (std::int32_t x = 0; x < width_; ++x) {
       const std::uint32_t v = Brightness(row + 3 * static_cast<std::size_t>(x));
       const auto at = static_cast<std::size_t>(x) * kStitchSegments;
+      const std::int32_t d = static_cast<std::int32_t>(v) - static_cast<std::int32_t>(previous);
       sums[at] += v;
       squares[at] += v * v;
+      differences[at] += static_cast<std::uint32_t>(d * d);
       if (edge && Crosses(v, previous)) ++crossings;
       previous = v;
     }
@@ -175,18 +197,23 @@ void StitchPicture::FinishColumns() {
   const auto w = static_cast<std::size_t>(width_);
   profiles_.assign(w * kStitchSegments, 0);
   plain_.assign(w, 0);
+  steps_.assign(w, 0);
   for (std::size_t x = 0; x < w; ++x) {
     std::uint32_t plain = 0;
+    std::uint32_t steps = 0;
     for (int s = 0; s < kStitchSegments; ++s) {
       const std::int64_t rows = StitchSegmentStart(s + 1, height_) - StitchSegmentStart(s, height_);
       const std::size_t at = x * kStitchSegments + static_cast<std::size_t>(s);
       profiles_[at] = SegmentByte(columnSums_[at], rows);
       if (IsPlain(columnSums_[at], columnSquares_[at], rows)) plain |= 1u << s;
+      if (x == 0 || Differs(columnSteps_[at], rows)) steps |= 1u << s;
     }
     plain_[x] = plain;
+    steps_[x] = steps;
   }
   std::vector<std::uint64_t>().swap(columnSums_);
   std::vector<std::uint64_t>().swap(columnSquares_);
+  std::vector<std::uint64_t>().swap(columnSteps_);
 }
 
 StitchPicture::Cursor::Cursor(const StitchPicture& picture, std::int32_t first)

@@ -53,6 +53,9 @@ class StitchPicture {
   std::uint32_t PlainSegments(std::int32_t line) const {
     return plain_[static_cast<std::size_t>(line)];
   }
+  // Bit s: segment s of the line differs clearly from the same segment of the line before (the
+  // first line differs everywhere).
+  std::uint32_t Steps(std::int32_t line) const { return steps_[static_cast<std::size_t>(line)]; }
   // How many times the pixel at `position` along the lines changes clearly from one line to
   // the next; counted within EdgeReach of the ends only, 0 elsewhere.
   std::uint32_t Crossings(std::int32_t position) const {
@@ -85,6 +88,7 @@ class StitchPicture {
   std::int32_t height_ = 0;
   std::vector<std::uint8_t> profiles_;
   std::vector<std::uint32_t> plain_;
+  std::vector<std::uint32_t> steps_;
   std::vector<std::uint32_t> crossings_;
   std::vector<std::uint8_t> pixels_;       // rows top first, width * 3 bytes each, when held
   std::vector<std::uint16_t> previous_;    // the last row's brightness (rows only)
@@ -93,6 +97,7 @@ class StitchPicture {
   // kStitchSegments sums and sums of squares.
   std::vector<std::uint64_t> columnSums_;
   std::vector<std::uint64_t> columnSquares_;
+  std::vector<std::uint64_t> columnSteps_;  // squared differences to the column before
 };
 
 // The part of each line that two pictures compare: positions [from, to) along it, and the
