@@ -1,7 +1,6 @@
 #include "join/StitchAnalysis.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -297,18 +296,6 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
     }
   }
 
-  if (getenv("JXDBG")) {
-    std::fprintf(stderr, "found s=%d lo=%d hi=%d ev=%d err=%.2f span %d-%d\n", found->shift,
-                 found->lo, found->hi, found->evidence, found->error, span.from, span.to);
-    const auto e =
-        LineErrors(a, b, found->lo + found->shift, found->lo, found->hi - found->lo, span, 1e9f);
-    for (std::int32_t y = found->lo; y < found->hi; ++y) {
-      std::fprintf(stderr, " y=%d w=%d err=%.1f prof", y, lines.Weight(y), e[y - found->lo]);
-      for (int k = 0; k < 16; ++k)
-        std::fprintf(stderr, " %d/%d", b.Profile(y)[k], a.Profile(y + found->shift)[k]);
-      std::fprintf(stderr, "\n");
-    }
-  }
   // The pictures meet in the middle of the overlap: the lines at its ends may still be touched
   // by a bar's shadow, too faintly to tell.
   const std::int32_t cut = found->lo + std::max(1, (found->hi - found->lo) / 2);

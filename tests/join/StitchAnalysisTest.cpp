@@ -480,6 +480,45 @@ TEST(StitchBrowser, BlankRepeatingOrSidebarOverlapsAreNotGuessed) {
   }
 }
 
+// Pages drawn with bars, shadows, scrollbars, clocks and blank stretches picked by a seed, and
+// captured at random steps, some past the window: whatever pairs are stitched are stitched at the
+// page's true step. These seeds once gave runs of JPEG noise in blank space, or the inside of a
+// code block, that matched at a wrong step.
+TEST(StitchBrowser, RandomPagesAreNeverStitchedAtAWrongStep) {
+  for (const std::uint32_t seed : {11u, 33u}) {
+    SCOPED_TRACE(seed);
+    test::Numbers n(seed * 31);
+    test::DocPage d;
+    d.seed = seed;
+    d.dark = n.Next(2) != 0;
+    d.listing = n.Next(3) == 0;
+    if (n.Next(2) != 0) d.blank = {{200 + n.Next(600), 40 + n.Next(200)}};
+    test::Browser b;
+    b.header = test::DrawTitleBar(400, 30 + n.Next(90), seed, {40, 60, 150});
+    if (n.Next(2) != 0)
+      b.footer = test::DrawTitleBar(400, 20 + n.Next(30), seed + 1, {90, 90, 100});
+    b.headerShadow = n.Next(2) != 0 ? n.Next(16) : 0;
+    b.footerShadow = b.footer.height > 0 ? n.Next(10) : 0;
+    b.scrollbar = n.Next(2) != 0 ? 8 + n.Next(12) : 0;
+    b.scrollbarLeft = n.Next(4) == 0;
+    if (n.Next(3) == 0) b.clock = 22;
+    const std::int32_t scrolled = b.view - b.header.height - b.footer.height;
+    std::vector<std::int32_t> positions{0};
+    while (positions.back() + scrolled + 400 < d.height) {
+      positions.push_back(positions.back() + 20 + n.Next(scrolled + 60));
+    }
+    const test::Browsed page = test::Browse(test::DrawDocPage(d), b, positions);
+    const Files files(page.shots, Format::kJpeg75);
+    const StitchAnalysis analysis = AnalyseStitching(files.Openers(), true);
+    for (std::size_t i = 0; i < analysis.pairs.size(); ++i) {
+      const StitchPair& pair = analysis.pairs[i];
+      if (!pair.Stitched()) continue;
+      EXPECT_EQ(b.view - pair.header - pair.overlap - pair.footer, positions[i + 1] - positions[i])
+          << "pair " << i;
+    }
+  }
+}
+
 // Every line of one picture is compared with every line of the other, so a long, thin pair
 // (a small file) is not looked into: it would take many minutes. It is joined as it is.
 TEST(Stitch, LongThinPicturesAreNotLookedInto) {
