@@ -519,6 +519,28 @@ TEST(StitchBrowser, RandomPagesAreNeverStitchedAtAWrongStep) {
   }
 }
 
+// Pictures a few pixels across or long hold too few lines to prove an overlap; they are read
+// and compared without going past their edges, either way round.
+TEST(Stitch, TinyPicturesAreNeverStitched) {
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {1, 5},  {5, 1},
+                                                         {2, 3}, {17, 2}, {3, 40}};
+  for (const auto& [width, height] : sizes) {
+    for (const bool vertical : {true, false}) {
+      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) +
+                   (vertical ? " down" : " sideways"));
+      Image first(width, height), second(width, height);
+      test::Numbers n(static_cast<std::uint32_t>(width * 100 + height));
+      for (std::uint8_t& byte : first.bgr) byte = static_cast<std::uint8_t>(n.Next(256));
+      for (std::uint8_t& byte : second.bgr) byte = static_cast<std::uint8_t>(n.Next(256));
+      const Files files({first, second, second}, Format::kPng);
+      const StitchAnalysis analysis = AnalyseStitching(files.Openers(), vertical);
+      ASSERT_EQ(analysis.pairs.size(), 2u);
+      EXPECT_EQ(analysis.pairs[0].outcome, StitchOutcome::kNoOverlap);
+      EXPECT_EQ(analysis.pairs[1].outcome, StitchOutcome::kNothingScrolled);
+    }
+  }
+}
+
 // Every line of one picture is compared with every line of the other, so a long, thin pair
 // (a small file) is not looked into: it would take many minutes. It is joined as it is.
 TEST(Stitch, LongThinPicturesAreNotLookedInto) {
