@@ -159,7 +159,8 @@ struct Browsed {
   std::int32_t to = 0;
 };
 
-// Darkens rows [y, y + rows) of `image`, most at the edge `towardsTop` names (the bar's side).
+// Darkens rows [y, y + rows) of `image`, most at the first row when `darkestFirst` (a header's
+// shadow below it), else at the last (a footer's above it).
 inline void Shadow(Image& image, std::int32_t y, std::int32_t rows, bool darkestFirst) {
   for (std::int32_t j = 0; j < rows; ++j) {
     const std::int32_t k = darkestFirst ? j : rows - 1 - j;
