@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""Draws four screenshots of a scrolled chat, with a fixed title bar and input bar, and joins
-them with the real juxtaplex-join: plainly (the repeated bars and rows stay) and with --stitch.
-Writes the captures and both results to docs/stitch/ for the README.
+"""Draws four screenshots of a documentation page scrolled in a browser, with a sticky header
+that casts a shadow on the text passing under it and a scrollbar whose thumb follows the scroll
+position, and joins them with the real juxtaplex-join: plainly (the repeated bar and rows stay)
+and with --stitch. Writes the captures and both results to docs/stitch/ for the README.
 
     scripts/stitch_example.py [build/bin/juxtaplex-join]
 """
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -15,61 +17,84 @@ from PIL import Image, ImageDraw, ImageFont
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "docs", "stitch")
 TOOL = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bin", "juxtaplex-join")
-FONT = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
+FONTS = "/usr/share/fonts/truetype/liberation/"
 
-WIDTH, VIEW, HEADER, FOOTER = 260, 240, 34, 30
-MESSAGES = [
-    ("Ana", "Are the slides ready?"), ("Ben", "Almost, two charts left."),
-    ("Ana", "Can you send the draft?"), ("Ben", "Sent it a minute ago."),
-    ("Cy", "The numbers on page 4 look off."), ("Ben", "Fixed, thanks Cy."),
-    ("Ana", "Great. Meeting at 3?"), ("Cy", "Works for me."),
-    ("Ben", "Booked room 2B."), ("Ana", "I'll bring coffee."),
-    ("Cy", "Two sugars please!"), ("Ben", "See you all there."),
-]
+WIDTH, VIEW, HEADER, SHADOW, SCROLLBAR = 300, 260, 36, 8, 12
+POSITIONS = [0, 150, 285, 430]
+WORDS = ("the page scrolls while each capture shows a part of it and the sticky header stays "
+         "on top with its shadow over the text that passes under it so rows repeat").split()
+
+
+def text(random_words, count):
+    return " ".join(random_words.choice(WORDS) for _ in range(count))
 
 
 def page():
-    font = ImageFont.truetype(FONT, 13)
-    height = 16 + 44 * len(MESSAGES)
-    img = Image.new("RGB", (WIDTH, height), (250, 250, 252))
+    """The page below the header: headings, paragraphs and a code block."""
+    sans = ImageFont.truetype(FONTS + "LiberationSans-Regular.ttf", 12)
+    bold = ImageFont.truetype(FONTS + "LiberationSans-Bold.ttf", 16)
+    mono = ImageFont.truetype(FONTS + "LiberationMono-Regular.ttf", 11)
+    words = random.Random(4)
+    img = Image.new("RGB", (WIDTH - SCROLLBAR, 720), (255, 255, 255))
     d = ImageDraw.Draw(img)
-    colours = {"Ana": (214, 234, 255), "Ben": (226, 246, 220), "Cy": (255, 236, 214)}
-    y = 10
-    for i, (who, text) in enumerate(MESSAGES):
-        right = who == "Ben"
-        w = int(d.textlength(text, font=font)) + 20
-        x = WIDTH - w - 10 if right else 10
-        d.rounded_rectangle([x, y, x + w, y + 34], 8, fill=colours[who])
-        d.text((x + 10, y + 3), who, font=font, fill=(90, 90, 110))
-        d.text((x + 10, y + 17), text, font=font, fill=(20, 20, 30))
-        y += 44
+    y = 12
+    for section in ("Installing", "Joining captures", "Options"):
+        d.text((14, y), section, font=bold, fill=(24, 60, 140))
+        y += 28
+        for _ in range(2):
+            for _ in range(words.randint(3, 5)):
+                d.text((14, y), text(words, 7), font=sans, fill=(34, 34, 44))
+                y += 16
+            y += 8
+        d.rounded_rectangle([14, y, WIDTH - SCROLLBAR - 14, y + 58], 4, fill=(240, 242, 246))
+        for line in ("$ juxtaplex-join --stitch \\", "    shot-*.png", "Done."):
+            d.text((22, y + 6), line, font=mono, fill=(120, 40, 90))
+            y += 16
+        y += 30
     return img
 
 
-def bars():
-    font = ImageFont.truetype(FONT, 14)
-    header = Image.new("RGB", (WIDTH, HEADER), (48, 63, 159))
-    ImageDraw.Draw(header).text((12, 8), "Team chat", font=font, fill=(255, 255, 255))
-    footer = Image.new("RGB", (WIDTH, FOOTER), (236, 236, 240))
-    d = ImageDraw.Draw(footer)
-    d.rounded_rectangle([8, 5, WIDTH - 50, FOOTER - 5], 6, fill=(255, 255, 255), outline=(200, 200, 210))
-    d.text((16, 8), "Message...", font=ImageFont.truetype(FONT, 12), fill=(150, 150, 160))
-    d.ellipse([WIDTH - 40, 4, WIDTH - 18, FOOTER - 4], fill=(48, 63, 159))
-    return header, footer
+def header():
+    bar = Image.new("RGB", (WIDTH - SCROLLBAR, HEADER), (32, 44, 72))
+    d = ImageDraw.Draw(bar)
+    d.text((12, 10), "Juxtaplex manual", font=ImageFont.truetype(FONTS + "LiberationSans-Bold.ttf", 14),
+           fill=(255, 255, 255))
+    d.text((WIDTH - SCROLLBAR - 70, 11), "Search", font=ImageFont.truetype(
+        FONTS + "LiberationSans-Regular.ttf", 12), fill=(190, 200, 220))
+    return bar
+
+
+def capture(content, bar, top):
+    """The window scrolled to `top`: the header over the page, its shadow darkening what passes
+    under it, and the scrollbar at the right."""
+    shot = Image.new("RGB", (WIDTH, VIEW), (255, 255, 255))
+    shot.paste(content.crop((0, top, WIDTH - SCROLLBAR, top + VIEW - HEADER)), (0, HEADER))
+    shot.paste(bar, (0, 0))
+    pixels = shot.load()
+    for j in range(SHADOW):
+        keep = 1.0 - 0.3 * (SHADOW - j) / SHADOW
+        for x in range(WIDTH - SCROLLBAR):
+            r, g, b = pixels[x, HEADER + j]
+            pixels[x, HEADER + j] = (int(r * keep), int(g * keep), int(b * keep))
+    d = ImageDraw.Draw(shot)
+    d.rectangle([WIDTH - SCROLLBAR, 0, WIDTH - 1, VIEW - 1], fill=(241, 241, 241))
+    scrolled = VIEW - HEADER
+    length = VIEW * scrolled // content.height
+    at = top * (VIEW - length) // (content.height - scrolled)
+    d.rounded_rectangle([WIDTH - SCROLLBAR + 3, at, WIDTH - 4, at + length], 3, fill=(190, 190, 190))
+    return shot
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    content, (header, footer) = page(), bars()
-    scrolled = VIEW - HEADER - FOOTER
+    for old in os.listdir(OUT):
+        if old.startswith("shot-"):
+            os.remove(os.path.join(OUT, old))
+    content, bar = page(), header()
     names = []
-    for i, top in enumerate([0, 130, 250, content.height - scrolled]):
-        shot = Image.new("RGB", (WIDTH, VIEW))
-        shot.paste(header, (0, 0))
-        shot.paste(content.crop((0, top, WIDTH, top + scrolled)), (0, HEADER))
-        shot.paste(footer, (0, VIEW - FOOTER))
+    for i, top in enumerate(POSITIONS):
         names.append(os.path.join(OUT, "shot-%d.png" % (i + 1)))
-        shot.save(names[-1], optimize=True)
+        capture(content, bar, top).save(names[-1], optimize=True)
     with tempfile.TemporaryDirectory() as tmp:
         for flags, result in (([], "plain.png"), (["--stitch"], "stitched.png")):
             subprocess.run([TOOL, "-v", "-q", "-o", tmp] + flags + names, check=True,

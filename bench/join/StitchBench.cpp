@@ -1,5 +1,7 @@
 // Stitching forty 1920 x 1080 screenshots of a scrolled page (PNG files drawn at start-up):
-// the analysis alone, and the whole run against the plain join of the same files.
+// the analysis alone, and the whole run against the plain join of the same files. Then the
+// analysis of 24 captures of a documentation page as a browser shows it: a sticky header and a
+// footer with shadows, and a scrollbar whose thumb moves.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BrowserPage.h"
 #include "QuietHost.h"
 #include "ScrolledPage.h"
 #include "join/JoinImages.h"
@@ -66,6 +69,51 @@ void BM_StitchAnalysisForty(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StitchAnalysisForty)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The browser captures, written once like the screenshots above.
+struct BrowserShots {
+  std::filesystem::path dir;
+  std::vector<std::string> paths;
+
+  BrowserShots() {
+    char name[] = "/tmp/jx-stitch-bench-XXXXXX";
+    if (!mkdtemp(name)) std::abort();
+    dir = name;
+    jx::test::Browser browser;
+    browser.view = 1080;
+    browser.header = jx::test::DrawTitleBar(1920, 80, 1, {40, 60, 150});
+    browser.footer = jx::test::DrawTitleBar(1920, 40, 2, {90, 90, 100});
+    browser.headerShadow = 16;
+    browser.footerShadow = 8;
+    browser.scrollbar = 15;
+    std::vector<std::int32_t> positions;
+    for (std::int32_t i = 0, p = 0; i < 24; ++i, p += 560 + (i * 37) % 200) positions.push_back(p);
+    jx::test::DocPage page;
+    page.width = 1920;
+    page.height = positions.back() + 960;
+    const auto shots = jx::test::Browse(jx::test::DrawDocPage(page), browser, positions).shots;
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+      paths.push_back((dir / ("page" + std::to_string(i) + ".png")).string());
+      jx::platform::WritePng(*shots[i].ToBitmap(), paths.back());
+    }
+  }
+  ~BrowserShots() { std::filesystem::remove_all(dir); }
+};
+
+void BM_StitchAnalysisBrowser(benchmark::State& state) {
+  static const BrowserShots shots;
+  std::vector<jx::OpenRowsFunction> openers;
+  for (const std::string& path : shots.paths) {
+    openers.push_back([path] { return jx::platform::OpenPictureRows(path); });
+  }
+  for (auto _ : state) {
+    const auto analysis = jx::AnalyseStitching(openers, true);
+    for (const auto& pair : analysis.pairs) {
+      if (!pair.Stitched()) state.SkipWithError("a pair was not stitched");
+    }
+  }
+}
+BENCHMARK(BM_StitchAnalysisBrowser)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Argument 0: the plain join; 1: stitched. Both write one tall PNG.
 void BM_JoinFortyScreenshots(benchmark::State& state) {

@@ -260,7 +260,8 @@ Options:
                             start (top, left; the default), centre (center)
                             or end (bottom, right)
   --gap N                   N pixels of background between neighbouring
-                            pictures and between grid rows (columns)
+                            pictures and between grid rows (columns); with
+                            --stitch only between pictures not stitched
   --margin N                N pixels of background around each output part
   --background COLOUR       #RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or
                             transparent (default 240,240,240); transparency
@@ -282,7 +283,8 @@ Options:
   -s, --stitch              screenshots of a scrolled page: remove the rows (or,
                             left to right, the columns) that neighbouring
                             pictures repeat, and the fixed header and footer
-                            everywhere but at the start and the end
+                            (with their shadows) everywhere but at the start
+                            and the end; scrollbars do not hinder it
   --dry-run[=json]          plan the run and write nothing: print a line per
                             output file (NAME WIDTHxHEIGHT BITS PICTURES),
                             or with =json the whole plan as JSON
@@ -319,6 +321,8 @@ With --stitch, two neighbouring pictures are cut only when they are as wide
 (left to right: as high) as each other and the rows they share are found beyond
 doubt; any other pair is joined as it is, and a line on standard error says so:
   juxtaplex-join: not stitched: a.png and b.png: no overlap found
+Other reasons: the overlap is ambiguous (blank space or rows that repeat across
+all of it), a sidebar stays in place while the page scrolls, nothing scrolled.
 This is no failure: the exit status stays 0.
 --gap applies only between pictures that were not stitched.
 

@@ -1,8 +1,9 @@
 #include "join/StitchAnalysis.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace jx {
 
@@ -13,34 +14,127 @@ namespace {
 // about 18 on text next to a fixed bar), below a line of text against blank space (about 28 at
 // 2 % of the line in ink) or against other text (60 and more).
 constexpr float kLineTolerance = 20.0f;
-// Fixed lines next to scrolled ones share JPEG blocks with content that differs between the
-// captures, which moves them further; taking a line of content for a fixed one costs nothing,
-// as the overlap is then found below it.
-constexpr float kFixedTolerance = 24.0f;
-constexpr int kFixedSignatureTolerance = 10;
+// The same for one segment of a line alone: a line of a log table that differs from another
+// only by two digits stays within kLineTolerance over its whole length, not in the segment
+// that holds the digits.
+constexpr float kSegmentTolerance = 40.0f;
+// Profiles of the same content differ by compression noise only; this only narrows the places
+// that are compared on the pixels.
+constexpr int kProfileTolerance = 10;
+// A line whose segments are plain and within this many levels of each other is one colour.
+constexpr int kPlainRange = 6;
 
-// Lines of an overlap that are not plain: fewer leave the match to chance.
-constexpr std::int32_t kMinEvidence = 4;
+// Lines of an overlap that are not plain and differ from a neighbour (not the inside of a box):
+// fewer leave the match to chance.
+constexpr std::int32_t kMinEvidence = 8;
 
-// The first lines of the second picture that are not plain decide where it joins the first.
-constexpr std::size_t kAnchors = 8;
+// Plain lines that look alike, this many together, could be the overlap: too many for the gap
+// between two paragraphs.
+constexpr std::int32_t kMinBlankSeam = 24;
 
-// Offsets whose anchors all fit; more mean a repeating pattern, not a place.
-constexpr std::size_t kMaxCandidates = 64;
+// Pairs of lines compared at most: this many always (pictures of 4096 lines), more for pictures
+// with as many pixels.
+constexpr std::uint64_t kFreeLinePairs = std::uint64_t{1} << 24;
+constexpr std::uint64_t kLinePairsPerPixel = 8;
 
-struct Candidate {
-  std::int32_t overlap = 0;
+// Candidate overlaps compared on the pixels before the pair is given up as undecided.
+constexpr std::size_t kMaxChecked = 16;
+
+// A run of lines of the second picture that shows again in the first `shift` lines further
+// on: lines [lo, hi) of the second are lines [lo + shift, hi + shift) of the first.
+struct Run {
+  std::int32_t shift = 0;
+  std::int32_t lo = 0;
+  std::int32_t hi = 0;
+  std::int32_t evidence = 0;
   double error = 0;
 };
 
-// The length of the longest run of lines that pass, from the start.
-std::int32_t PassingPrefix(const std::vector<float>& errors, float tolerance) {
-  std::int32_t n = 0;
-  while (n < static_cast<std::int32_t>(errors.size()) &&
-         errors[static_cast<std::size_t>(n)] <= tolerance) {
-    ++n;
+// Scrollbars and other strips along the edges that change while the page scrolls: positions at
+// either end of the lines that rarely change from one line to the next in both pictures (a
+// track, a thumb, a blank margin), up to an eighth of the line each. Leaving a blank margin
+// out costs nothing; text changes on every line of it.
+LineSpan CompareSpan(const StitchPicture& a, const StitchPicture& b) {
+  const std::int32_t length = a.LineLength();
+  const std::uint32_t rareA = static_cast<std::uint32_t>(std::max(16, a.Lines() / 32));
+  const std::uint32_t rareB = static_cast<std::uint32_t>(std::max(16, b.Lines() / 32));
+  const auto rare = [&](std::int32_t x) {
+    return a.Crossings(x) <= rareA && b.Crossings(x) <= rareB;
+  };
+  const std::int32_t limit = std::min(length / 8, EdgeReach(length));
+  LineSpan span;
+  span.to = length;
+  while (span.from < limit && rare(span.from)) ++span.from;
+  while (length - span.to < limit && rare(span.to - 1)) --span.to;
+  span.firstSegment = 0;
+  while (StitchSegmentStart(span.firstSegment, length) < span.from) ++span.firstSegment;
+  span.endSegment = kStitchSegments;
+  while (StitchSegmentStart(span.endSegment, length) > span.to) --span.endSegment;
+  if (span.endSegment - span.firstSegment < kStitchSegments / 2) {
+    span = LineSpan{0, length, 0, kStitchSegments};
   }
-  return n;
+  return span;
+}
+
+// The two pictures' lines as the pair compares them: over the span only.
+class PairLines {
+ public:
+  PairLines(const StitchPicture& a, const StitchPicture& b, const LineSpan& span)
+      : a_(a), b_(b), span_(span) {
+    std::uint32_t mask = 0;
+    for (int s = span.firstSegment; s < span.endSegment; ++s) {
+      mask |= 1u << s;
+      used_[s] = 1;
+    }
+    weightB_.resize(static_cast<std::size_t>(b.Lines()));
+    for (std::int32_t y = 0; y < b.Lines(); ++y) {
+      // A line pins the shift when it differs from one of its neighbours: a line drawn twice
+      // (a picture at twice the scale) does, the inside of a box does not.
+      const bool pins =
+          (b.Steps(y) & mask) != 0 || (y + 1 < b.Lines() && (b.Steps(y + 1) & mask) != 0);
+      weightB_[static_cast<std::size_t>(y)] = pins && !Plain(b, y, mask) ? 1 : 0;
+    }
+  }
+
+  // Line la of the first and lb of the second look alike.
+  bool Close(std::int32_t la, std::int32_t lb) const {
+    const std::uint8_t* p = a_.Profile(la);
+    const std::uint8_t* q = b_.Profile(lb);
+    // Without branches: the compiler compares all segments at once.
+    int far = 0;
+    for (int s = 0; s < kStitchSegments; ++s) {
+      const int d = p[s] - q[s];
+      far |= ((d > kProfileTolerance) | (d < -kProfileTolerance)) & used_[s];
+    }
+    return far == 0;
+  }
+  // 1 for a line of the second that is evidence: not plain, and unlike a neighbour.
+  std::int32_t Weight(std::int32_t lb) const { return weightB_[static_cast<std::size_t>(lb)]; }
+
+ private:
+  bool Plain(const StitchPicture& p, std::int32_t line, std::uint32_t mask) const {
+    if ((p.PlainSegments(line) & mask) != mask) return false;
+    const std::uint8_t* profile = p.Profile(line);
+    const auto [low, high] =
+        std::minmax_element(profile + span_.firstSegment, profile + span_.endSegment);
+    return *high - *low <= kPlainRange;
+  }
+
+  const StitchPicture& a_;
+  const StitchPicture& b_;
+  LineSpan span_;
+  int used_[kStitchSegments] = {};  // 1 for the segments compared
+  std::vector<std::int32_t> weightB_;
+};
+
+// The mean of `errors` when all are within the line tolerance.
+std::optional<double> MeanIfAllPass(const std::vector<float>& errors) {
+  double total = 0;
+  for (const float e : errors) {
+    if (!(e <= kLineTolerance)) return std::nullopt;
+    total += e;
+  }
+  return errors.empty() ? 0.0 : total / static_cast<double>(errors.size());
 }
 
 }  // namespace
@@ -57,122 +151,216 @@ std::string StitchOutcomeText(StitchOutcome outcome, bool vertical) {
       return "the overlap is ambiguous (blank space or a repeating pattern)";
     case StitchOutcome::kNothingScrolled:
       return "nothing scrolled between them";
+    case StitchOutcome::kFixedSide:
+      return vertical ? "a sidebar stays in place while the page scrolls"
+                      : "a bar stays in place while the page scrolls sideways";
     case StitchOutcome::kUnreadable:
       return "a picture could not be read";
   }
   return {};
 }
 
-StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
+namespace {
+
+// The page moved by some shift between the pictures: line y of the second shows what line
+// y + shift of the first showed. For every shift the runs of lines that look alike over `span`
+// are found; a run counts when the lines of the second above it and those of the first below
+// it (the bars, the shadows under them, a clock in a bar, a bar that changed its size) mostly
+// stay in place, and when it holds enough evidence. The runs with most evidence are compared
+// on the pixels, and the best one is taken unless another shift fits all of its lines as well.
+StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const LineSpan& span) {
   StitchPair pair;
-  if (a.LineLength() != b.LineLength() || a.Vertical() != b.Vertical()) {
-    pair.outcome = StitchOutcome::kDifferentSize;
-    return pair;
-  }
   const std::int32_t na = a.Lines();
   const std::int32_t nb = b.Lines();
   const std::int32_t shortest = std::min(na, nb);
+  const PairLines lines(a, b, span);
 
-  // Fixed lines. The header's pixels are compared from the top until a line differs; the
-  // footer's run is bounded by the signatures, whose pixels are then compared.
-  const std::int32_t header =
-      PassingPrefix(LineErrors(a, b, 0, 0, shortest, kFixedTolerance), kFixedTolerance);
-  std::int32_t footer = 0;
-  while (footer < shortest - header &&
-         SignaturesClose(a.Signature(na - 1 - footer), b.Signature(nb - 1 - footer),
-                         kFixedSignatureTolerance)) {
-    ++footer;
+  // changedTop[k]: lines among the first k that differ between the two at the same place;
+  // changedBottom[k] likewise among the last k, the pictures aligned at their ends. Lines past
+  // the shorter picture count as changed.
+  std::vector<std::int32_t> changedTop(static_cast<std::size_t>(shortest) + 1, 0);
+  std::vector<std::int32_t> changedBottom(static_cast<std::size_t>(shortest) + 1, 0);
+  for (std::int32_t k = 0; k < shortest; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    changedTop[at + 1] = changedTop[at] + (lines.Close(k, k) ? 0 : 1);
+    changedBottom[at + 1] = changedBottom[at] + (lines.Close(na - 1 - k, nb - 1 - k) ? 0 : 1);
   }
-  if (footer > 0) {
-    const std::vector<float> errors =
-        LineErrors(a, b, na - footer, nb - footer, footer, std::numeric_limits<float>::max());
-    std::int32_t kept = 0;
-    while (kept < footer &&
-           errors[static_cast<std::size_t>(footer - 1 - kept)] <= kFixedTolerance) {
-      ++kept;
-    }
-    footer = kept;
-  }
-  pair.header = header;
-  pair.footer = footer;
+  const auto changed = [&](const std::vector<std::int32_t>& counts, std::int32_t k) {
+    return k <= shortest ? counts[static_cast<std::size_t>(k)] : counts.back() + k - shortest;
+  };
+  // The lines beside a run: those of the second above it, those of the first below it.
+  const std::int32_t maxChanged = std::max(24, shortest / 4);
+  const auto barsBeside = [&](const Run& r, std::int32_t allowed) {
+    return changed(changedTop, r.lo) <= allowed &&
+           changed(changedBottom, na - r.hi - r.shift) <= allowed;
+  };
 
-  // The scrolled lines of each: [header, lines - footer).
-  const std::int32_t sa = na - header - footer;
-  const std::int32_t sb = nb - header - footer;
-  if (sa <= 0 || sb <= 0) {
-    pair.outcome = StitchOutcome::kNothingScrolled;
-    return pair;
-  }
-
-  // evidence[j]: lines among the second's first j scrolled ones that are not plain.
-  std::vector<std::int32_t> evidence(static_cast<std::size_t>(sb) + 1, 0);
-  for (std::int32_t j = 0; j < sb; ++j) {
-    evidence[static_cast<std::size_t>(j) + 1] =
-        evidence[static_cast<std::size_t>(j)] + (b.Plain(header + j) ? 0 : 1);
-  }
-  std::vector<std::int32_t> anchors;
-  for (std::int32_t j = 0; j < sb && anchors.size() < kAnchors; ++j) {
-    if (!b.Plain(header + j)) anchors.push_back(j);
-  }
-  if (evidence.back() < kMinEvidence) {
-    pair.outcome = StitchOutcome::kAmbiguous;
-    return pair;
-  }
-
-  // The second's scrolled line 0 placed at the first's scrolled line d, largest overlap first.
-  // An overlap with few lines that are not plain would be decided by chance or by blank lines
-  // alone, so it is not tried.
-  std::vector<std::int32_t> offsets;
-  for (std::int32_t d = std::max(0, sa - sb); d < sa; ++d) {
-    const std::int32_t overlap = sa - d;
-    if (evidence[static_cast<std::size_t>(overlap)] < kMinEvidence) break;
-    bool fits = true;
-    for (const std::int32_t j : anchors) {
-      if (j >= overlap) break;
-      if (!SignaturesClose(a.Signature(header + d + j), b.Signature(header + j))) {
-        fits = false;
-        break;
+  std::vector<Run> candidates;
+  bool blankSeam = false;  // plain lines alone, right between the bars, look alike
+  for (std::int32_t shift = 1; shift < na; ++shift) {
+    const std::int32_t end = std::min(nb, na - shift);
+    Run best{shift, 0, 0, -1};
+    std::int32_t y = 0;
+    while (y < end) {
+      if (!lines.Close(y + shift, y)) {
+        ++y;
+        continue;
+      }
+      Run run{shift, y, y, 0};
+      while (y < end && lines.Close(y + shift, y)) run.evidence += lines.Weight(y++);
+      run.hi = y;
+      if (run.evidence >= kMinEvidence) {
+        if (run.evidence > best.evidence && barsBeside(run, maxChanged)) best = run;
+      } else if (run.hi - run.lo >= kMinBlankSeam && barsBeside(run, maxChanged)) {
+        blankSeam = true;
       }
     }
-    if (!fits) continue;
-    if (offsets.size() == kMaxCandidates) {
+    if (best.evidence >= kMinEvidence) candidates.push_back(best);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Run& x, const Run& y) { return x.evidence > y.evidence; });
+
+  // The candidates on the pixels, most evidence first; a run keeps its longest stretch of
+  // passing lines. Checking stops when no unchecked candidate could do better.
+  std::optional<Run> found;
+  std::size_t checked = 0;
+  for (const Run& c : candidates) {
+    if (found && found->evidence >= c.evidence) break;
+    if (checked++ == kMaxChecked) {
       pair.outcome = StitchOutcome::kAmbiguous;
       return pair;
     }
-    offsets.push_back(d);
+    const std::vector<float> errors =
+        LineErrors(a, b, c.lo + c.shift, c.lo, c.hi - c.lo, span, kSegmentTolerance);
+    std::int32_t i = 0;
+    const auto count = static_cast<std::int32_t>(errors.size());
+    while (i < count) {
+      if (!(errors[static_cast<std::size_t>(i)] <= kLineTolerance)) {
+        ++i;
+        continue;
+      }
+      Run part{c.shift, c.lo + i, 0, 0};
+      double total = 0;
+      for (; i < count && errors[static_cast<std::size_t>(i)] <= kLineTolerance; ++i) {
+        part.evidence += lines.Weight(c.lo + i);
+        total += errors[static_cast<std::size_t>(i)];
+      }
+      part.hi = c.lo + i;
+      part.error = total / (part.hi - part.lo);
+      if (part.evidence >= kMinEvidence && (!found || part.evidence > found->evidence) &&
+          barsBeside(part, maxChanged)) {
+        found = part;
+      }
+    }
   }
 
-  std::vector<Candidate> found;
-  for (const std::int32_t d : offsets) {
-    const std::int32_t overlap = sa - d;
-    bool fits = true;
-    for (std::int32_t i = 0; i < overlap && fits; ++i) {
-      fits = SignaturesClose(a.Signature(header + d + i), b.Signature(header + i));
+  // Whether the second shows the same as the first, line for line, over lines [lo, hi) of the
+  // second moved by `shift`, about as closely as the found overlap.
+  const auto fits = [&](std::int32_t shift, std::int32_t lo, std::int32_t hi,
+                        const LineSpan& over) {
+    for (std::int32_t y = lo; y < hi; ++y) {
+      if (!lines.Close(y + shift, y)) return false;
     }
-    if (!fits) continue;
-    const std::vector<float> errors = LineErrors(a, b, header + d, header, overlap, kLineTolerance);
-    if (PassingPrefix(errors, kLineTolerance) != overlap) continue;
-    double total = 0;
-    for (const float e : errors) total += e;
-    found.push_back({overlap, total / overlap});
-  }
-  if (found.empty()) {
-    // Blank lines ending the first and starting the second may well be the overlap, but
-    // nothing tells how many.
-    const bool blankSeam = a.Plain(header + sa - 1) && b.Plain(header) &&
-                           SignaturesClose(a.Signature(header + sa - 1), b.Signature(header));
+    const auto mean =
+        MeanIfAllPass(LineErrors(a, b, lo + shift, lo, hi - lo, over, kSegmentTolerance));
+    return mean && (!found || *mean <= found->error + std::max(0.5, found->error));
+  };
+
+  if (!found) {
+    if (na == nb && fits(0, 0, na, span)) {
+      // The same lines at the same places. When a strip along the edges (a scrollbar's thumb)
+      // moved, the page did scroll, by some number of identical lines.
+      const bool strips = span.from > 0 || span.to < a.LineLength();
+      pair.outcome = strips && !fits(0, 0, na, LineSpan{0, a.LineLength()})
+                         ? StitchOutcome::kAmbiguous
+                         : StitchOutcome::kNothingScrolled;
+      return pair;
+    }
     pair.outcome = blankSeam ? StitchOutcome::kAmbiguous : StitchOutcome::kNoOverlap;
     return pair;
   }
-  std::sort(found.begin(), found.end(),
-            [](const Candidate& x, const Candidate& y) { return x.error < y.error; });
-  // Another overlap about as good as the best is a pattern that repeats: no guess.
-  if (found.size() > 1 && found[1].error <= found[0].error + std::max(0.5, found[0].error)) {
-    pair.outcome = StitchOutcome::kAmbiguous;
+
+  // Another shift (none at all among them) that fits every line of the found overlap that it
+  // covers, with evidence of its own: the lines repeat, and the place is a guess.
+  const std::int32_t footer = na - found->hi - found->shift;
+  for (std::int32_t shift = 0; shift < na; ++shift) {
+    if (shift == found->shift) continue;
+    const std::int32_t hi = std::min({found->hi + found->shift - shift, nb - footer, na - shift});
+    std::int32_t evidence = 0;
+    for (std::int32_t y = found->lo; y < hi && evidence < kMinEvidence; ++y) {
+      evidence += lines.Weight(y);
+    }
+    if (evidence >= kMinEvidence && fits(shift, found->lo, hi, span)) {
+      pair.outcome = StitchOutcome::kAmbiguous;
+      return pair;
+    }
+  }
+
+  // The pictures meet in the middle of the overlap: the lines at its ends may still be touched
+  // by a bar's shadow, too faintly to tell.
+  const std::int32_t cut = found->lo + std::max(1, (found->hi - found->lo) / 2);
+  pair.header = found->lo;
+  pair.overlap = cut - found->lo;
+  pair.footer = na - cut - found->shift;
+  pair.outcome = StitchOutcome::kStitched;
+  return pair;
+}
+
+// The segments at the start and at the end of the span that show the same in both pictures at
+// the same place on nearly every line: a sidebar that stays while the page scrolls beside it
+// (or a blank margin). Without them, and without the segment that holds the sidebar's edge,
+// the rest of the span; nothing when no segment stays or too few would be left.
+std::optional<LineSpan> BesideFixedSides(const StitchPicture& a, const StitchPicture& b,
+                                         const LineSpan& span) {
+  const std::int32_t shortest = std::min(a.Lines(), b.Lines());
+  const auto fixed = [&](int s) {
+    std::int32_t same = 0;
+    for (std::int32_t y = 0; y < shortest; ++y) {
+      same += std::abs(a.Profile(y)[s] - b.Profile(y)[s]) <= kProfileTolerance ? 1 : 0;
+    }
+    return same >= shortest - shortest / 50;
+  };
+  int first = span.firstSegment;
+  int end = span.endSegment;
+  while (first < end && fixed(first)) ++first;
+  if (first == end) return std::nullopt;  // everything stays: nothing to leave out
+  while (end > first && fixed(end - 1)) --end;
+  if (first > span.firstSegment) ++first;
+  if (end < span.endSegment) --end;
+  if ((first == span.firstSegment && end == span.endSegment) || end - first < kStitchSegments / 4) {
+    return std::nullopt;
+  }
+  const std::int32_t length = a.LineLength();
+  return LineSpan{StitchSegmentStart(first, length), StitchSegmentStart(end, length), first, end};
+}
+
+}  // namespace
+
+StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
+  if (a.LineLength() != b.LineLength() || a.Vertical() != b.Vertical()) {
+    return StitchPair{StitchOutcome::kDifferentSize};
+  }
+  // Every line of one is compared with every line of the other: for long, thin pictures that
+  // would take time out of proportion to their pixels, so such a pair is not looked into.
+  const auto linePairs =
+      static_cast<std::uint64_t>(a.Lines()) * static_cast<std::uint64_t>(b.Lines());
+  const auto pixels =
+      static_cast<std::uint64_t>(a.LineLength()) *
+      (static_cast<std::uint64_t>(a.Lines()) + static_cast<std::uint64_t>(b.Lines()));
+  if (linePairs > std::max(kFreeLinePairs, kLinePairsPerPixel * pixels)) {
+    return StitchPair{StitchOutcome::kNoOverlap};
+  }
+  const LineSpan span = CompareSpan(a, b);
+  const StitchPair pair = AnalyseOver(a, b, span);
+  if (pair.outcome != StitchOutcome::kNoOverlap && pair.outcome != StitchOutcome::kAmbiguous) {
     return pair;
   }
-  pair.overlap = found[0].overlap;
-  pair.outcome = StitchOutcome::kStitched;
+  // A sidebar that stays in place keeps the lines from matching anywhere. Crops cannot take it
+  // out of the page, so the pair is left as it is, but the reason is told.
+  const std::optional<LineSpan> beside = BesideFixedSides(a, b, span);
+  if (beside && AnalyseOver(a, b, *beside).Stitched()) {
+    return StitchPair{StitchOutcome::kFixedSide};
+  }
   return pair;
 }
 

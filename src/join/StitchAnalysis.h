@@ -19,14 +19,15 @@ enum class StitchOutcome {
   kAmbiguous,        // several overlaps fit, or only plain or repeating lines would decide
   kNothingScrolled,  // nothing but fixed lines: the pictures show the same
   kUnreadable,       // one of the two could not be read
+  kFixedSide,        // a sidebar (a bar, sideways) stays in place beside the scrolled page
 };
 
 // Counted in lines: rows up and down, columns sideways.
 struct StitchPair {
   StitchOutcome outcome = StitchOutcome::kNoOverlap;
-  std::int32_t header = 0;   // fixed lines at the start (top or left), the same in both
-  std::int32_t footer = 0;   // fixed lines at the end (bottom or right), the same in both
-  std::int32_t overlap = 0;  // scrolled lines that end the first and begin the second
+  std::int32_t header = 0;   // lines of the second at its start (top or left) that bars take
+  std::int32_t footer = 0;   // lines of the first at its end (bottom or right) that it gives up
+  std::int32_t overlap = 0;  // lines of the second after its header that the first keeps
   bool Stitched() const { return outcome == StitchOutcome::kStitched; }
   bool operator==(const StitchPair&) const = default;
 };
@@ -34,12 +35,15 @@ struct StitchPair {
 // Why a pair was not stitched, in plain words: "different widths", "no overlap found".
 std::string StitchOutcomeText(StitchOutcome outcome, bool vertical);
 
-// The fixed lines and the overlap of two pictures, one after the other in scrolling order:
-// the header is the longest run of lines at the start that match at the same place, the
-// footer likewise at the end; between them the second's first scrolled lines must match the
-// first's last ones. An overlap is taken only when lines that are not plain decide it and no
-// other overlap fits about as well. Lines match when their mean difference per byte stays
-// within the noise of lossy compression.
+// The fixed lines and the overlap of two pictures, one after the other in scrolling order. The
+// page's shift between them is the one whose lines match over the longest run with the most
+// lines that are not plain, with mostly unchanged lines beside it (bars, the shadows under
+// them, a clock in a bar); the header is the lines of the second above that run, the footer
+// the lines of the first below the middle of it, where the two meet. Strips along the ends of
+// the lines that change while the page scrolls (scrollbars) are left out of the comparisons.
+// A shift is taken only when lines that are not plain decide it and no other shift fits the
+// whole overlap about as well. Lines match when their difference, over the whole line and
+// over each part of it, stays within the noise of lossy compression.
 StitchPair AnalysePair(const StitchPicture& first, const StitchPicture& second);
 
 struct StitchAnalysis {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/core/RuntimeError.h"
 
@@ -15,14 +16,24 @@ namespace {
 constexpr std::int32_t kChunkRows = 16;
 constexpr std::size_t kChunkBytes = std::size_t{4} << 20;
 
-// A line whose brightness (blue + 2 green + red, 0 to 1020) varies by no more than this
-// standard deviation is plain: six levels of 255, which the ringing of JPEG at quality 75 next
-// to text stays within, while a line through text varies by twenty levels and more.
-constexpr double kPlainDeviation = 24.0;
+// A segment whose brightness (blue + 2 green + red, 0 to 1020) varies by no more than this
+// standard deviation is plain: twelve levels of 255, which the ringing of JPEG at quality 75
+// between dense lines of text stays within, while a single dark mark among 25 light pixels
+// already varies by forty levels.
+constexpr double kPlainDeviation = 48.0;
 
-// Where segment s of a line of `length` pixels starts.
-std::int64_t SegmentStart(std::int64_t s, std::int64_t length) {
-  return (s * length + kSignatureSegments - 1) / kSignatureSegments;
+// A change of brightness between neighbouring lines larger than this (eight levels of 255) is
+// an edge in the picture, not compression noise.
+constexpr std::int32_t kCrossingStep = 32;
+
+// A segment of a line differs from the same segment of the line before when their brightness
+// differs by more than this root-mean-square (twenty levels of 255): a row of text against the
+// next one, not the inside of a box or the ringing of JPEG.
+constexpr double kStepDifference = 80.0;
+
+bool Differs(std::uint64_t squares, std::int64_t count) {
+  return count > 0 && static_cast<double>(squares) >
+                          kStepDifference * kStepDifference * static_cast<double>(count);
 }
 
 inline std::uint32_t Brightness(const std::uint8_t* p) {
@@ -30,6 +41,7 @@ inline std::uint32_t Brightness(const std::uint8_t* p) {
 }
 
 bool IsPlain(std::uint64_t sum, std::uint64_t squares, std::int64_t count) {
+  if (count <= 0) return true;
   const double n = static_cast<double>(count);
   const double mean = static_cast<double>(sum) / n;
   const double variance = static_cast<double>(squares) / n - mean * mean;
@@ -37,21 +49,25 @@ bool IsPlain(std::uint64_t sum, std::uint64_t squares, std::int64_t count) {
 }
 
 // A segment's mean brightness on the 0 to 255 scale, rounded; 0 for an empty segment.
-std::uint64_t SegmentByte(std::uint64_t sum, std::int64_t count) {
+std::uint8_t SegmentByte(std::uint64_t sum, std::int64_t count) {
   if (count <= 0) return 0;
   const std::uint64_t n = static_cast<std::uint64_t>(count) * 4;
-  return (sum + n / 2) / n;
+  return static_cast<std::uint8_t>((sum + n / 2) / n);
+}
+
+bool Crosses(std::uint32_t a, std::uint32_t b) {
+  return std::abs(static_cast<std::int32_t>(a) - static_cast<std::int32_t>(b)) > kCrossingStep;
 }
 
 }  // namespace
 
-bool SignaturesClose(std::uint64_t a, std::uint64_t b, int tolerance) {
-  for (int s = 0; s < kSignatureSegments; ++s) {
-    const int da = static_cast<int>((a >> (8 * s)) & 0xFF);
-    const int db = static_cast<int>((b >> (8 * s)) & 0xFF);
-    if (std::abs(da - db) > tolerance) return false;
-  }
-  return true;
+std::int32_t EdgeReach(std::int32_t length) {
+  return length / 8 + 1;
+}
+
+std::int32_t StitchSegmentStart(std::int32_t s, std::int32_t length) {
+  return static_cast<std::int32_t>((static_cast<std::int64_t>(s) * length + kStitchSegments - 1) /
+                                   kStitchSegments);
 }
 
 StitchPicture::StitchPicture(OpenRowsFunction open, bool vertical, std::size_t holdLimit)
@@ -81,42 +97,72 @@ StitchPicture::StitchPicture(OpenRowsFunction open, bool vertical, std::size_t h
                          : chunk.data() + rowBytes * static_cast<std::size_t>(i);
     }
     rows->Read(pointers, count);
+    if (y == 0) {
+      const auto w = static_cast<std::size_t>(width_);
+      if (vertical_) {
+        crossings_.assign(w, 0);
+        previous_.assign(w, 0);
+        brightness_.assign(w, 0);
+      } else {
+        columnSums_.assign(w * kStitchSegments, 0);
+        columnSquares_.assign(w * kStitchSegments, 0);
+        columnSteps_.assign(w * kStitchSegments, 0);
+      }
+    }
     if (vertical_) {
       MeasureRows(pointers, count);
     } else {
-      if (y == 0) {
-        for (auto& segment : columnSegment_) segment.assign(static_cast<std::size_t>(width_), 0);
-        columnSum_.assign(static_cast<std::size_t>(width_), 0);
-        columnSquares_.assign(static_cast<std::size_t>(width_), 0);
-      }
       MeasureColumns(pointers, y, count);
     }
   }
-  if (!vertical_) FinishColumns();
+  if (vertical_) {
+    std::vector<std::uint16_t>().swap(previous_);
+    std::vector<std::uint16_t>().swap(brightness_);
+  } else {
+    FinishColumns();
+  }
 }
 
 void StitchPicture::MeasureRows(const std::uint8_t* const* rows, std::int32_t count) {
+  const auto w = static_cast<std::size_t>(width_);
+  // Strips that change while the page scrolls are looked for near the edges only.
+  const std::size_t edge = std::min(w, static_cast<std::size_t>(EdgeReach(width_)));
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* row = rows[i];
-    std::uint64_t signature = 0;
-    std::uint64_t sum = 0;
-    std::uint64_t squares = 0;
-    for (int s = 0; s < kSignatureSegments; ++s) {
-      const std::int64_t begin = SegmentStart(s, width_);
-      const std::int64_t end = SegmentStart(s + 1, width_);
-      std::uint64_t segment = 0;
-      std::uint64_t segmentSquares = 0;
-      for (std::int64_t x = begin; x < end; ++x) {
-        const std::uint32_t v = Brightness(row + 3 * x);
-        segment += v;
-        segmentSquares += v * v;
+    for (std::size_t x = 0; x < w; ++x)
+      brightness_[x] = static_cast<std::uint16_t>(Brightness(row + 3 * x));
+    if (!profiles_.empty()) {
+      for (std::size_t x = 0; x < edge; ++x) {
+        crossings_[x] += Crosses(brightness_[x], previous_[x]) ? 1 : 0;
+        const std::size_t mirror = w - 1 - x;
+        if (mirror >= edge)
+          crossings_[mirror] += Crosses(brightness_[mirror], previous_[mirror]) ? 1 : 0;
       }
-      sum += segment;
-      squares += segmentSquares;
-      signature |= SegmentByte(segment, end - begin) << (8 * s);
     }
-    signatures_.push_back(signature);
-    plain_.push_back(IsPlain(sum, squares, width_) ? 1 : 0);
+    const bool first = profiles_.empty();
+    std::uint32_t plain = 0;
+    std::uint32_t steps = 0;
+    for (int s = 0; s < kStitchSegments; ++s) {
+      const auto begin = static_cast<std::size_t>(StitchSegmentStart(s, width_));
+      const auto end = static_cast<std::size_t>(StitchSegmentStart(s + 1, width_));
+      std::uint64_t segment = 0;
+      std::uint64_t squares = 0;
+      std::uint64_t differences = 0;
+      for (std::size_t x = begin; x < end; ++x) {
+        const std::uint32_t v = brightness_[x];
+        const std::int32_t d = static_cast<std::int32_t>(v) - previous_[x];
+        segment += v;
+        squares += v * v;
+        differences += static_cast<std::uint32_t>(d * d);
+      }
+      const auto n = static_cast<std::int64_t>(end - begin);
+      profiles_.push_back(SegmentByte(segment, n));
+      if (IsPlain(segment, squares, n)) plain |= 1u << s;
+      if (first || Differs(differences, n)) steps |= 1u << s;
+    }
+    plain_.push_back(plain);
+    steps_.push_back(steps);
+    brightness_.swap(previous_);
   }
 }
 
@@ -124,36 +170,50 @@ void StitchPicture::MeasureColumns(const std::uint8_t* const* rows, std::int32_t
                                    std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int64_t y = first + i;
-    const std::size_t s = static_cast<std::size_t>(y * kSignatureSegments / height_);
+    const auto s = static_cast<std::size_t>(y * kStitchSegments / height_);
     const std::uint8_t* row = rows[i];
-    std::uint64_t* segment = columnSegment_[s].data();
-    std::uint64_t* sum = columnSum_.data();
-    std::uint64_t* squares = columnSquares_.data();
+    std::uint64_t* sums = columnSums_.data() + s;
+    std::uint64_t* squares = columnSquares_.data() + s;
+    std::uint64_t* differences = columnSteps_.data() + s;
+    const std::int64_t reach = EdgeReach(height_);
+    const bool edge = y < reach || y >= height_ - reach;
+    std::uint32_t crossings = 0;
+    std::uint32_t previous = Brightness(row);
     for (std::int32_t x = 0; x < width_; ++x) {
       const std::uint32_t v = Brightness(row + 3 * static_cast<std::size_t>(x));
-      segment[x] += v;
-      sum[x] += v;
-      squares[x] += v * v;
+      const auto at = static_cast<std::size_t>(x) * kStitchSegments;
+      const std::int32_t d = static_cast<std::int32_t>(v) - static_cast<std::int32_t>(previous);
+      sums[at] += v;
+      squares[at] += v * v;
+      differences[at] += static_cast<std::uint32_t>(d * d);
+      if (edge && Crosses(v, previous)) ++crossings;
+      previous = v;
     }
+    crossings_.push_back(crossings);
   }
 }
 
 void StitchPicture::FinishColumns() {
-  signatures_.assign(static_cast<std::size_t>(width_), 0);
-  plain_.assign(static_cast<std::size_t>(width_), 0);
-  for (std::int32_t x = 0; x < width_; ++x) {
-    const auto column = static_cast<std::size_t>(x);
-    std::uint64_t signature = 0;
-    for (int s = 0; s < kSignatureSegments; ++s) {
-      const std::int64_t rows = SegmentStart(s + 1, height_) - SegmentStart(s, height_);
-      signature |= SegmentByte(columnSegment_[s][column], rows) << (8 * s);
+  const auto w = static_cast<std::size_t>(width_);
+  profiles_.assign(w * kStitchSegments, 0);
+  plain_.assign(w, 0);
+  steps_.assign(w, 0);
+  for (std::size_t x = 0; x < w; ++x) {
+    std::uint32_t plain = 0;
+    std::uint32_t steps = 0;
+    for (int s = 0; s < kStitchSegments; ++s) {
+      const std::int64_t rows = StitchSegmentStart(s + 1, height_) - StitchSegmentStart(s, height_);
+      const std::size_t at = x * kStitchSegments + static_cast<std::size_t>(s);
+      profiles_[at] = SegmentByte(columnSums_[at], rows);
+      if (IsPlain(columnSums_[at], columnSquares_[at], rows)) plain |= 1u << s;
+      if (x == 0 || Differs(columnSteps_[at], rows)) steps |= 1u << s;
     }
-    signatures_[column] = signature;
-    plain_[column] = IsPlain(columnSum_[column], columnSquares_[column], height_) ? 1 : 0;
+    plain_[x] = plain;
+    steps_[x] = steps;
   }
-  for (auto& segment : columnSegment_) std::vector<std::uint64_t>().swap(segment);
-  std::vector<std::uint64_t>().swap(columnSum_);
+  std::vector<std::uint64_t>().swap(columnSums_);
   std::vector<std::uint64_t>().swap(columnSquares_);
+  std::vector<std::uint64_t>().swap(columnSteps_);
 }
 
 StitchPicture::Cursor::Cursor(const StitchPicture& picture, std::int32_t first)
@@ -202,39 +262,72 @@ float RootMean(std::uint64_t sum, double count) {
 }  // namespace
 
 std::vector<float> LineErrors(const StitchPicture& a, const StitchPicture& b, std::int32_t a0,
-                              std::int32_t b0, std::int32_t count, float stopAbove) {
+                              std::int32_t b0, std::int32_t count, const LineSpan& span,
+                              float segmentLimit) {
   std::vector<float> errors;
   if (count <= 0) return errors;
-  const bool fits = a.LineLength() == b.LineLength() && a0 >= 0 && b0 >= 0 &&
-                    a0 <= a.Lines() - count && b0 <= b.Lines() - count;
+  const std::int32_t length = a.LineLength();
+  const bool fits = length == b.LineLength() && a0 >= 0 && b0 >= 0 && a0 <= a.Lines() - count &&
+                    b0 <= b.Lines() - count && span.from >= 0 && span.from < span.to &&
+                    span.to <= length;
   if (!fits || a.Vertical() != b.Vertical()) Raise(err::kInvalidCall);
+  // Each segment's part of the span; an empty part has to == from.
+  std::int32_t from[kStitchSegments];
+  std::int32_t to[kStitchSegments];
+  for (int s = 0; s < kStitchSegments; ++s) {
+    from[s] = std::max(StitchSegmentStart(s, length), span.from);
+    to[s] = std::max(from[s], std::min(StitchSegmentStart(s + 1, length), span.to));
+  }
+  const double spanBytes = 3.0 * (span.to - span.from);
+  const auto limit = static_cast<double>(segmentLimit);
+  const auto tooFar = [&](std::uint64_t sum, std::int32_t pixels) {
+    return pixels > 0 && static_cast<double>(sum) > limit * limit * 3.0 * pixels;
+  };
+  errors.reserve(static_cast<std::size_t>(count));
   if (a.Vertical()) {
-    const std::size_t bytes = static_cast<std::size_t>(a.Width()) * 3;
     auto ra = a.RowsFrom(a0);
     auto rb = b.RowsFrom(b0);
-    errors.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-      const float error =
-          RootMean(SquaredDifference(ra.Next(), rb.Next(), bytes), static_cast<double>(bytes));
-      errors.push_back(error);
-      if (error > stopAbove) break;
+      const std::uint8_t* pa = ra.Next();
+      const std::uint8_t* pb = rb.Next();
+      std::uint64_t total = 0;
+      bool far = false;
+      for (int s = 0; s < kStitchSegments; ++s) {
+        const auto at = 3 * static_cast<std::size_t>(from[s]);
+        const std::uint64_t sum =
+            SquaredDifference(pa + at, pb + at, 3 * static_cast<std::size_t>(to[s] - from[s]));
+        far = far || tooFar(sum, to[s] - from[s]);
+        total += sum;
+      }
+      errors.push_back(far ? std::numeric_limits<float>::infinity() : RootMean(total, spanBytes));
     }
     return errors;
   }
-  std::vector<std::uint64_t> sums(static_cast<std::size_t>(count), 0);
-  auto ra = a.RowsFrom(0);
-  auto rb = b.RowsFrom(0);
-  for (std::int32_t y = 0; y < a.Height(); ++y) {
+  // Columns: per line and segment, the sums over the rows of the span, in one pass.
+  std::vector<std::uint64_t> sums(static_cast<std::size_t>(count) * kStitchSegments, 0);
+  auto ra = a.RowsFrom(span.from);
+  auto rb = b.RowsFrom(span.from);
+  for (std::int32_t y = span.from; y < span.to; ++y) {
+    const auto s =
+        static_cast<std::size_t>(static_cast<std::int64_t>(y) * kStitchSegments / length);
     const std::uint8_t* pa = ra.Next() + 3 * static_cast<std::size_t>(a0);
     const std::uint8_t* pb = rb.Next() + 3 * static_cast<std::size_t>(b0);
     for (std::int32_t i = 0; i < count; ++i) {
-      sums[static_cast<std::size_t>(i)] += SquaredDifference(pa + 3 * i, pb + 3 * i, 3);
+      const auto at = 3 * static_cast<std::size_t>(i);
+      sums[static_cast<std::size_t>(i) * kStitchSegments + s] +=
+          SquaredDifference(pa + at, pb + at, 3);
     }
   }
-  const double bytes = 3.0 * a.Height();
-  errors.reserve(sums.size());
-  for (const std::uint64_t sum : sums) {
-    errors.push_back(RootMean(sum, bytes));
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::uint64_t total = 0;
+    bool far = false;
+    for (int s = 0; s < kStitchSegments; ++s) {
+      const std::uint64_t sum =
+          sums[static_cast<std::size_t>(i) * kStitchSegments + static_cast<std::size_t>(s)];
+      far = far || tooFar(sum, to[s] - from[s]);
+      total += sum;
+    }
+    errors.push_back(far ? std::numeric_limits<float>::infinity() : RootMean(total, spanBytes));
   }
   return errors;
 }

@@ -13,14 +13,25 @@ namespace jx {
 using OpenRowsFunction = std::function<std::unique_ptr<platform::PictureRows>()>;
 
 // Lines of a picture: rows when pictures scroll up and down, columns when they scroll sideways.
-// Eight brightness means along each line make its 64-bit signature (one byte each), so lines
-// that differ only by the noise of lossy compression keep signatures within a few levels.
-inline constexpr int kSignatureSegments = 8;
+// Each line is cut into this many segments along its length; a segment's brightness mean (one
+// byte) makes the line's profile, so that lines differing only by the noise of lossy
+// compression keep profiles within a few levels, and a strip at either end of the lines (a
+// scrollbar) can be left out of the comparisons by leaving out its segments.
+inline constexpr int kStitchSegments = 16;
 
-// One picture as the stitching analysis sees it: a signature and a "plain" flag per line (a
-// line of one colour, give or take compression noise), and its pixels while they are small
-// enough to keep. The pixels of a larger picture are read again, row by row, for each
-// comparison, so memory then holds a few rows and the per-line values only.
+// How far from either end of the lines crossings are counted: strips that change while the
+// page scrolls are looked for no further in.
+std::int32_t EdgeReach(std::int32_t length);
+
+// Where segment `s` of a line of `length` pixels starts (s = kStitchSegments: its end).
+std::int32_t StitchSegmentStart(std::int32_t s, std::int32_t length);
+
+// One picture as the stitching analysis sees it: a profile per line and which of its segments
+// are plain (one colour, give or take compression noise); per position along the lines, how
+// often the picture changes from one line to the next (a scrollbar's track and thumb change
+// rarely, text often); and its pixels while they are small enough to keep. The pixels of a
+// larger picture are read again, row by row, for each comparison, so memory then holds a few
+// rows and the per-line values only.
 class StitchPicture {
  public:
   // Reads the picture once. Its pixels are kept when they take at most `holdLimit` bytes.
@@ -34,10 +45,22 @@ class StitchPicture {
   // The number of lines and the pixels in each.
   std::int32_t Lines() const { return vertical_ ? height_ : width_; }
   std::int32_t LineLength() const { return vertical_ ? width_ : height_; }
-  std::uint64_t Signature(std::int32_t line) const {
-    return signatures_[static_cast<std::size_t>(line)];
+  // kStitchSegments brightness means (0 to 255) of a line.
+  const std::uint8_t* Profile(std::int32_t line) const {
+    return profiles_.data() + static_cast<std::size_t>(line) * kStitchSegments;
   }
-  bool Plain(std::int32_t line) const { return plain_[static_cast<std::size_t>(line)] != 0; }
+  // Bit s: segment s of the line is plain.
+  std::uint32_t PlainSegments(std::int32_t line) const {
+    return plain_[static_cast<std::size_t>(line)];
+  }
+  // Bit s: segment s of the line differs clearly from the same segment of the line before (the
+  // first line differs everywhere).
+  std::uint32_t Steps(std::int32_t line) const { return steps_[static_cast<std::size_t>(line)]; }
+  // How many times the pixel at `position` along the lines changes clearly from one line to
+  // the next; counted within EdgeReach of the ends only, 0 elsewhere.
+  std::uint32_t Crossings(std::int32_t position) const {
+    return crossings_[static_cast<std::size_t>(position)];
+  }
 
   // The picture's rows from `first` on, one at a time, from memory or from the file.
   class Cursor {
@@ -63,26 +86,35 @@ class StitchPicture {
   bool vertical_;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
-  std::vector<std::uint64_t> signatures_;
-  std::vector<std::uint8_t> plain_;
-  std::vector<std::uint8_t> pixels_;  // rows top first, width * 3 bytes each, when held
-  // Running sums down each column while the rows go by (sideways scrolling only).
-  std::vector<std::uint64_t> columnSegment_[kSignatureSegments];
-  std::vector<std::uint64_t> columnSum_;
+  std::vector<std::uint8_t> profiles_;
+  std::vector<std::uint32_t> plain_;
+  std::vector<std::uint32_t> steps_;
+  std::vector<std::uint32_t> crossings_;
+  std::vector<std::uint8_t> pixels_;       // rows top first, width * 3 bytes each, when held
+  std::vector<std::uint16_t> previous_;    // the last row's brightness (rows only)
+  std::vector<std::uint16_t> brightness_;  // this row's
+  // Running sums down each column while the rows go by (sideways scrolling only): per column,
+  // kStitchSegments sums and sums of squares.
+  std::vector<std::uint64_t> columnSums_;
   std::vector<std::uint64_t> columnSquares_;
+  std::vector<std::uint64_t> columnSteps_;  // squared differences to the column before
 };
 
-// Whether two line signatures differ by at most `tolerance` levels in every segment. Eight
-// means over many pixels each: JPEG at quality 75 moves them by a level or two, a line of other
-// content by far more in at least one segment.
-inline constexpr int kSignatureTolerance = 6;
-bool SignaturesClose(std::uint64_t a, std::uint64_t b, int tolerance = kSignatureTolerance);
+// The part of each line that two pictures compare: positions [from, to) along it, and the
+// segments that lie wholly inside, [firstSegment, endSegment).
+struct LineSpan {
+  std::int32_t from = 0;
+  std::int32_t to = 0;
+  int firstSegment = 0;
+  int endSegment = kStitchSegments;
+};
 
-// The root-mean-square difference per byte between line a0 + i of `a` and line b0 + i of `b`, for
-// i in [0, count). Lines of rows stop after the first line whose difference passes `stopAbove`
-// (the result is then shorter); columns are all measured in one pass over the rows. The lines
-// must have the same length.
+// The root-mean-square difference per byte between line a0 + i of `a` and line b0 + i of `b`
+// over `span`, for i in [0, count); a line in which one segment alone differs by more than
+// `segmentLimit` (a few changed characters in a long line) gets infinity. The lines must have
+// the same length.
 std::vector<float> LineErrors(const StitchPicture& a, const StitchPicture& b, std::int32_t a0,
-                              std::int32_t b0, std::int32_t count, float stopAbove);
+                              std::int32_t b0, std::int32_t count, const LineSpan& span,
+                              float segmentLimit);
 
 }  // namespace jx

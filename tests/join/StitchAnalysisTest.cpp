@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "BrowserPage.h"
 #include "ScrolledPage.h"
 #include "TempDir.h"
 #include "join/StitchAnalysis.h"
@@ -243,6 +244,313 @@ TEST(Stitch, MemoryFollowsTheRowsReadNotTheClaimedSize) {
     ASSERT_NE(atRead, 0);
     EXPECT_LT(atRead - before, std::int64_t{64} << 20);
   }
+}
+
+// Pages as a browser captures them, with the effects of real pages. Each is given back line for
+// line: exactly from PNG, within JPEG's noise from JPEG at quality 75. The scrollbar is not
+// compared: each kept part keeps its own.
+test::Browser Bars(std::int32_t header, std::int32_t headerShadow, std::int32_t footer,
+                   std::int32_t footerShadow) {
+  test::Browser b;
+  b.header = test::DrawTitleBar(400, header, 1, {40, 60, 150});
+  if (footer > 0) b.footer = test::DrawTitleBar(400, footer, 2, {90, 90, 100});
+  b.headerShadow = headerShadow;
+  b.footerShadow = footerShadow;
+  return b;
+}
+
+test::Browsed ShadowedBars() {
+  return test::Browse(test::DrawDocPage({}), Bars(44, 12, 30, 8),
+                      {0, 137, 290, 461, 600, 777, 930, 1100});
+}
+test::Browsed ScrollbarLargeSteps() {
+  test::Browser b = Bars(44, 12, 30, 8);
+  b.scrollbar = 15;
+  return test::Browse(test::DrawDocPage({}), b, {0, 180, 352, 530, 700, 878, 1050});
+}
+test::Browsed ScrollbarLeftDark() {
+  test::Browser b = Bars(44, 12, 0, 0);
+  b.scrollbar = 15;
+  b.scrollbarLeft = true;
+  test::DocPage d;
+  d.dark = true;
+  return test::Browse(test::DrawDocPage(d), b, {0, 160, 333, 470, 650, 812});
+}
+test::Browsed BlankStretches() {
+  test::DocPage d;
+  d.blank = {{300, 160}, {900, 120}};
+  return test::Browse(test::DrawDocPage(d), Bars(44, 12, 30, 8),
+                      {0, 150, 262, 420, 560, 700, 820, 1000});
+}
+test::Browsed SmallOverlapsUnderATallHeader() {
+  test::DocPage d;
+  d.listing = true;
+  return test::Browse(test::DrawDocPage(d), Bars(120, 0, 0, 0), {0, 160, 320, 480, 640, 800});
+}
+test::Browsed ClockInTheHeader() {
+  test::Browser b = Bars(60, 10, 30, 0);
+  b.clock = 22;
+  return test::Browse(test::DrawDocPage({}), b, {0, 121, 260, 410, 560, 700});
+}
+test::Browsed HeaderShrinksWhenItPins() {
+  test::Browser b = Bars(50, 8, 0, 0);
+  b.unpinned = test::DrawTitleBar(400, 100, 3, {40, 60, 150});
+  b.view = 400;
+  return test::Browse(test::DrawDocPage({}), b, {0, 68, 300, 520, 790});
+}
+test::Browsed LogRowsScrolledByWholeRows() {
+  test::Browser b = Bars(40, 0, 0, 0);
+  b.view = 500;
+  return test::Browse(test::DrawLogTable(400, 50, false), b, {0, 300, 600, 900, 1020});
+}
+test::Browsed BlankRowsEndingTwoCaptures() {
+  test::DocPage d;
+  d.blank = {{500, 120}};
+  test::Browser b = Bars(40, 0, 0, 0);
+  return test::Browse(test::DrawDocPage(d), b, {0, 230, 280, 330, 450});
+}
+// Content fades in over the rows above the footer as it scrolls into view.
+test::Browsed ContentFadesIn() {
+  test::Browser b = Bars(44, 12, 30, 8);
+  b.fadeIn = 40;
+  return test::Browse(test::DrawDocPage({}), b, {0, 120, 233, 360, 470, 600});
+}
+// Small steps of 37 rows, so every pair overlaps by most of the window.
+test::Browsed SmallSteps() {
+  std::vector<std::int32_t> positions;
+  for (std::int32_t p = 0; p <= 37 * 8; p += 37) positions.push_back(p);
+  return test::Browse(test::DrawDocPage({}), Bars(44, 12, 30, 8), positions);
+}
+// Captured at a device scale factor of 2: every pixel of the page and of the bars drawn twice
+// across and twice down.
+test::Image Doubled(const test::Image& image) {
+  test::Image out(image.width * 2, image.height * 2);
+  for (std::int32_t y = 0; y < out.height; ++y) {
+    for (std::int32_t x = 0; x < out.width; ++x) {
+      std::copy_n(image.Pixel(x / 2, y / 2), 3, out.Pixel(x, y));
+    }
+  }
+  return out;
+}
+test::Browsed DoubleScale() {
+  test::Browser b = Bars(44, 12, 30, 8);
+  b.header = Doubled(b.header);
+  b.footer = Doubled(b.footer);
+  b.headerShadow *= 2;
+  b.footerShadow *= 2;
+  b.view *= 2;
+  b.scrollbar = 30;
+  return test::Browse(Doubled(test::DrawDocPage({})), b, {0, 310, 580, 900, 1164});
+}
+// A wide table scrolled sideways: its first column sticks, with a shadow beside it, and the
+// scrollbar runs along the bottom.
+test::Browsed SidewaysStickyColumn() {
+  test::Browser b = Bars(48, 10, 0, 0);
+  b.scrollbar = 12;
+  test::Browsed page = test::Browse(test::DrawDocPage({}), b, {0, 150, 277, 430, 590});
+  page.truth = page.truth.Transposed();
+  for (test::Image& shot : page.shots) shot = shot.Transposed();
+  return page;
+}
+
+struct BrowserCase {
+  const char* name;
+  test::Browsed (*draw)();
+  bool vertical = true;
+};
+void PrintTo(const BrowserCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StitchBrowser : public ::testing::TestWithParam<std::tuple<BrowserCase, Format>> {};
+
+TEST_P(StitchBrowser, GivesBackThePageLineForLine) {
+  const auto& [c, format] = GetParam();
+  const test::Browsed page = c.draw();
+  const Files files(page.shots, format);
+  StitchAnalysis analysis = AnalyseStitching(files.Openers(), c.vertical);
+  for (std::size_t i = 0; i < analysis.pairs.size(); ++i) {
+    EXPECT_EQ(analysis.pairs[i].outcome, StitchOutcome::kStitched) << "pair " << i;
+  }
+  const Image out = Stitched(files.decoded, analysis.pairs, c.vertical);
+  ASSERT_EQ(out.width, page.truth.width);
+  ASSERT_EQ(out.height, page.truth.height);
+  // Compared as rows down the page, the scrollbar left out: exactly from PNG; from JPEG, no line
+  // and no mean further from the page than the captures' own lines are from theirs.
+  const auto upright = [&](const Image& image) { return c.vertical ? image : image.Transposed(); };
+  const auto lineError = [&](const Image& x, const Image& y, std::int32_t line) {
+    double sum = 0;
+    for (std::int32_t i = page.from; i < page.to; ++i) {
+      for (int k = 0; k < 3; ++k) sum += std::abs(x.Pixel(i, line)[k] - y.Pixel(i, line)[k]);
+    }
+    return sum / (3.0 * (page.to - page.from));
+  };
+  double noiseLine = 0, noiseTotal = 0, noiseLines = 0;
+  for (std::size_t i = 0; i < page.shots.size(); ++i) {
+    const Image shot = upright(page.shots[i]), decoded = upright(files.decoded[i]);
+    for (std::int32_t y = 0; y < shot.height; ++y, ++noiseLines) {
+      const double e = lineError(shot, decoded, y);
+      noiseLine = std::max(noiseLine, e);
+      noiseTotal += e;
+    }
+  }
+  const Image got = upright(out), want = upright(page.truth);
+  double total = 0;
+  for (std::int32_t y = 0; y < got.height; ++y) {
+    const double e = lineError(got, want, y);
+    total += e;
+    ASSERT_LE(e, noiseLine) << "line " << y << " of " << got.height;
+  }
+  EXPECT_LE(total / got.height, 1.5 * noiseTotal / noiseLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stitch, StitchBrowser,
+    ::testing::Combine(
+        ::testing::Values(BrowserCase{"ShadowedBars", ShadowedBars},
+                          BrowserCase{"ScrollbarLargeSteps", ScrollbarLargeSteps},
+                          BrowserCase{"ScrollbarLeftDark", ScrollbarLeftDark},
+                          BrowserCase{"BlankStretches", BlankStretches},
+                          BrowserCase{"SmallOverlaps", SmallOverlapsUnderATallHeader},
+                          BrowserCase{"ClockInTheHeader", ClockInTheHeader},
+                          BrowserCase{"HeaderShrinksWhenItPins", HeaderShrinksWhenItPins},
+                          BrowserCase{"LogRows", LogRowsScrolledByWholeRows},
+                          BrowserCase{"BlankRowsEndingTwoCaptures", BlankRowsEndingTwoCaptures},
+                          BrowserCase{"SmallSteps", SmallSteps},
+                          BrowserCase{"ContentFadesIn", ContentFadesIn},
+                          BrowserCase{"DoubleScale", DoubleScale},
+                          BrowserCase{"SidewaysStickyColumn", SidewaysStickyColumn, false}),
+        ::testing::Values(Format::kPng, Format::kJpeg75)),
+    [](const auto& test) {
+      return std::string(std::get<0>(test.param).name) +
+             (std::get<1>(test.param) == Format::kPng ? "Png" : "Jpeg75");
+    });
+
+// Pairs whose overlap lies wholly in blank space, or whose rows repeat across all of it, or
+// whose page scrolls beside a fixed sidebar, are joined as they are, with the reason the command
+// line gives; the pairs around them still stitch.
+TEST(StitchBrowser, BlankRepeatingOrSidebarOverlapsAreNotGuessed) {
+  using O = StitchOutcome;
+  test::DocPage wideBlanks;
+  wideBlanks.blank = {{300, 250}, {900, 180}};
+  test::Browser logs = Bars(40, 0, 0, 0);
+  logs.view = 500;
+  struct Case {
+    const char* name;
+    test::Browsed page;
+    std::vector<O> outcomes;
+  };
+  std::vector<Case> cases{
+      {"blank stretches longer than the overlaps",
+       test::Browse(test::DrawDocPage(wideBlanks), Bars(44, 12, 30, 8),
+                    {0, 150, 262, 420, 560, 700, 820, 1000}),
+       {O::kStitched, O::kStitched, O::kAmbiguous, O::kStitched, O::kStitched, O::kStitched,
+        O::kAmbiguous}},
+      // Scrolled by ten rows of thirty pixels: not "nothing scrolled".
+      {"identical log rows",
+       test::Browse(test::DrawLogTable(400, 50, true), logs, {0, 300, 600}),
+       {O::kAmbiguous, O::kAmbiguous}},
+  };
+  // Steps longer than the window: nothing is shared, so nothing may be cut.
+  test::Browser apart = Bars(44, 12, 30, 8);
+  apart.scrollbar = 15;
+  cases.push_back({"steps past the window",
+                   test::Browse(test::DrawDocPage({}), apart, {0, 300, 620, 950}),
+                   {O::kNoOverlap, O::kNoOverlap, O::kNoOverlap}});
+  // A sidebar of links that stays while the page scrolls beside it: crops cannot give the
+  // page back, and the reason says why.
+  test::Browser nav = Bars(44, 0, 0, 0);
+  test::DocPage links;
+  links.width = 110;
+  links.height = nav.view;
+  links.seed = 11;
+  nav.sidebar = test::DrawDocPage(links);
+  cases.push_back({"a fixed sidebar",
+                   test::Browse(test::DrawDocPage({}), nav, {0, 120, 250}),
+                   {O::kFixedSide, O::kFixedSide}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Format format : {Format::kPng, Format::kJpeg75}) {
+      const Files files(c.page.shots, format);
+      const StitchAnalysis analysis = AnalyseStitching(files.Openers(), true);
+      std::vector<O> outcomes;
+      for (const StitchPair& pair : analysis.pairs) outcomes.push_back(pair.outcome);
+      EXPECT_EQ(outcomes, c.outcomes);
+    }
+  }
+}
+
+// Pages drawn with bars, shadows, scrollbars, clocks and blank stretches picked by a seed, and
+// captured at random steps, some past the window: whatever pairs are stitched are stitched at the
+// page's true step. These seeds once gave runs of JPEG noise in blank space, or the inside of a
+// code block, that matched at a wrong step.
+TEST(StitchBrowser, RandomPagesAreNeverStitchedAtAWrongStep) {
+  for (const std::uint32_t seed : {11u, 33u}) {
+    SCOPED_TRACE(seed);
+    test::Numbers n(seed * 31);
+    test::DocPage d;
+    d.seed = seed;
+    d.dark = n.Next(2) != 0;
+    d.listing = n.Next(3) == 0;
+    if (n.Next(2) != 0) d.blank = {{200 + n.Next(600), 40 + n.Next(200)}};
+    test::Browser b;
+    b.header = test::DrawTitleBar(400, 30 + n.Next(90), seed, {40, 60, 150});
+    if (n.Next(2) != 0)
+      b.footer = test::DrawTitleBar(400, 20 + n.Next(30), seed + 1, {90, 90, 100});
+    b.headerShadow = n.Next(2) != 0 ? n.Next(16) : 0;
+    b.footerShadow = b.footer.height > 0 ? n.Next(10) : 0;
+    b.scrollbar = n.Next(2) != 0 ? 8 + n.Next(12) : 0;
+    b.scrollbarLeft = n.Next(4) == 0;
+    if (n.Next(3) == 0) b.clock = 22;
+    const std::int32_t scrolled = b.view - b.header.height - b.footer.height;
+    std::vector<std::int32_t> positions{0};
+    while (positions.back() + scrolled + 400 < d.height) {
+      positions.push_back(positions.back() + 20 + n.Next(scrolled + 60));
+    }
+    const test::Browsed page = test::Browse(test::DrawDocPage(d), b, positions);
+    const Files files(page.shots, Format::kJpeg75);
+    const StitchAnalysis analysis = AnalyseStitching(files.Openers(), true);
+    for (std::size_t i = 0; i < analysis.pairs.size(); ++i) {
+      const StitchPair& pair = analysis.pairs[i];
+      if (!pair.Stitched()) continue;
+      EXPECT_EQ(b.view - pair.header - pair.overlap - pair.footer, positions[i + 1] - positions[i])
+          << "pair " << i;
+    }
+  }
+}
+
+// Pictures a few pixels across or long hold too few lines to prove an overlap; they are read
+// and compared without going past their edges, either way round.
+TEST(Stitch, TinyPicturesAreNeverStitched) {
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {1, 5},  {5, 1},
+                                                         {2, 3}, {17, 2}, {3, 40}};
+  for (const auto& [width, height] : sizes) {
+    for (const bool vertical : {true, false}) {
+      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) +
+                   (vertical ? " down" : " sideways"));
+      Image first(width, height), second(width, height);
+      test::Numbers n(static_cast<std::uint32_t>(width * 100 + height));
+      for (std::uint8_t& byte : first.bgr) byte = static_cast<std::uint8_t>(n.Next(256));
+      for (std::uint8_t& byte : second.bgr) byte = static_cast<std::uint8_t>(n.Next(256));
+      const Files files({first, second, second}, Format::kPng);
+      const StitchAnalysis analysis = AnalyseStitching(files.Openers(), vertical);
+      ASSERT_EQ(analysis.pairs.size(), 2u);
+      EXPECT_EQ(analysis.pairs[0].outcome, StitchOutcome::kNoOverlap);
+      EXPECT_EQ(analysis.pairs[1].outcome, StitchOutcome::kNothingScrolled);
+    }
+  }
+}
+
+// Every line of one picture is compared with every line of the other, so a long, thin pair
+// (a small file) is not looked into: it would take many minutes. It is joined as it is.
+TEST(Stitch, LongThinPicturesAreNotLookedInto) {
+  Image column(1, 300'000);
+  test::Numbers n(3);
+  for (std::uint8_t& byte : column.bgr) byte = static_cast<std::uint8_t>(n.Next(256));
+  const Files files({column, column}, Format::kPng);
+  const StitchAnalysis analysis = AnalyseStitching(files.Openers(), true);
+  ASSERT_EQ(analysis.pairs.size(), 1u);
+  EXPECT_EQ(analysis.pairs[0].outcome, StitchOutcome::kNoOverlap);
 }
 
 // The crops alone: who keeps the header and footer, and pairs that cannot be applied.
