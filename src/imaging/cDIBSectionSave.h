@@ -3,20 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "imaging/OutputColourDepth.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {
 
 class cDIBSection;
 class cPalette;
-
-// Depth of a written bitmap.
-enum OutputColourDepth : std::int32_t {
-  Depth1Bit = 0,
-  Depth4Bit = 1,
-  Depth8Bit = 2,
-  Depth24Bit = 3
-};
 
 // Reduction of the colours before a bitmap below 24 bits is written.
 enum ColourReductionMethod : std::int32_t {

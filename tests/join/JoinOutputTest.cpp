@@ -33,13 +33,15 @@ TEST(OutputKindOf, FollowsTheExtensionInAnyCase) {
       {"jpg", OutputKind::kJpeg},    {"JPG", OutputKind::kJpeg},  {"jpeg", OutputKind::kJpeg},
       {"JpE", OutputKind::kJpeg},    {"jfif", OutputKind::kJpeg}, {"png", OutputKind::kPng},
       {"PNG", OutputKind::kPng},     {"gif", OutputKind::kGif},   {"bmp", OutputKind::kBitmap},
-      {"tiff", OutputKind::kBitmap}, {"", OutputKind::kBitmap},   {"jpg2", OutputKind::kBitmap},
+      {"tiff", OutputKind::kTiff},   {"TIF", OutputKind::kTiff},  {"tif", OutputKind::kTiff},
+      {"", OutputKind::kBitmap},     {"jpg2", OutputKind::kBitmap}, {"tiff2", OutputKind::kBitmap},
   };
   for (const auto& c : cases) EXPECT_EQ(OutputKindOf(c.extension), c.kind) << c.extension;
   EXPECT_EQ(VerticalLimitOf(OutputKind::kJpeg), 65500);
   EXPECT_EQ(VerticalLimitOf(OutputKind::kGif), 65535);
   EXPECT_EQ(VerticalLimitOf(OutputKind::kBitmap), 0);
   EXPECT_EQ(VerticalLimitOf(OutputKind::kPng), 0);
+  EXPECT_EQ(VerticalLimitOf(OutputKind::kTiff), 0);
 }
 
 TEST(ChooseOutputDepth, TheDeepestInputDecides) {

@@ -1,0 +1,123 @@
+#include "join/HeldGifEncoder.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <vector>
+
+#include "imaging/cDIBSection.h"
+#include "imaging/cDIBSectionSave.h"
+#include "join/PartWriter.h"
+#include "join/WriteCanvasFile.h"
+#include "platform/files/StagedFile.h"
+#include "platform/picture/GifEncoder.h"
+
+namespace jx {
+
+namespace {
+
+// A pixel of a GIF with transparency is transparent below half opacity.
+constexpr std::uint8_t kHalfOpaque = 128;
+
+class HeldGifEncoder final : public platform::RowEncoder {
+ public:
+  explicit HeldGifEncoder(const EncoderSetup& setup) : file_(setup.file) {
+    if (!canvas_.Create(setup.width, setup.height) || canvas_.DIBSectionBitsPtr() == nullptr) {
+      Raise(err::kOutOfMemory);
+    }
+    if (setup.bits == 32) {
+      try {
+        alpha_.assign(
+            static_cast<std::size_t>(setup.width) * static_cast<std::size_t>(setup.height), 0);
+      } catch (const std::bad_alloc&) {
+        Raise(err::kOutOfMemory);
+      }
+    }
+  }
+
+  void Write(const std::uint8_t* const* rows, std::int32_t count) override {
+    platform::Bitmap& dib = *canvas_.Dib();
+    if (count > dib.Height() - next_) Raise(err::kInvalidCall);
+    const auto width = static_cast<std::size_t>(dib.Width());
+    for (std::int32_t i = 0; i < count; ++i, ++next_) {
+      std::uint8_t* out = dib.TopRow(next_);
+      if (alpha_.empty()) {
+        std::copy_n(rows[i], width * 3, out);
+        continue;
+      }
+      const std::uint8_t* in = rows[i];
+      std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(next_) * width;
+      for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
+        out[0] = in[0], out[1] = in[1], out[2] = in[2];
+        a[x] = in[3];
+      }
+    }
+  }
+
+  void Finish() override {
+    std::unique_ptr<platform::Bitmap> matched;
+    // An 8-bit picture on at most 236 optimal colours (or the halftone table's 125): its last
+    // entry is free for the transparent pixels.
+    constexpr int kTransparent = 255;
+    AtStage(WriteStage::kSave, [&] {
+      if (!alpha_.empty()) ConcealTransparent();
+      matched = MatchCanvasColours(canvas_, saver_, Depth24Bit, OutputKind::kGif);
+      if (!matched || matched->BitCount() != 8) Raise(err::kOutOfMemory);
+      if (alpha_.empty()) return;
+      const auto width = static_cast<std::size_t>(matched->Width());
+      for (std::int32_t y = 0; y < matched->Height(); ++y) {
+        std::uint8_t* row = matched->TopRow(y);
+        const std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(y) * width;
+        for (std::size_t x = 0; x < width; ++x) {
+          if (a[x] < kHalfOpaque) row[x] = kTransparent;
+        }
+      }
+    });
+    AtStage(WriteStage::kEncode, [&] {
+      platform::WriteGif(*matched, file_.Stream(), alpha_.empty() ? -1 : kTransparent);
+    });
+    // The picture is in the file: an encoder kept until the commit holds no more than that.
+    canvas_.ClearUp();
+    alpha_ = {};
+  }
+
+ private:
+  // Pixels that will be transparent take the colour of the opaque pixel before them (the first
+  // opaque one at the start), so the palette is spent on colours that show.
+  void ConcealTransparent() {
+    platform::Bitmap& dib = *canvas_.Dib();
+    const auto width = static_cast<std::size_t>(dib.Width());
+    const auto first =
+        std::find_if(alpha_.begin(), alpha_.end(), [](std::uint8_t a) { return a >= kHalfOpaque; });
+    if (first == alpha_.end()) return;
+    const auto at = static_cast<std::size_t>(first - alpha_.begin());
+    std::array<std::uint8_t, 3> last{};
+    std::copy_n(dib.TopRow(static_cast<std::int32_t>(at / width)) + 3 * (at % width), 3,
+                last.begin());
+    for (std::int32_t y = 0; y < dib.Height(); ++y) {
+      std::uint8_t* p = dib.TopRow(y);
+      const std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(y) * width;
+      for (std::size_t x = 0; x < width; ++x, p += 3) {
+        if (a[x] >= kHalfOpaque) {
+          std::copy_n(p, 3, last.begin());
+        } else {
+          std::copy_n(last.begin(), 3, p);
+        }
+      }
+    }
+  }
+
+  platform::StagedFile& file_;
+  cDIBSection canvas_;
+  cDIBSectionSave saver_;
+  std::vector<std::uint8_t> alpha_;  // with alpha: one byte a pixel, top row first
+  std::int32_t next_ = 0;            // rows held
+};
+
+}  // namespace
+
+std::unique_ptr<platform::RowEncoder> MakeHeldGifEncoder(const EncoderSetup& setup) {
+  return std::make_unique<HeldGifEncoder>(setup);
+}
+
+}  // namespace jx
