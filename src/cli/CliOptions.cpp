@@ -252,8 +252,9 @@ Options:
                             its extension gives the format unless --format
                             is given; "-" writes a one-part result to
                             standard output in the format --format names
-  -f, --format EXT          write joined.EXT (jpg, png, bmp, ...) instead of
-                            taking the extension of the first FILE
+  -f, --format EXT          write joined.EXT (jpg, png, gif, webp, tiff, bmp,
+                            ...) instead of taking the extension of the first
+                            FILE
   --quality N               JPEG and lossy WebP quality, 1 to 100 (default 85)
   --lossless                write a WebP losslessly
   --align WHERE             where a picture sits across its row (column):

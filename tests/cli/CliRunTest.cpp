@@ -180,6 +180,10 @@ TEST(JuxtaplexJoin, JoinsEveryInputFormatIntoEveryOutputForm) {
       {{"e.webp", "f.tif", "a.jpg", "b.png"}, false, "joined.webp", {"--quality", "90"}},
       {{"f.tif", "c.gif", "e.webp", "d.bmp"}, true, "joined.webp", {"--lossless", "-f", "webp"}},
       {{"f.tif", "e.webp"}, false, "joined.jpg", {"--format", "jpg", "--quality", "95"}},
+      // A first file named .tif gives a TIFF, as --format tiff and tif do.
+      {{"f.tif", "a.jpg", "c.gif", "d.bmp"}, false, "joined.tif"},
+      {{"b.png", "f.tif", "e.webp"}, true, "joined.tiff", {"--format", "tiff"}},
+      {{"d.bmp", "f.tif"}, false, "joined.tif", {"-f", "tif"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.options;
