@@ -8,7 +8,7 @@
 
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
+#include "colour/cDIBSectionSave.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 #include <new>
 #include <vector>
 
+#include "colour/OptimalReduction.h"
+#include "colour/cDIBSectionSave.h"
+#include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
 #include "join/PartWriter.h"
-#include "join/WriteCanvasFile.h"
 #include "platform/files/StagedFile.h"
 #include "platform/picture/GifEncoder.h"
 
@@ -61,7 +62,7 @@ class HeldGifEncoder final : public platform::RowEncoder {
     constexpr int kTransparent = 255;
     AtStage(WriteStage::kSave, [&] {
       if (!alpha_.empty()) ConcealTransparent();
-      matched = MatchCanvasColours(canvas_, saver_, Depth24Bit, OutputKind::kGif);
+      matched = ReduceToGifPalette(canvas_, saver_);
       if (!matched || matched->BitCount() != 8) Raise(err::kOutOfMemory);
       if (alpha_.empty()) return;
       const auto width = static_cast<std::size_t>(matched->Width());
@@ -115,6 +116,24 @@ class HeldGifEncoder final : public platform::RowEncoder {
 };
 
 }  // namespace
+
+std::unique_ptr<platform::Bitmap> ReduceToGifPalette(cDIBSection& canvas, cDIBSectionSave& saver) {
+  // A GIF holds at most 256 colours: the picture is first reduced to an optimal palette, as the
+  // bitmap writer's automatic reduction does for 8 bits, and matched to that.
+  std::unique_ptr<cPalette> palette;
+  try {
+    ReduceToOptimalPalette(canvas, palette);
+  } catch (const RuntimeError& e) {
+    // The palette's 32-bit sums overflow once a colour box gathers some 8.4 million bright
+    // pixels, which large joins reach. The picture and palette are then as they were, and
+    // the picture is matched to the halftone table instead: a GIF rather than no file.
+    if (e.Number() != err::kOverflow) throw;
+    palette.reset();
+  }
+  auto matched = saver.MatchColours(canvas, palette, Depth8Bit, false);
+  if (!matched) Raise(err::kOutOfMemory);
+  return matched;
+}
 
 std::unique_ptr<platform::RowEncoder> MakeHeldGifEncoder(const EncoderSetup& setup) {
   return std::make_unique<HeldGifEncoder>(setup);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "colour/cPalette.h"
-#include "imaging/cDIBSectionSave.h"
+#include "colour/cDIBSectionSave.h"
 #include "platform/files/StagedFile.h"
 #include "platform/surface/BlockCopy.h"
 #include "platform/surface/NearestColour.h"

@@ -10,7 +10,7 @@
 #include "TempDir.h"
 #include "colour/cColourReduceDIB.h"
 #include "colour/cPalette.h"
-#include "imaging/cDIBSectionSave.h"
+#include "colour/cDIBSectionSave.h"
 #include "platform/core/RuntimeError.h"
 
 namespace jx {

@@ -6,7 +6,7 @@
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
+#include "colour/cDIBSectionSave.h"
 #include "platform/core/RuntimeError.h"
 
 namespace jx {

@@ -12,7 +12,7 @@
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
+#include "colour/cDIBSectionSave.h"
 #include "join/JoinImages.h"
 #include "join/OutputFormat.h"
 #include "platform/picture/Picture.h"

@@ -13,7 +13,7 @@
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
+#include "colour/cDIBSectionSave.h"
 #include "join/JoinImages.h"
 #include "join/OutputFormat.h"
 #include "join/StartJoining.h"

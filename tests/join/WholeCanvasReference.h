@@ -7,11 +7,11 @@
 
 #include "JoinFakes.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
+#include "colour/cDIBSectionSave.h"
 #include "join/JoinPlan.h"
 #include "join/OutputFormat.h"
 #include "join/PathNames.h"
-#include "join/WriteCanvasFile.h"
+#include "WriteCanvasFile.h"
 #include "platform/core/StepRunner.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/Resample.h"

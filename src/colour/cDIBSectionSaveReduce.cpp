@@ -4,7 +4,7 @@
 #include "colour/cColourReduceDIB.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
+#include "colour/cDIBSectionSave.h"
 #include "platform/core/RuntimeError.h"
 
 namespace jx {

@@ -1,10 +1,12 @@
 #pragma once
+// The whole-canvas writer the band engine replaced, kept to check that the bands give the
+// same files.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "colour/cDIBSectionSave.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
 #include "join/JoinHost.h"
 #include "join/OutputFormat.h"
 #include "platform/core/StepRunner.h"

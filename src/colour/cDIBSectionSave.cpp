@@ -1,4 +1,4 @@
-#include "imaging/cDIBSectionSave.h"
+#include "colour/cDIBSectionSave.h"
 
 #include <algorithm>
 #include <span>

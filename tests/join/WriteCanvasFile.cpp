@@ -1,9 +1,9 @@
-#include "join/WriteCanvasFile.h"
+#include "WriteCanvasFile.h"
 
 #include <memory>
 
-#include "colour/OptimalReduction.h"
 #include "colour/cPalette.h"
+#include "join/HeldGifEncoder.h"
 #include "join/PathNames.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
@@ -34,26 +34,12 @@ bool WriteBitmap(StepRunner& steps, int step, cDIBSection& canvas, cDIBSectionSa
 
 std::unique_ptr<platform::Bitmap> MatchCanvasColours(cDIBSection& canvas, cDIBSectionSave& saver,
                                                      OutputColourDepth depth, OutputKind kind) {
-  // A GIF holds at most 256 colours: at 24 bits the picture is first reduced to an optimal
-  // palette, as the bitmap writer's automatic reduction does for 8 bits, and matched to that.
-  std::unique_ptr<cPalette> palette;
-  OutputColourDepth tableDepth = depth;
-  if (kind == OutputKind::kGif && depth == Depth24Bit) {
-    try {
-      ReduceToOptimalPalette(canvas, palette);
-    } catch (const RuntimeError& e) {
-      // The palette's 32-bit sums overflow once a colour box gathers some 8.4 million bright
-      // pixels, which large joins reach. The picture and palette are then as they were, and
-      // the picture is matched to the halftone table instead: a GIF rather than no file.
-      if (e.Number() != err::kOverflow) throw;
-      palette.reset();
-    }
-    tableDepth = Depth8Bit;
-  }
-  if (tableDepth == Depth24Bit) return nullptr;
+  if (kind == OutputKind::kGif && depth == Depth24Bit) return ReduceToGifPalette(canvas, saver);
+  if (depth == Depth24Bit) return nullptr;
   // JPEG and WebP encode the canvas itself, which takes the matched colours.
   const bool copyBack = kind == OutputKind::kJpeg || kind == OutputKind::kWebp;
-  auto matched = saver.MatchColours(canvas, palette, tableDepth, copyBack);
+  std::unique_ptr<cPalette> palette;
+  auto matched = saver.MatchColours(canvas, palette, depth, copyBack);
   if (!matched) Raise(err::kOutOfMemory);
   return matched;
 }
