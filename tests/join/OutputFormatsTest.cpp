@@ -50,8 +50,8 @@ TEST(OutputFormats, StoredBitsAreWhatEachEncoderWrites) {
     for (const int depth : {1, 4, 8, 24}) {
       for (const bool alpha : {false, true}) {
         if (alpha && facts.alpha == AlphaStore::kNone) continue;
-        const std::string label = std::string(facts.name) + "-" + std::to_string(depth) +
-                                  (alpha ? "-alpha" : "");
+        const std::string label =
+            std::string(facts.name) + "-" + std::to_string(depth) + (alpha ? "-alpha" : "");
         test::FakeHost host;
         test::FakeSource source;
         source.Add("a", 30, 20, {200, 30, 90}, depth);

@@ -118,7 +118,7 @@ TEST(TiffOutput, ReadsBackAsTheSameJoinWrittenAsPng) {
     const char* label;
     std::string pictures;
     bool transparent;
-    std::string header;  // PIL's view of the TIFF
+    std::string header;    // PIL's view of the TIFF
     std::string tiffinfo;  // what libtiff says of the pixels
   } cases[] = {
       {"full colour", "a.png:RGB:61:90,b.png:RGB:47:133", false,
@@ -127,10 +127,10 @@ TEST(TiffOutput, ReadsBackAsTheSameJoinWrittenAsPng) {
        "TIFF RGBA 53 190 tiff_adobe_deflate 8 (2,)", "Extra Samples: 1<unassoc-alpha>"},
       {"1 bit", "a.bmp:1:70:95,b.bmp:1:33:60", false, "TIFF P 70 155 tiff_adobe_deflate 1 none",
        "Photometric Interpretation: palette color"},
-      {"4 bits", "a.bmp:P16:45:101,b.bmp:1:20:40", false,
-       "TIFF P 45 141 tiff_adobe_deflate 4 none", "Photometric Interpretation: palette color"},
-      {"8 bits", "a.bmp:P:66:88,b.bmp:P16:30:77", false,
-       "TIFF P 66 165 tiff_adobe_deflate 8 none", "Photometric Interpretation: palette color"},
+      {"4 bits", "a.bmp:P16:45:101,b.bmp:1:20:40", false, "TIFF P 45 141 tiff_adobe_deflate 4 none",
+       "Photometric Interpretation: palette color"},
+      {"8 bits", "a.bmp:P:66:88,b.bmp:P16:30:77", false, "TIFF P 66 165 tiff_adobe_deflate 8 none",
+       "Photometric Interpretation: palette color"},
   };
   const SmallBands bands;
   for (const Case& c : cases) {

@@ -18,7 +18,7 @@ void SaveAsJPG(const platform::Bitmap& picture, const std::string& sFileName,
 
 namespace {
 
-bool WriteBitmap(StepRunner& steps, int step, cDIBSection& canvas, cDIBSectionSave& saver,
+bool WriteBitmap(StepRunner& steps, int step, cDIBSection& canvas, test::BitmapSaver& saver,
                  const std::string& target, OutputColourDepth depth) {
   return steps.Step(step, [&] {
     std::unique_ptr<cPalette> palette;
@@ -32,7 +32,7 @@ bool WriteBitmap(StepRunner& steps, int step, cDIBSection& canvas, cDIBSectionSa
 
 }  // namespace
 
-std::unique_ptr<platform::Bitmap> MatchCanvasColours(cDIBSection& canvas, cDIBSectionSave& saver,
+std::unique_ptr<platform::Bitmap> MatchCanvasColours(cDIBSection& canvas, test::BitmapSaver& saver,
                                                      OutputColourDepth depth, OutputKind kind) {
   if (kind == OutputKind::kGif && depth == Depth24Bit) return ReduceToGifPalette(canvas, saver);
   if (depth == Depth24Bit) return nullptr;
@@ -60,7 +60,7 @@ void EncodeCanvas(cDIBSection& canvas, const platform::Bitmap* matched, const st
 }
 
 bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNumbers,
-                     cDIBSection& canvas, cDIBSectionSave& saver, const std::string& target,
+                     cDIBSection& canvas, test::BitmapSaver& saver, const std::string& target,
                      OutputColourDepth depth, OutputKind kind, bool& stopped) {
   stopped = false;
   if (kind == OutputKind::kBitmap) {
