@@ -265,7 +265,7 @@ Options:
   --margin N                N pixels of background around each output part
   --background COLOUR       #RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or
                             transparent (default 240,240,240); transparency
-                            needs a PNG, GIF or WebP output
+                            needs a PNG, GIF, WebP or TIFF output
   --fit none|largest|smallest|PIXELS
                             scale every picture, in proportion, to the
                             largest or smallest height (horizontal) or width

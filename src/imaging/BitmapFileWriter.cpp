@@ -110,8 +110,9 @@ class BitmapRowEncoder final : public platform::RowEncoder {
     // Rows that already lie bottom-up in one block, as a band's do, go as they are.
     bool inPlace = true;
     for (std::int32_t i = 1; i < count && inPlace; ++i) {
-      inPlace = reinterpret_cast<std::uintptr_t>(rows[0]) - reinterpret_cast<std::uintptr_t>(rows[i]) ==
-                static_cast<std::uintptr_t>(i * stride_);
+      inPlace =
+          reinterpret_cast<std::uintptr_t>(rows[0]) - reinterpret_cast<std::uintptr_t>(rows[i]) ==
+          static_cast<std::uintptr_t>(i * stride_);
     }
     if (inPlace) {
       Put(rows[count - 1], static_cast<std::size_t>(stride_ * count), offset);

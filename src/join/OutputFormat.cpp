@@ -38,8 +38,8 @@ std::unique_ptr<RowEncoder> MakeGif(const EncoderSetup& s) {
 }
 
 std::unique_ptr<RowEncoder> MakeWebp(const EncoderSetup& s) {
-  return platform::MakeWebpRowEncoder(s.file.Stream(), s.width, s.height, s.bits == 32,
-                                      s.quality, s.lossless);
+  return platform::MakeWebpRowEncoder(s.file.Stream(), s.width, s.height, s.bits == 32, s.quality,
+                                      s.lossless);
 }
 
 std::unique_ptr<RowEncoder> MakeTiff(const EncoderSetup& s) {
@@ -90,9 +90,13 @@ OutputKind OutputKindOf(const std::string& extension) {
   return OutputKind::kBitmap;
 }
 
-std::int32_t VerticalLimitOf(OutputKind kind) { return FactsOf(kind).largestHeight; }
+std::int32_t VerticalLimitOf(OutputKind kind) {
+  return FactsOf(kind).largestHeight;
+}
 
-bool HoldsAlpha(OutputKind kind) { return FactsOf(kind).alpha != AlphaStore::kNone; }
+bool HoldsAlpha(OutputKind kind) {
+  return FactsOf(kind).alpha != AlphaStore::kNone;
+}
 
 OutputColourDepth ChooseOutputDepth(const std::vector<int>& bitDepths) {
   int maximum = 1;

@@ -75,7 +75,7 @@ struct OutputFormatFacts {
   // The bits a pixel is stored in at run depths 1, 4, 8 and 24, opaque and keeping alpha.
   std::array<int, 4> storedBits;
   std::array<int, 4> storedBitsWithAlpha;  // 0 where the format holds no alpha
-  bool embedsProfile;  // the file has a place for an ICC colour profile
+  bool embedsProfile;                      // the file has a place for an ICC colour profile
   // A failure writing the file is one of saving the picture rather than of encoding it.
   bool writtenWhenSaved;
   EncoderMaker makeEncoder;

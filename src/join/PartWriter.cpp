@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "colour/cPalette.h"
 #include "colour/cDIBSectionSave.h"
+#include "colour/cPalette.h"
 #include "platform/files/StagedFile.h"
 #include "platform/surface/BlockCopy.h"
 #include "platform/surface/NearestColour.h"
@@ -175,9 +175,8 @@ class EncodedPartWriter final : public PartWriter {
       rowBytes_ = static_cast<std::size_t>(row);
     });
     file_ = Stage(target, stage_);
-    EncoderSetup setup{*file_,      width, height,         bits,
-                       std::move(table), transparent, format.depth, format.quality,
-                       format.lossless};
+    EncoderSetup setup{*file_,      width,        height,         bits,           std::move(table),
+                       transparent, format.depth, format.quality, format.lossless};
     // A held part's memory is taken before the picture is drawn, as the picture's is.
     Writing(file_, HoldsWholePart(format) ? WriteStage::kSave : stage_,
             [&] { encoder_ = facts_.makeEncoder(setup); });

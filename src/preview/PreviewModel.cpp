@@ -51,7 +51,9 @@ std::string CutWarning(const RunPlan& run, const JoinRequest& settings) {
 
 }  // namespace
 
-std::string FormatName(OutputKind kind) { return FactsOf(kind).name; }
+std::string FormatName(OutputKind kind) {
+  return FactsOf(kind).name;
+}
 
 PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
                            const StitchReading& stitching) {
@@ -125,10 +127,9 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
     const bool tall = facts.largestHeight > 0 && file.height > facts.largestHeight;
     if (wide || tall) {
       const std::int32_t largest = wide ? facts.largestWidth : facts.largestHeight;
-      const std::string limit =
-          facts.largestWidth == facts.largestHeight
-              ? std::to_string(largest) + " a side"
-              : std::to_string(largest) + (wide ? " wide" : " tall");
+      const std::string limit = facts.largestWidth == facts.largestHeight
+                                    ? std::to_string(largest) + " a side"
+                                    : std::to_string(largest) + (wide ? " wide" : " tall");
       summary.warnings.push_back(FileNameOf(file.name) + " is too large for a " + facts.name +
                                  " (" + SizeText(file.width, file.height) + ", at most " + limit +
                                  "): the run will fail to write it.");

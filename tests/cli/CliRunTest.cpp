@@ -114,6 +114,13 @@ TEST(JuxtaplexJoin, OutputNamesTheFileItsPartsOrStandardOutput) {
   ASSERT_GE(piped.out.size(), 54u);
   EXPECT_EQ(piped.out.substr(0, 2), "BM");
   EXPECT_EQ(static_cast<unsigned char>(piped.out[22]), 10);  // height
+  // TIFF, which is written by seeking, reaches standard output whole too.
+  Result tiff = RunTool(dir, {"-O", "-", "-f", "tiff", "a.bmp", "b.bmp"});
+  EXPECT_EQ(tiff.status, 0) << tiff.err;
+  EXPECT_EQ(tiff.out.substr(0, 4), std::string("II*\0", 4));
+  Result tiffFile = RunTool(dir, {"-O", "out/pair.tif", "a.bmp", "b.bmp"});
+  EXPECT_EQ(tiffFile.status, 0) << tiffFile.err;
+  EXPECT_EQ(tiff.out, Slurp(dir.file("out/pair.tif")));
   Result refused = RunTool(dir, {"-O", "-", "-f", "png", "--per-file", "1", "a.bmp", "b.bmp"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.out, "");

@@ -75,11 +75,17 @@ toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
   return static_cast<toff_t>(target);
 }
 
-int CloseProc(thandle_t) { return 0; }  // the staged file keeps its descriptor
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+int CloseProc(thandle_t) {
+  return 0;
+}  // the staged file keeps its descriptor
+int MapProc(thandle_t, void**, toff_t*) {
+  return 0;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int QuietHandler(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
 
 struct OptionsDeleter {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
@@ -90,7 +96,8 @@ class TiffBandWriter final : public RowEncoder {
   TiffBandWriter(StagedFile& file, std::int32_t width, std::int32_t height, int bits,
                  const std::vector<RgbQuad>& table)
       : handle_{&file}, width_(width), height_(height), bits_(bits) {
-    const bool palette = bits == 1 || bits == 4 || bits == 8;
+    palette_ = bits == 1 || bits == 4 || bits == 8;
+    const bool palette = palette_;
     if (width <= 0 || height <= 0 || !(palette || bits == 24 || bits == 32) ||
         (palette && table.size() != (std::size_t{1} << bits))) {
       RaiseEncoderFailure(encoder_status::kInvalidParameter);
@@ -131,8 +138,8 @@ class TiffBandWriter final : public RowEncoder {
            TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
            TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
            (bits != 32 || TIFFSetField(tiff_, TIFFTAG_EXTRASAMPLES, std::uint16_t{1}, extra));
-      row_.resize(static_cast<std::size_t>(rowBytes));
     }
+    row_.resize(static_cast<std::size_t>(rowBytes));
     if (!ok) Fail();
   }
 
@@ -149,18 +156,21 @@ class TiffBandWriter final : public RowEncoder {
     }
     const int channels = bits_ / 8;
     for (std::int32_t i = 0; i < count; ++i, ++next_) {
+      // libtiff may change the row it is given (its predictor works in place): a copy.
       const std::uint8_t* in = rows[i];
-      void* line = const_cast<std::uint8_t*>(in);  // libtiff does not change what it is given
-      if (channels >= 3) {
+      if (palette_) {
+        std::copy_n(in, row_.size(), row_.data());
+      } else {
         // Blue-green-red(-alpha) to red-green-blue(-alpha).
         std::uint8_t* out = row_.data();
         for (std::int32_t x = 0; x < width_; ++x, in += channels, out += channels) {
           out[0] = in[2], out[1] = in[1], out[2] = in[0];
           if (channels == 4) out[3] = in[3];
         }
-        line = row_.data();
       }
-      if (TIFFWriteScanline(tiff_, line, static_cast<std::uint32_t>(next_), 0) != 1) Fail();
+      if (TIFFWriteScanline(tiff_, row_.data(), static_cast<std::uint32_t>(next_), 0) != 1) {
+        Fail();
+      }
     }
   }
 
@@ -185,8 +195,9 @@ class TiffBandWriter final : public RowEncoder {
   std::int32_t width_;
   std::int32_t height_;
   int bits_;
+  bool palette_ = false;
   TIFF* tiff_ = nullptr;
-  std::vector<std::uint8_t> row_;  // a full-colour row in the file's channel order
+  std::vector<std::uint8_t> row_;  // the row as the file holds it
   std::int32_t next_ = 0;          // rows written
 };
 
