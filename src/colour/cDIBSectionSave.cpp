@@ -13,17 +13,10 @@ namespace jx {
 
 namespace {
 
+// The bits of a palette depth; 0 for 24 bits or a depth outside 0 to 2.
 int BitsFor(std::int32_t depth) {
-  switch (depth) {
-    case Depth1Bit:
-      return 1;
-    case Depth4Bit:
-      return 4;
-    case Depth8Bit:
-      return 8;
-    default:
-      return 0;
-  }
+  return depth >= Depth1Bit && depth <= Depth8Bit ? BitsOf(static_cast<OutputColourDepth>(depth))
+                                                  : 0;
 }
 
 std::vector<platform::RgbQuad> TableFrom(const cPalette& palette, std::size_t size) {

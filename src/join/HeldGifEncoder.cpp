@@ -41,17 +41,9 @@ class HeldGifEncoder final : public platform::RowEncoder {
     if (count > dib.Height() - next_) Raise(err::kInvalidCall);
     const auto width = static_cast<std::size_t>(dib.Width());
     for (std::int32_t i = 0; i < count; ++i, ++next_) {
-      std::uint8_t* out = dib.TopRow(next_);
-      if (alpha_.empty()) {
-        std::copy_n(rows[i], width * 3, out);
-        continue;
-      }
-      const std::uint8_t* in = rows[i];
-      std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(next_) * width;
-      for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
-        out[0] = in[0], out[1] = in[1], out[2] = in[2];
-        a[x] = in[3];
-      }
+      std::uint8_t* a =
+          alpha_.empty() ? nullptr : alpha_.data() + static_cast<std::size_t>(next_) * width;
+      platform::HoldRow(rows[i], width, dib.TopRow(next_), a);
     }
   }
 

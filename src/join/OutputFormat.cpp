@@ -113,17 +113,4 @@ OutputColourDepth ChooseOutputDepth(const std::vector<int>& bitDepths) {
   }
 }
 
-int BitsOf(OutputColourDepth depth) {
-  switch (depth) {
-    case Depth1Bit:
-      return 1;
-    case Depth4Bit:
-      return 4;
-    case Depth8Bit:
-      return 8;
-    default:
-      return 24;
-  }
-}
-
 }  // namespace jx

@@ -101,7 +101,4 @@ std::int32_t VerticalLimitOf(OutputKind kind);
 // than 1 bit (or none readable) the output is 1 bit.
 OutputColourDepth ChooseOutputDepth(const std::vector<int>& bitDepths);
 
-// The bits per pixel of a depth: 1, 4, 8 or 24.
-int BitsOf(OutputColourDepth depth);
-
 }  // namespace jx

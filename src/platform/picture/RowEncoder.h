@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace jx::platform {
@@ -15,5 +16,19 @@ class RowEncoder {
   // After the last row: completes and flushes the file.
   virtual void Finish() = 0;
 };
+
+// Holds one row of a picture kept whole: blue-green-red into `bgr`, and with `alpha` given,
+// `in` is blue-green-red-alpha and its alpha goes there, one byte a pixel.
+inline void HoldRow(const std::uint8_t* in, std::size_t width, std::uint8_t* bgr,
+                    std::uint8_t* alpha) {
+  if (alpha == nullptr) {
+    for (std::size_t k = 0; k < 3 * width; ++k) bgr[k] = in[k];
+    return;
+  }
+  for (std::size_t x = 0; x < width; ++x, in += 4, bgr += 3) {
+    bgr[0] = in[0], bgr[1] = in[1], bgr[2] = in[2];
+    alpha[x] = in[3];
+  }
+}
 
 }  // namespace jx::platform

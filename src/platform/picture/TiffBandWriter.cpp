@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 
 #include "platform/files/StagedFile.h"
 #include "platform/picture/Encoders.h"
+#include "platform/picture/TiffQuiet.h"
 
 namespace jx::platform {
 
@@ -83,14 +83,6 @@ int MapProc(thandle_t, void**, toff_t*) {
 }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-int QuietHandler(TIFF*, void*, const char*, const char*, va_list) {
-  return 1;
-}
-
-struct OptionsDeleter {
-  void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
-};
-
 class TiffBandWriter final : public RowEncoder {
  public:
   TiffBandWriter(StagedFile& file, std::int32_t width, std::int32_t height, int bits,
@@ -104,10 +96,8 @@ class TiffBandWriter final : public RowEncoder {
     }
     const std::int64_t rowBytes = (std::int64_t{width} * bits + 7) / 8;
     const bool big = rowBytes * height > kClassicLimit;
-    const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+    const auto options = QuietTiffOptions();
     if (!options) RaiseEncoderFailure(encoder_status::kOutOfMemory);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), QuietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), QuietHandler, nullptr);
     tiff_ = TIFFClientOpenExt("output", big ? "wl8" : "wl", &handle_, ReadProc, WriteProc, SeekProc,
                               CloseProc, SizeProc, MapProc, UnmapProc, options.get());
     if (tiff_ == nullptr) Fail();

@@ -112,17 +112,9 @@ class WebpRowEncoder final : public RowEncoder {
     }
     const auto width = static_cast<std::size_t>(picture_->Width());
     for (std::int32_t i = 0; i < count; ++i, ++next_) {
-      std::uint8_t* out = picture_->TopRow(next_);
-      if (alpha_.empty()) {
-        std::copy_n(rows[i], width * 3, out);
-        continue;
-      }
-      const std::uint8_t* in = rows[i];
-      std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(next_) * width;
-      for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
-        out[0] = in[0], out[1] = in[1], out[2] = in[2];
-        a[x] = in[3];
-      }
+      std::uint8_t* a =
+          alpha_.empty() ? nullptr : alpha_.data() + static_cast<std::size_t>(next_) * width;
+      HoldRow(rows[i], width, picture_->TopRow(next_), a);
     }
   }
 
