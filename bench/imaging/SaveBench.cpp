@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "BitmapSaver.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ void BM_Save(benchmark::State& state) {
     std::memcpy(dib.DIBSectionBitsPtr(), source.DIBSectionBitsPtr(), source.Header().biSizeImage);
     std::unique_ptr<jx::cPalette> pal;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(jx::cDIBSectionSave().Save(path, dib, pal, depth, jx::ReductionNone));
+    benchmark::DoNotOptimize(
+        jx::test::BitmapSaver().Save(path, dib, pal, depth, jx::ReductionNone));
   }
   std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * 4000 * 3000);

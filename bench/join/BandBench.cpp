@@ -81,11 +81,14 @@ void BM_DecodeBands(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeBands)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Bands of a decoded photograph written as one part (arg: 0 JPEG, 1 PNG, 2 BMP).
+// The output kinds the band benchmarks take by their argument, and their extensions.
+constexpr jx::OutputKind kBenchKinds[] = {jx::OutputKind::kJpeg, jx::OutputKind::kPng,
+                                          jx::OutputKind::kBitmap, jx::OutputKind::kTiff};
+constexpr const char* kBenchExtensions[] = {".jpg", ".png", ".bmp", ".tif"};
+
+// Bands of a decoded photograph written as one part (arg: 0 JPEG, 1 PNG, 2 BMP, 3 TIFF).
 void BM_EncodeBands(benchmark::State& state) {
-  const auto kind = state.range(0) == 0   ? jx::OutputKind::kJpeg
-                    : state.range(0) == 1 ? jx::OutputKind::kPng
-                                          : jx::OutputKind::kBitmap;
+  const auto kind = kBenchKinds[state.range(0)];
   const auto photo = Photo(7);
   jx::Band band(kWidth, kBandRows);
   const std::string target = Shared().folder + "/out";
@@ -105,11 +108,11 @@ void BM_EncodeBands(benchmark::State& state) {
   }
   state.SetItemsProcessed(bands);
 }
-BENCHMARK(BM_EncodeBands)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeBands)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Both at once: the four photographs top to bottom (arg as above), decoding beside encoding.
 void BM_JoinBands(benchmark::State& state) {
-  const char* extension = state.range(0) == 0 ? ".jpg" : state.range(0) == 1 ? ".png" : ".bmp";
+  const char* extension = kBenchExtensions[state.range(0)];
   jx::bench::QuietHost host(Shared().photos);
   std::int64_t bands = 0;
   for (auto _ : state) {
@@ -118,7 +121,7 @@ void BM_JoinBands(benchmark::State& state) {
   }
   state.SetItemsProcessed(bands);
 }
-BENCHMARK(BM_JoinBands)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JoinBands)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

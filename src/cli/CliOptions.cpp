@@ -252,8 +252,9 @@ Options:
                             its extension gives the format unless --format
                             is given; "-" writes a one-part result to
                             standard output in the format --format names
-  -f, --format EXT          write joined.EXT (jpg, png, bmp, ...) instead of
-                            taking the extension of the first FILE
+  -f, --format EXT          write joined.EXT (jpg, png, gif, webp, tiff, bmp,
+                            ...) instead of taking the extension of the first
+                            FILE
   --quality N               JPEG and lossy WebP quality, 1 to 100 (default 85)
   --lossless                write a WebP losslessly
   --align WHERE             where a picture sits across its row (column):
@@ -265,7 +266,7 @@ Options:
   --margin N                N pixels of background around each output part
   --background COLOUR       #RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or
                             transparent (default 240,240,240); transparency
-                            needs a PNG, GIF or WebP output
+                            needs a PNG, GIF, WebP or TIFF output
   --fit none|largest|smallest|PIXELS
                             scale every picture, in proportion, to the
                             largest or smallest height (horizontal) or width

@@ -17,10 +17,12 @@ JoinRequest ReadJoinRequest(const JoinHost& host, const std::string& outputFile,
 
 // Joins the pictures of the host's list into sOutputFile (or the numbered parts
 // <base>-1.<ext>, <base>-2.<ext>, ... when a horizontal strip reaches 16384 pixels, or a
-// vertical JPEG would pass its height limit): left to right with tops aligned, or top to bottom
-// with left edges aligned when bVertical. The run is the host's request: its list, size and
-// layout choices and output options are read once, at the start. Failed steps go to the host's
-// report sink under "modJoinImages.JoinImages" and the run goes on.
+// vertical one would pass the output format's height limit): left to right with tops aligned,
+// or top to bottom with left edges aligned when bVertical. The run is the host's request: its
+// list, size and layout choices and output options are read once, at the start. Each part is
+// drawn a band of rows at a time and each band handed to the format's encoder, so memory holds
+// a band unless the format needs the whole part (see OutputFormat.h). Failed steps go to the
+// host's report sink under "modJoinImages.JoinImages" and the run goes on.
 JoinResult JoinImages(JoinHost& host, const std::string& sOutputFile, bool bVertical);
 
 // The same, with the pictures from `source`.

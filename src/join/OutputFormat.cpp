@@ -3,40 +3,99 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/picture/Picture.h"
+#include "imaging/BitmapFileWriter.h"
+#include "join/HeldGifEncoder.h"
+#include "platform/files/StagedFile.h"
+#include "platform/picture/Encoders.h"
+#include "platform/picture/GifBandWriter.h"
+#include "platform/picture/JpegBandWriter.h"
+#include "platform/picture/PngBandWriter.h"
+#include "platform/picture/TiffBandWriter.h"
 
 namespace jx {
+
+namespace {
+
+using platform::RowEncoder;
+
+std::unique_ptr<RowEncoder> MakeBmp(const EncoderSetup& s) {
+  return MakeBitmapRowEncoder(s.file, s.width, s.height, s.bits, s.table);
+}
+
+std::unique_ptr<RowEncoder> MakeJpeg(const EncoderSetup& s) {
+  return std::make_unique<platform::JpegBandWriter>(s.file.Stream(), s.width, s.height, s.quality);
+}
+
+std::unique_ptr<RowEncoder> MakePng(const EncoderSetup& s) {
+  return std::make_unique<platform::PngBandWriter>(s.file.Stream(), s.width, s.height, s.bits,
+                                                   s.table, platform::PngWriterThreads());
+}
+
+std::unique_ptr<RowEncoder> MakeGif(const EncoderSetup& s) {
+  if (s.depth == Depth24Bit) return MakeHeldGifEncoder(s);
+  return std::make_unique<platform::GifBandWriter>(s.file.Stream(), s.width, s.height, s.bits,
+                                                   s.table, s.transparent);
+}
+
+std::unique_ptr<RowEncoder> MakeWebp(const EncoderSetup& s) {
+  return platform::MakeWebpRowEncoder(s.file.Stream(), s.width, s.height, s.bits == 32, s.quality,
+                                      s.lossless);
+}
+
+std::unique_ptr<RowEncoder> MakeTiff(const EncoderSetup& s) {
+  return platform::MakeTiffBandWriter(s.file, s.width, s.height, s.bits, s.table);
+}
+
+}  // namespace
+
+const std::vector<OutputFormatFacts>& OutputFormats() {
+  // clang-format off
+  static const std::vector<OutputFormatFacts> formats{
+      // kind, name, extensions, largest width and height, alpha, holding, palette rows,
+      // stored bits at 1/4/8/24 opaque and with alpha, profile, written when saved, encoder
+      {OutputKind::kBitmap, "BMP", {"bmp"}, 0, 0, AlphaStore::kNone, Holding::kStreams,
+       PaletteRows::kIndices, {1, 4, 8, 24}, {0, 0, 0, 0}, false, true, MakeBmp},
+      {OutputKind::kJpeg, "JPEG", {"jpg", "jpeg", "jpe", "jfif"}, platform::kJpegMaxSide,
+       platform::kJpegMaxSide, AlphaStore::kNone, Holding::kStreams, PaletteRows::kMatchedColours,
+       {24, 24, 24, 24}, {0, 0, 0, 0}, true, false, MakeJpeg},
+      {OutputKind::kPng, "PNG", {"png"}, 0, 0, AlphaStore::kFullColour, Holding::kStreams,
+       PaletteRows::kIndices, {1, 4, 8, 24}, {32, 32, 32, 32}, true, false, MakePng},
+      // A transparent entry doubles a table of 2 or 16 colours; at 24 bits an optimal palette.
+      {OutputKind::kGif, "GIF", {"gif"}, platform::kGifMaxSide, platform::kGifMaxSide,
+       AlphaStore::kTransparentEntry, Holding::kWholeAt24Bits, PaletteRows::kIndices,
+       {1, 4, 8, 8}, {2, 5, 8, 8}, false, false, MakeGif},
+      {OutputKind::kWebp, "WebP", {"webp"}, platform::kWebpMaxSide, platform::kWebpMaxSide,
+       AlphaStore::kBesideColours, Holding::kWhole, PaletteRows::kMatchedColours,
+       {24, 24, 24, 24}, {32, 32, 32, 32}, true, false, MakeWebp},
+      {OutputKind::kTiff, "TIFF", {"tif", "tiff"}, 0, 0, AlphaStore::kFullColour,
+       Holding::kStreams, PaletteRows::kIndices, {1, 4, 8, 24}, {32, 32, 32, 32}, true, false,
+       MakeTiff},
+  };
+  // clang-format on
+  return formats;
+}
+
+const OutputFormatFacts& FactsOf(OutputKind kind) {
+  return OutputFormats()[static_cast<std::size_t>(kind)];
+}
 
 OutputKind OutputKindOf(const std::string& extension) {
   std::string lower = extension;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (lower == "jpg" || lower == "jpeg" || lower == "jpe" || lower == "jfif") {
-    return OutputKind::kJpeg;
+  for (const OutputFormatFacts& facts : OutputFormats()) {
+    const auto& names = facts.extensions;
+    if (std::find(names.begin(), names.end(), lower) != names.end()) return facts.kind;
   }
-  if (lower == "png") return OutputKind::kPng;
-  if (lower == "gif") return OutputKind::kGif;
-  if (lower == "webp") return OutputKind::kWebp;
   return OutputKind::kBitmap;
 }
 
 std::int32_t VerticalLimitOf(OutputKind kind) {
-  switch (kind) {
-    case OutputKind::kJpeg:
-      return kJpegHeightLimit;
-    case OutputKind::kGif:
-      return kGifHeightLimit;
-    case OutputKind::kWebp:
-      return kWebpHeightLimit;
-    case OutputKind::kBitmap:
-    case OutputKind::kPng:
-      return 0;
-  }
-  return 0;
+  return FactsOf(kind).largestHeight;
 }
 
 bool HoldsAlpha(OutputKind kind) {
-  return kind == OutputKind::kPng || kind == OutputKind::kGif || kind == OutputKind::kWebp;
+  return FactsOf(kind).alpha != AlphaStore::kNone;
 }
 
 OutputColourDepth ChooseOutputDepth(const std::vector<int>& bitDepths) {
@@ -52,10 +111,6 @@ OutputColourDepth ChooseOutputDepth(const std::vector<int>& bitDepths) {
     default:
       return Depth24Bit;
   }
-}
-
-int PicBitDepth(const std::string& sFileName) {
-  return platform::ProbePicture(sFileName).bitsPerPixel;
 }
 
 }  // namespace jx

@@ -1,42 +1,15 @@
 #include "join/PartWriter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <new>
 #include <vector>
 
+#include "colour/cDIBSectionSave.h"
 #include "colour/cPalette.h"
-#include "imaging/BitmapFileWriter.h"
-#include "imaging/BitmapInfoHeader.h"
-#include "imaging/cDIBSection.h"
-#include "join/PathNames.h"
-#include "join/WriteCanvasFile.h"
 #include "platform/files/StagedFile.h"
-#include "platform/picture/Encoders.h"
-#include "platform/picture/GifBandWriter.h"
-#include "platform/picture/GifEncoder.h"
-#include "platform/picture/JpegBandWriter.h"
-#include "platform/picture/PngBandWriter.h"
 #include "platform/surface/BlockCopy.h"
 #include "platform/surface/NearestColour.h"
 
 namespace jx {
-
-int BitsOf(OutputColourDepth depth) {
-  switch (depth) {
-    case Depth1Bit:
-      return 1;
-    case Depth4Bit:
-      return 4;
-    case Depth8Bit:
-      return 8;
-    default:
-      return 24;
-  }
-}
 
 namespace {
 
@@ -94,10 +67,7 @@ class RowMatcher {
   }
   // A blue-green-red-alpha row as one index a byte, pixels below half opacity at `transparent`.
   void IndexWithAlpha(const std::uint8_t* bgra, std::uint8_t* out, std::uint8_t transparent) {
-    bgr_.resize(3 * static_cast<std::size_t>(width_));
-    for (std::size_t x = 0; x < static_cast<std::size_t>(width_); ++x) {
-      std::copy_n(bgra + 4 * x, 3, bgr_.data() + 3 * x);
-    }
+    WithoutAlpha(bgra);
     matcher_.MatchRow(bgr_.data(), width_, out);
     for (std::size_t x = 0; x < static_cast<std::size_t>(width_); ++x) {
       if (bgra[4 * x + 3] < kHalfOpaque) out[x] = transparent;
@@ -111,8 +81,24 @@ class RowMatcher {
       out[0] = q.blue, out[1] = q.green, out[2] = q.red;
     }
   }
+  // The same of a blue-green-red-alpha row, each pixel keeping its alpha.
+  void RecolourWithAlpha(const std::uint8_t* bgra, std::uint8_t* out) {
+    WithoutAlpha(bgra);
+    matcher_.MatchRow(bgr_.data(), width_, indices_.data());
+    for (std::int32_t x = 0; x < width_; ++x, out += 4, bgra += 4) {
+      const platform::RgbQuad& q = table_[indices_[static_cast<std::size_t>(x)]];
+      out[0] = q.blue, out[1] = q.green, out[2] = q.red, out[3] = bgra[3];
+    }
+  }
 
  private:
+  void WithoutAlpha(const std::uint8_t* bgra) {
+    bgr_.resize(3 * static_cast<std::size_t>(width_));
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width_); ++x) {
+      std::copy_n(bgra + 4 * x, 3, bgr_.data() + 3 * x);
+    }
+  }
+
   std::int32_t width_;
   int bits_;
   std::vector<platform::RgbQuad> table_;
@@ -151,361 +137,121 @@ void Writing(const std::unique_ptr<platform::StagedFile>& file, WriteStage stage
   }
 }
 
-// A bitmap file whose rows go straight to their places: bottom-up, so each band is written
-// where it belongs with one positioned write, and the file's size is known from the start.
-class BitmapPartWriter final : public PartWriter {
- public:
-  BitmapPartWriter(OutputColourDepth depth, std::int32_t width, std::int32_t height,
-                   const std::string& target)
-      : height_(height) {
-    AtStage(WriteStage::kSave, [&] {
-      bits_ = BitsOf(depth);
-      if (bits_ != 24) matcher_ = std::make_unique<RowMatcher>(width, depth);
-      const std::int64_t row = platform::Bitmap::RowBytes(width, bits_);
-      if (row < 0) Raise(err::kOverflow);
-      stride_ = row;
-      BitmapInfoHeader header;
-      header.biSize = 40;
-      header.biWidth = width;
-      header.biHeight = height;
-      header.biPlanes = 1;
-      header.biBitCount = static_cast<std::uint16_t>(bits_);
-      header.biSizeImage =
-          static_cast<std::uint32_t>(CheckedMul(static_cast<std::int32_t>(row), height));
-      const auto info = header.Bytes();
-      std::vector<std::uint8_t> head(14);
-      head.insert(head.end(), info.begin(), info.end());
-      if (matcher_) {
-        for (const auto& q : matcher_->Table())
-          head.insert(head.end(), {q.blue, q.green, q.red, 0});
-      }
-      dataStart_ = static_cast<std::int32_t>(head.size());
-      const std::int32_t fileSize =
-          CheckedAdd(dataStart_, static_cast<std::int32_t>(header.biSizeImage));
-      const auto fileHeader = BitmapFileHeader(static_cast<std::uint32_t>(fileSize),
-                                               static_cast<std::uint32_t>(dataStart_));
-      std::copy(fileHeader.begin(), fileHeader.end(), head.begin());
-      file_ = Stage(target, WriteStage::kSave);
-      Put(head.data(), head.size(), 0);
-      if (matcher_) packed_.resize(static_cast<std::size_t>(stride_));
-    });
-  }
-
-  void Write(const Band& band) override {
-    const std::int64_t bottom = height_ - (band.Top() + band.Count());  // file row of its last row
-    const std::int64_t offset = dataStart_ + bottom * stride_;
-    if (!matcher_) {
-      Put(band.FileBytes(), static_cast<std::size_t>(band.Stride() * band.Count()), offset);
-      return;
-    }
-    packed_.assign(static_cast<std::size_t>(stride_ * band.Count()), 0);
-    for (std::int32_t i = 0; i < band.Count(); ++i) {
-      const std::int32_t fileRow = band.Count() - 1 - i;
-      matcher_->Pack(band.Rows()[i], packed_.data() + static_cast<std::size_t>(fileRow * stride_));
-    }
-    Put(packed_.data(), packed_.size(), offset);
-  }
-
-  void Finish() override {
-    // What is left is the file: a part whose commit waits holds no more than that.
-    packed_ = {};
-    matcher_.reset();
-  }
-
-  void Commit() override { CommitStaged(*file_, WriteStage::kSave); }
-
- private:
-  void Put(const std::uint8_t* data, std::size_t size, std::int64_t offset) {
-    while (size > 0) {
-      const ssize_t n = ::pwrite(file_->Descriptor(), data, size, offset);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        file_->NoteWriteError(n < 0 ? errno : ENOSPC);
-        throw PartWriteFailure{WriteStage::kSave,
-                               platform::WriteFailureError(file_->WriteError(), file_->Target())};
-      }
-      data += n, size -= static_cast<std::size_t>(n), offset += n;
-    }
-  }
-
-  std::int32_t height_;
-  int bits_ = 24;
-  std::int64_t stride_ = 0;
-  std::int32_t dataStart_ = 0;
-  std::unique_ptr<RowMatcher> matcher_;
-  std::unique_ptr<platform::StagedFile> file_;
-  std::vector<std::uint8_t> packed_;
-};
-
-// JPEG, PNG and GIF encoded as the bands arrive, with the colours matched to the depth's table
-// first below 24 bits: a JPEG takes the matched colours, PNG and GIF the indices (a GIF with
-// alpha one index a byte, its transparent pixels at the table's transparent entry).
-template <typename Encoder>
+// A part whose rows go to the format's encoder as the bands arrive. Below 24 bits the colours
+// are matched to the depth's table first, and the encoder takes what the format stores: the
+// indices packed at the depth, the indices one a byte with the transparent pixels at the
+// table's transparent entry, or the table's colours at full colour. A format that holds the
+// whole part (see HoldsWholePart) takes its memory when the writer is made.
 class EncodedPartWriter final : public PartWriter {
  public:
   EncodedPartWriter(const PartFormat& format, std::int32_t width, std::int32_t height,
                     const std::string& target)
-      : jpeg_(format.kind == OutputKind::kJpeg),
-        alpha_(format.alpha && format.kind == OutputKind::kGif) {
+      : facts_(FactsOf(format.kind)),
+        stage_(facts_.writtenWhenSaved ? WriteStage::kSave : WriteStage::kEncode) {
+    std::vector<platform::RgbQuad> table;
+    int bits = format.alpha ? 32 : 24;
+    int transparent = -1;
     AtStage(WriteStage::kSave, [&] {
-      if (format.depth != Depth24Bit) {
-        matcher_ = std::make_unique<RowMatcher>(width, format.depth);
-        const std::int64_t row = jpeg_ || alpha_
-                                     ? std::int64_t{width} * (jpeg_ ? 3 : 1)
-                                     : platform::Bitmap::RowBytes(width, matcher_->Bits());
-        if (row < 0) Raise(err::kOverflow);
-        scratch_.resize(static_cast<std::size_t>(row));
+      if (format.depth == Depth24Bit) return;
+      matcher_ = std::make_unique<RowMatcher>(width, format.depth);
+      std::int64_t row = 0;
+      if (format.alpha && facts_.alpha == AlphaStore::kTransparentEntry) {
+        form_ = Form::kIndexedWithAlpha;
+        TransparentTable t = WithTransparentEntry(matcher_->Table());
+        table = std::move(t.table);
+        transparent_ = transparent = t.index;
+        bits = 8;
+        row = width;
+      } else if (facts_.paletteRows == PaletteRows::kMatchedColours) {
+        form_ = format.alpha ? Form::kRecolouredWithAlpha : Form::kRecoloured;
+        row = std::int64_t{width} * (format.alpha ? 4 : 3);
+      } else {
+        form_ = Form::kPacked;
+        table = matcher_->Table();
+        bits = matcher_->Bits();
+        row = platform::Bitmap::RowBytes(width, bits);
       }
+      if (row < 0) Raise(err::kOverflow);
+      rowBytes_ = static_cast<std::size_t>(row);
     });
-    file_ = Stage(target, WriteStage::kEncode);
-    AtStage(WriteStage::kEncode, [&] { encoder_ = MakeEncoder(format, width, height); });
+    file_ = Stage(target, stage_);
+    EncoderSetup setup{*file_,      width,        height,         bits,           std::move(table),
+                       transparent, format.depth, format.quality, format.lossless};
+    // A held part's memory is taken before the picture is drawn, as the picture's is.
+    Writing(file_, HoldsWholePart(format) ? WriteStage::kSave : stage_,
+            [&] { encoder_ = facts_.makeEncoder(setup); });
   }
 
   void Write(const Band& band) override {
-    Writing(file_, WriteStage::kEncode, [&] {
+    Writing(file_, stage_, [&] {
       if (!matcher_) {
         encoder_->Write(band.Rows(), band.Count());
         return;
       }
-      for (std::int32_t i = 0; i < band.Count(); ++i) {
-        std::fill(scratch_.begin(), scratch_.end(), 0);
-        if (jpeg_) {
-          matcher_->Recolour(band.Rows()[i], scratch_.data());
-        } else if (alpha_) {
-          matcher_->IndexWithAlpha(band.Rows()[i], scratch_.data(),
-                                   static_cast<std::uint8_t>(transparent_));
-        } else {
-          matcher_->Pack(band.Rows()[i], scratch_.data());
+      const auto count = static_cast<std::size_t>(band.Count());
+      scratch_.assign(rowBytes_ * count, 0);
+      rows_.resize(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* in = band.Rows()[i];
+        std::uint8_t* out = scratch_.data() + i * rowBytes_;
+        rows_[i] = out;
+        switch (form_) {
+          case Form::kPacked:
+            matcher_->Pack(in, out);
+            break;
+          case Form::kIndexedWithAlpha:
+            matcher_->IndexWithAlpha(in, out, static_cast<std::uint8_t>(transparent_));
+            break;
+          case Form::kRecoloured:
+            matcher_->Recolour(in, out);
+            break;
+          case Form::kRecolouredWithAlpha:
+            matcher_->RecolourWithAlpha(in, out);
+            break;
         }
-        const std::uint8_t* row = scratch_.data();
-        encoder_->Write(&row, 1);
       }
+      encoder_->Write(rows_.data(), band.Count());
     });
   }
 
   void Finish() override {
-    Writing(file_, WriteStage::kEncode, [&] { encoder_->Finish(); });
+    Writing(file_, stage_, [&] { encoder_->Finish(); });
     // What is left is the file: a part whose commit waits holds no more than that.
     encoder_.reset();
     matcher_.reset();
     scratch_ = {};
+    rows_ = {};
   }
 
-  void Commit() override { CommitStaged(*file_, WriteStage::kEncode); }
+  void Commit() override { CommitStaged(*file_, stage_); }
 
  private:
-  std::unique_ptr<Encoder> MakeEncoder(const PartFormat& format, std::int32_t width,
-                                       std::int32_t height);
+  // What the encoder takes below 24 bits.
+  enum class Form { kPacked, kIndexedWithAlpha, kRecoloured, kRecolouredWithAlpha };
 
-  bool jpeg_;
-  bool alpha_;
+  const OutputFormatFacts& facts_;
+  WriteStage stage_;
+  Form form_ = Form::kPacked;
   int transparent_ = -1;
+  std::size_t rowBytes_ = 0;
   std::unique_ptr<RowMatcher> matcher_;
-  std::vector<std::uint8_t> scratch_;
+  std::vector<std::uint8_t> scratch_;  // a band's rows as the encoder takes them
+  std::vector<const std::uint8_t*> rows_;
   std::unique_ptr<platform::StagedFile> file_;
-  std::unique_ptr<Encoder> encoder_;
-};
-
-template <>
-std::unique_ptr<platform::JpegBandWriter> EncodedPartWriter<platform::JpegBandWriter>::MakeEncoder(
-    const PartFormat& format, std::int32_t width, std::int32_t height) {
-  return std::make_unique<platform::JpegBandWriter>(file_->Stream(), width, height, format.quality);
-}
-
-template <>
-std::unique_ptr<platform::PngBandWriter> EncodedPartWriter<platform::PngBandWriter>::MakeEncoder(
-    const PartFormat& format, std::int32_t width, std::int32_t height) {
-  const int bits = matcher_ ? matcher_->Bits() : (format.alpha ? 32 : 24);
-  return std::make_unique<platform::PngBandWriter>(
-      file_->Stream(), width, height, bits,
-      matcher_ ? matcher_->Table() : std::vector<platform::RgbQuad>{},
-      platform::PngWriterThreads());
-}
-
-template <>
-std::unique_ptr<platform::GifBandWriter> EncodedPartWriter<platform::GifBandWriter>::MakeEncoder(
-    const PartFormat&, std::int32_t width, std::int32_t height) {
-  if (alpha_) {
-    TransparentTable t = WithTransparentEntry(matcher_->Table());
-    transparent_ = t.index;
-    return std::make_unique<platform::GifBandWriter>(file_->Stream(), width, height, 8, t.table,
-                                                     t.index);
-  }
-  return std::make_unique<platform::GifBandWriter>(file_->Stream(), width, height, matcher_->Bits(),
-                                                   matcher_->Table());
-}
-
-// A part held whole, then written as the canvas writer writes it (a GIF at 24 bits first takes
-// an optimal palette of all its pixels). With alpha, the alpha is held beside the canvas.
-class HeldPartWriter final : public PartWriter {
- public:
-  HeldPartWriter(const PartFormat& format, std::int32_t width, std::int32_t height,
-                 const std::string& target)
-      : format_(format), target_(target) {
-    AtStage(WriteStage::kSave, [&] {
-      if (!canvas_.Create(width, height) || canvas_.DIBSectionBitsPtr() == nullptr) {
-        Raise(err::kOutOfMemory);
-      }
-      if (format.alpha) {
-        try {
-          alpha_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-        } catch (const std::bad_alloc&) {
-          Raise(err::kOutOfMemory);
-        }
-      }
-    });
-  }
-
-  void Write(const Band& band) override {
-    const auto width = static_cast<std::size_t>(band.Width());
-    platform::Bitmap& dib = *canvas_.Dib();
-    for (std::int32_t i = 0; i < band.Count(); ++i) {
-      if (alpha_.empty()) {
-        std::copy_n(band.Rows()[i], width * 3, dib.TopRow(band.Top() + i));
-        continue;
-      }
-      const std::uint8_t* in = band.Rows()[i];
-      std::uint8_t* out = dib.TopRow(band.Top() + i);
-      std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(band.Top() + i) * width;
-      for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
-        out[0] = in[0], out[1] = in[1], out[2] = in[2];
-        a[x] = in[3];
-      }
-    }
-  }
-
-  void Finish() override {
-    if (!alpha_.empty()) {
-      format_.kind == OutputKind::kGif ? FinishGifWithAlpha() : FinishWebpWithAlpha();
-      return;
-    }
-    std::unique_ptr<platform::Bitmap> matched;
-    AtStage(WriteStage::kSave,
-            [&] { matched = MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind); });
-    Writing(file_, WriteStage::kEncode, [&] {
-      std::FILE* out = Begin();
-      const platform::Bitmap* picture = canvas_.Dib();
-      if (picture == nullptr) Raise(err::kOutOfMemory);
-      if (format_.kind == OutputKind::kGif) {
-        platform::WriteGif(*matched, out);
-      } else {
-        platform::WriteWebp(*picture, out, format_.quality, format_.lossless);
-      }
-    });
-    LetGo();
-  }
-
-  void Commit() override { CommitStaged(*file_, WriteStage::kEncode); }
-
- private:
-  // Pixels that will be transparent take the colour of the opaque pixel before them (the first
-  // opaque one at the start), so the palette is spent on colours that show.
-  void ConcealTransparent() {
-    platform::Bitmap& dib = *canvas_.Dib();
-    const auto width = static_cast<std::size_t>(dib.Width());
-    const auto first =
-        std::find_if(alpha_.begin(), alpha_.end(), [](std::uint8_t a) { return a >= kHalfOpaque; });
-    if (first == alpha_.end()) return;
-    const auto at = static_cast<std::size_t>(first - alpha_.begin());
-    std::array<std::uint8_t, 3> last{};
-    std::copy_n(dib.TopRow(static_cast<std::int32_t>(at / width)) + 3 * (at % width), 3,
-                last.begin());
-    for (std::int32_t y = 0; y < dib.Height(); ++y) {
-      std::uint8_t* p = dib.TopRow(y);
-      const std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(y) * width;
-      for (std::size_t x = 0; x < width; ++x, p += 3) {
-        if (a[x] >= kHalfOpaque) {
-          std::copy_n(p, 3, last.begin());
-        } else {
-          std::copy_n(last.begin(), 3, p);
-        }
-      }
-    }
-  }
-
-  void FinishGifWithAlpha() {
-    std::unique_ptr<platform::Bitmap> matched;
-    // An 8-bit picture on at most 236 optimal colours (or the halftone table's 125): its last
-    // entry is free for the transparent pixels.
-    constexpr int kTransparent = 255;
-    AtStage(WriteStage::kSave, [&] {
-      ConcealTransparent();
-      matched = MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind);
-      if (!matched || matched->BitCount() != 8) Raise(err::kOutOfMemory);
-      const auto width = static_cast<std::size_t>(matched->Width());
-      for (std::int32_t y = 0; y < matched->Height(); ++y) {
-        std::uint8_t* row = matched->TopRow(y);
-        const std::uint8_t* a = alpha_.data() + static_cast<std::size_t>(y) * width;
-        for (std::size_t x = 0; x < width; ++x) {
-          if (a[x] < kHalfOpaque) row[x] = kTransparent;
-        }
-      }
-    });
-    Writing(file_, WriteStage::kEncode,
-            [&] { platform::WriteGif(*matched, Begin(), kTransparent); });
-    LetGo();
-  }
-
-  void FinishWebpWithAlpha() {
-    // The colours matched to the run's depth as without alpha; the alpha goes as it is.
-    AtStage(WriteStage::kSave,
-            [&] { MatchCanvasColours(canvas_, saver_, format_.depth, format_.kind); });
-    Writing(file_, WriteStage::kEncode, [&] {
-      const platform::Bitmap* picture = canvas_.Dib();
-      if (picture == nullptr) Raise(err::kOutOfMemory);
-      platform::WriteWebp(*picture, Begin(), format_.quality, format_.lossless, alpha_.data());
-    });
-    LetGo();
-  }
-
-  // The file, staged once the picture is ready for its encoder.
-  std::FILE* Begin() {
-    file_ = Stage(target_, WriteStage::kEncode);
-    return file_->Stream();
-  }
-
-  // The picture is in the file: a part whose commit waits holds no more than that.
-  void LetGo() {
-    canvas_.ClearUp();
-    alpha_ = {};
-  }
-
-  PartFormat format_;
-  std::string target_;
-  cDIBSection canvas_;
-  cDIBSectionSave saver_;
-  std::vector<std::uint8_t> alpha_;  // with alpha: one byte a pixel, top row first
-  std::unique_ptr<platform::StagedFile> file_;
+  std::unique_ptr<platform::RowEncoder> encoder_;
 };
 
 }  // namespace
 
 bool HoldsWholePart(const PartFormat& format) {
-  return (format.kind == OutputKind::kGif && format.depth == Depth24Bit) ||
-         format.kind == OutputKind::kWebp;
+  const Holding holding = FactsOf(format.kind).holding;
+  return holding == Holding::kWhole ||
+         (holding == Holding::kWholeAt24Bits && format.depth == Depth24Bit);
 }
 
 std::unique_ptr<PartWriter> MakePartWriter(const PartFormat& format, std::int32_t width,
                                            std::int32_t height, const std::string& target) {
-  if (HoldsWholePart(format)) {
-    return std::make_unique<HeldPartWriter>(format, width, height, target);
-  }
-  switch (format.kind) {
-    case OutputKind::kBitmap:
-      return std::make_unique<BitmapPartWriter>(format.depth, width, height, target);
-    case OutputKind::kJpeg:
-      return std::make_unique<EncodedPartWriter<platform::JpegBandWriter>>(format, width, height,
-                                                                           target);
-    case OutputKind::kPng:
-      return std::make_unique<EncodedPartWriter<platform::PngBandWriter>>(format, width, height,
-                                                                          target);
-    case OutputKind::kGif:
-      return std::make_unique<EncodedPartWriter<platform::GifBandWriter>>(format, width, height,
-                                                                          target);
-    case OutputKind::kWebp:
-      break;  // held whole
-  }
-  return nullptr;
+  return std::make_unique<EncodedPartWriter>(format, width, height, target);
 }
 
 }  // namespace jx

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "imaging/cDIBSectionSave.h"
+#include "imaging/OutputColourDepth.h"
 #include "join/Band.h"
 #include "join/OutputFormat.h"
 #include "platform/core/RuntimeError.h"
@@ -27,8 +27,8 @@ struct PartFormat {
   OutputColourDepth depth = Depth24Bit;
   int quality = kJpegQuality;  // JPEG and WebP
   bool lossless = false;       // WebP
-  // Rows carry alpha (blue-green-red-alpha) and the file keeps it: a PNG at 32 bits, a GIF
-  // with one transparent entry for the pixels below half opacity, a WebP with alpha.
+  // Rows carry alpha (blue-green-red-alpha) and the file keeps it as its format does (see
+  // AlphaStore).
   bool alpha = false;
 };
 
@@ -49,13 +49,9 @@ class PartWriter {
 std::unique_ptr<PartWriter> MakePartWriter(const PartFormat& format, std::int32_t width,
                                            std::int32_t height, const std::string& target);
 
-// True when the kind and depth need every pixel of a part before the first is written (a GIF
-// at 24 bits takes an optimal palette of the whole picture; libwebp encodes whole pictures):
-// such a part is held whole.
+// True when the format and depth need every pixel of a part before the first is written (see
+// Holding): such a part is held whole.
 bool HoldsWholePart(const PartFormat& format);
-
-// The bits per pixel of a depth: 1, 4, 8 or 24.
-int BitsOf(OutputColourDepth depth);
 
 // Runs `body`, turning whatever it throws into PartWriteFailure at `stage`.
 template <typename F>

@@ -39,22 +39,9 @@ ProbedItem ProbeItem(const std::string& path, const ProbeFunction& probe) {
 }
 
 int StoredBitsPerPixel(const PartFormat& format) {
-  const int bits = BitsOf(format.depth);
-  switch (format.kind) {
-    case OutputKind::kJpeg:
-      return 24;  // colours matched to the depth, stored as full colour
-    case OutputKind::kWebp:
-      return format.alpha ? 32 : 24;
-    case OutputKind::kGif:
-      // An optimal palette of 256 colours at 24 bits; a transparent entry doubles a table of 2
-      // or 16 colours.
-      if (bits == 24) return 8;
-      return format.alpha && bits < 8 ? bits + 1 : bits;
-    case OutputKind::kPng:
-      return format.alpha ? 32 : bits;
-    default:
-      return bits;
-  }
+  const OutputFormatFacts& facts = FactsOf(format.kind);
+  const auto at = static_cast<std::size_t>(format.depth);
+  return format.alpha ? facts.storedBitsWithAlpha.at(at) : facts.storedBits.at(at);
 }
 
 namespace {
@@ -136,10 +123,11 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
   format.quality = settings.quality;
   format.lossless = settings.lossless;
   // A background that is not opaque, into an output that holds alpha: 32-bit rows, and each
-  // picture keeps its own transparency (a PNG at 32 bits; GIF and WebP at the run's depth).
-  // Other outputs take the colour opaque.
+  // picture keeps its own transparency (at full colour, or at the run's depth where the format
+  // keeps alpha beside its colours). Other outputs take the colour opaque.
   format.alpha = settings.choices.Transparent() && HoldsAlpha(kind);
-  if (format.alpha && kind == OutputKind::kPng) format.depth = Depth24Bit;
+  if (format.alpha && FactsOf(kind).alpha == AlphaStore::kFullColour) format.depth = Depth24Bit;
+  // A bitmap's size is written in 32 bits; a held part is all in memory.
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   options.outputName = FileNameOf(settings.outputFile);
   run.plan = PlanJoin(run.probes, options, settings.choices);

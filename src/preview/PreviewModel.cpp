@@ -52,18 +52,7 @@ std::string CutWarning(const RunPlan& run, const JoinRequest& settings) {
 }  // namespace
 
 std::string FormatName(OutputKind kind) {
-  switch (kind) {
-    case OutputKind::kJpeg:
-      return "JPEG";
-    case OutputKind::kPng:
-      return "PNG";
-    case OutputKind::kGif:
-      return "GIF";
-    case OutputKind::kWebp:
-      return "WebP";
-    default:
-      return "BMP";
-  }
+  return FactsOf(kind).name;
 }
 
 PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
@@ -132,13 +121,18 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
     });
   }
 
-  const std::int32_t largest = VerticalLimitOf(run.format.kind);  // each side, 0: none
+  const OutputFormatFacts& facts = FactsOf(run.format.kind);  // 0: no limit
   for (const PlannedFile& file : run.files) {
-    if (largest > 0 && (file.width > largest || file.height > largest)) {
-      summary.warnings.push_back(
-          FileNameOf(file.name) + " is too large for a " + FormatName(run.format.kind) + " (" +
-          SizeText(file.width, file.height) + ", at most " + std::to_string(largest) +
-          " a side): the run will fail to write it.");
+    const bool wide = facts.largestWidth > 0 && file.width > facts.largestWidth;
+    const bool tall = facts.largestHeight > 0 && file.height > facts.largestHeight;
+    if (wide || tall) {
+      const std::int32_t largest = wide ? facts.largestWidth : facts.largestHeight;
+      const std::string limit = facts.largestWidth == facts.largestHeight
+                                    ? std::to_string(largest) + " a side"
+                                    : std::to_string(largest) + (wide ? " wide" : " tall");
+      summary.warnings.push_back(FileNameOf(file.name) + " is too large for a " + facts.name +
+                                 " (" + SizeText(file.width, file.height) + ", at most " + limit +
+                                 "): the run will fail to write it.");
     }
   }
   return summary;

@@ -114,6 +114,13 @@ TEST(JuxtaplexJoin, OutputNamesTheFileItsPartsOrStandardOutput) {
   ASSERT_GE(piped.out.size(), 54u);
   EXPECT_EQ(piped.out.substr(0, 2), "BM");
   EXPECT_EQ(static_cast<unsigned char>(piped.out[22]), 10);  // height
+  // TIFF, which is written by seeking, reaches standard output whole too.
+  Result tiff = RunTool(dir, {"-O", "-", "-f", "tiff", "a.bmp", "b.bmp"});
+  EXPECT_EQ(tiff.status, 0) << tiff.err;
+  EXPECT_EQ(tiff.out.substr(0, 4), std::string("II*\0", 4));
+  Result tiffFile = RunTool(dir, {"-O", "out/pair.tif", "a.bmp", "b.bmp"});
+  EXPECT_EQ(tiffFile.status, 0) << tiffFile.err;
+  EXPECT_EQ(tiff.out, Slurp(dir.file("out/pair.tif")));
   Result refused = RunTool(dir, {"-O", "-", "-f", "png", "--per-file", "1", "a.bmp", "b.bmp"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.out, "");
@@ -180,6 +187,10 @@ TEST(JuxtaplexJoin, JoinsEveryInputFormatIntoEveryOutputForm) {
       {{"e.webp", "f.tif", "a.jpg", "b.png"}, false, "joined.webp", {"--quality", "90"}},
       {{"f.tif", "c.gif", "e.webp", "d.bmp"}, true, "joined.webp", {"--lossless", "-f", "webp"}},
       {{"f.tif", "e.webp"}, false, "joined.jpg", {"--format", "jpg", "--quality", "95"}},
+      // A first file named .tif gives a TIFF, as --format tiff and tif do.
+      {{"f.tif", "a.jpg", "c.gif", "d.bmp"}, false, "joined.tif"},
+      {{"b.png", "f.tif", "e.webp"}, true, "joined.tiff", {"--format", "tiff"}},
+      {{"d.bmp", "f.tif"}, false, "joined.tif", {"-f", "tif"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.options;

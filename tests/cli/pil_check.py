@@ -33,7 +33,8 @@ def close(a, b, tolerance):
 
 def check(output, layout, names):
     image = Image.open(output)
-    expected_format = {"jpg": "JPEG", "png": "PNG", "gif": "GIF", "webp": "WEBP"}.get(
+    expected_format = {"jpg": "JPEG", "png": "PNG", "gif": "GIF", "webp": "WEBP", "tif": "TIFF",
+                       "tiff": "TIFF"}.get(
         output.rsplit(".", 1)[1], "BMP")
     if image.format != expected_format:
         print(f"{output}: {image.format}, expected {expected_format}")

@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
+#include "BitmapSaver.h"
 #include "Pictures.h"
 #include "TempDir.h"
 #include "colour/cColourReduceDIB.h"
 #include "colour/cPalette.h"
-#include "imaging/cDIBSectionSave.h"
 #include "platform/core/RuntimeError.h"
 
 namespace jx {
@@ -79,7 +79,7 @@ TEST_F(SaveReduction, ApplyPaletteAtFourBitsDiffusesThenMatchesTheFixedSixteen) 
     cColourReduceDIB().ApplyPalette(*expected, work, *pal, true);
   }
   const std::string path = dir.file("four.bmp");
-  ASSERT_TRUE(cDIBSectionSave().Save(path, *dib, pal, Depth4Bit, ReductionApplyPalette));
+  ASSERT_TRUE(test::BitmapSaver().Save(path, *dib, pal, Depth4Bit, ReductionApplyPalette));
 
   // cDIB holds the diffused picture, not its match to the file's table.
   EXPECT_EQ(RowsOf(*dib), RowsOf(*expected));
@@ -116,7 +116,7 @@ TEST_F(SaveReduction, AutomaticAtEightBitsWritesTheOptimalPalette) {
   std::unique_ptr<cPalette> pal = std::make_unique<cPalette>();
   pal->Create16Colour();
   const std::string path = dir.file("eight.bmp");
-  ASSERT_TRUE(cDIBSectionSave().Save(path, *dib, pal, Depth8Bit, ReductionAutomatic));
+  ASSERT_TRUE(test::BitmapSaver().Save(path, *dib, pal, Depth8Bit, ReductionAutomatic));
 
   ASSERT_EQ(pal->Count(), optimal.Count());
   for (std::int32_t i = 1; i <= optimal.Count(); ++i)
@@ -150,7 +150,7 @@ TEST_F(SaveReduction, AutomaticAtOneBitKeepsTheDiffusedPictureAndWritesIt) {
   }
   std::unique_ptr<cPalette> pal;
   const std::string path = dir.file("one.bmp");
-  ASSERT_TRUE(cDIBSectionSave().Save(path, *dib, pal, Depth1Bit, ReductionAutomatic));
+  ASSERT_TRUE(test::BitmapSaver().Save(path, *dib, pal, Depth1Bit, ReductionAutomatic));
   EXPECT_EQ(RowsOf(*dib), RowsOf(*expected));
   const PaletteFile file = ReadPaletteFile(path, 19, 7, 1);
   for (int y = 0; y < 7; ++y) {
@@ -167,7 +167,7 @@ TEST_F(SaveReduction, AutomaticAtFourBitsLeavesTheSixteenColoursWithTheCaller) {
   auto dib = test::RandomPicture(8, 8, random);
   std::unique_ptr<cPalette> pal;
   ASSERT_TRUE(
-      cDIBSectionSave().Save(dir.file("four.bmp"), *dib, pal, Depth4Bit, ReductionAutomatic));
+      test::BitmapSaver().Save(dir.file("four.bmp"), *dib, pal, Depth4Bit, ReductionAutomatic));
   ASSERT_TRUE(pal);
   cPalette sixteen;
   sixteen.Create16Colour();
@@ -181,7 +181,7 @@ TEST_F(SaveReduction, ApplyPaletteWithoutAPaletteIsRefusedBeforeWriting) {
   std::unique_ptr<cPalette> pal;
   const std::string path = dir.file("none.bmp");
   try {
-    cDIBSectionSave().Save(path, *dib, pal, Depth8Bit, ReductionApplyPalette);
+    test::BitmapSaver().Save(path, *dib, pal, Depth8Bit, ReductionApplyPalette);
     FAIL() << "no error";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.Number(), err::kInvalidCall);
@@ -196,7 +196,7 @@ TEST_F(SaveReduction, AnUnknownDepthStillKeepsTheReduction) {
   pal->Add(0, 0, 0);
   pal->Add(255, 255, 255);
   const std::string path = dir.file("seven.bmp");
-  EXPECT_FALSE(cDIBSectionSave().Save(path, *dib, pal, 7, ReductionApplyPalette));
+  EXPECT_FALSE(test::BitmapSaver().Save(path, *dib, pal, 7, ReductionApplyPalette));
   EXPECT_FALSE(std::filesystem::exists(path));
   for (const auto& row : RowsOf(*dib)) {
     for (const Rgb& c : row) EXPECT_TRUE(c == (Rgb{0, 0, 0}) || c == (Rgb{255, 255, 255}));
@@ -207,7 +207,7 @@ TEST_F(SaveReduction, AnEmptyPictureWithAReductionWritesNothing) {
   cDIBSection empty;
   std::unique_ptr<cPalette> pal;
   const std::string path = dir.file("empty.bmp");
-  EXPECT_FALSE(cDIBSectionSave().Save(path, empty, pal, Depth8Bit, ReductionAutomatic));
+  EXPECT_FALSE(test::BitmapSaver().Save(path, empty, pal, Depth8Bit, ReductionAutomatic));
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "BitmapSaver.h"
 #include "DibFixtures.h"
 #include "Python.h"
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
 
 namespace jx {
 namespace {
@@ -41,7 +41,7 @@ TEST(IndependentDecoder, ReadsEveryDepthWithTheColoursWeMatched) {
                       static_cast<std::uint8_t>(255 - x * 19)});
       }
     std::unique_ptr<cPalette> pal;
-    ASSERT_TRUE(cDIBSectionSave().Save(dir.file("o.bmp"), dib, pal, depth, ReductionNone));
+    ASSERT_TRUE(test::BitmapSaver().Save(dir.file("o.bmp"), dib, pal, depth, ReductionNone));
     // After the copy-back the DIB holds exactly what the file shows.
     std::ostringstream expected;
     expected << "13 3 " << mode << "\n";

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "BitmapSaver.h"
 #include "DibFixtures.h"
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
 #include "platform/core/RuntimeError.h"
 
 namespace jx {
@@ -40,7 +40,7 @@ TEST(cDIBSectionSave, FileLayoutAtEveryDepth) {
     cDIBSection dib;
     Fill(dib, c.width, c.height);
     std::unique_ptr<cPalette> pal;
-    cDIBSectionSave writer;
+    test::BitmapSaver writer;
     ASSERT_TRUE(writer.Save(dir.file("o.bmp"), dib, pal, c.depth, ReductionNone));
     const auto f = test::ReadFile(dir.file("o.bmp"));
     const std::size_t expected = static_cast<std::size_t>(c.offBits + c.rowBytes * c.height);
@@ -55,7 +55,7 @@ TEST(cDIBSectionSave, FileLayoutAtEveryDepth) {
   cDIBSection dib;
   Fill(dib, 3, 2);
   std::unique_ptr<cPalette> pal;
-  cDIBSectionSave().Save(dir.file("a.bmp"), dib, pal, Depth8Bit, ReductionNone);
+  test::BitmapSaver().Save(dir.file("a.bmp"), dib, pal, Depth8Bit, ReductionNone);
   EXPECT_EQ(std::filesystem::file_size(dir.file("a.bmp")), 1086u);
 }
 
@@ -64,7 +64,7 @@ TEST(cDIBSectionSave, EightBitsWithoutAPaletteWritesTheHalftoneCubeAndHandsItBac
   cDIBSection dib;
   Fill(dib, 4, 4);
   std::unique_ptr<cPalette> pal;
-  ASSERT_TRUE(cDIBSectionSave().Save(dir.file("o.bmp"), dib, pal, Depth8Bit, ReductionNone));
+  ASSERT_TRUE(test::BitmapSaver().Save(dir.file("o.bmp"), dib, pal, Depth8Bit, ReductionNone));
   ASSERT_NE(pal, nullptr);
   EXPECT_EQ(pal->Count(), 256);
   const auto f = test::ReadFile(dir.file("o.bmp"));
@@ -82,7 +82,7 @@ TEST(cDIBSectionSave, EightBitTableTakesTheFirst256ColoursAndBlackBeyondTheCount
     Fill(dib, 2, 2);
     auto pal = std::make_unique<cPalette>();
     for (int i = 0; i < count; ++i) pal->Add(static_cast<std::uint8_t>(i), 1, 2);
-    ASSERT_TRUE(cDIBSectionSave().Save(dir.file("o.bmp"), dib, pal, Depth8Bit, ReductionNone));
+    ASSERT_TRUE(test::BitmapSaver().Save(dir.file("o.bmp"), dib, pal, Depth8Bit, ReductionNone));
     const auto f = test::ReadFile(dir.file("o.bmp"));
     EXPECT_EQ(test::U32(f, 54 + 4 * 15), 0x000F0102u) << count;
     EXPECT_EQ(test::U32(f, 54 + 4 * 255), count == 300 ? 0x00FF0102u : 0u) << count;
@@ -96,7 +96,7 @@ TEST(cDIBSectionSave, OneBitMatchesToBlackAndWhiteAndCopiesBack) {
   test::SetPixel(dib, 0, 9, Rgb{200, 200, 200});  // bottom-left: white
   test::SetPixel(dib, 1, 9, Rgb{10, 10, 10});
   std::unique_ptr<cPalette> pal;
-  ASSERT_TRUE(cDIBSectionSave().Save(dir.file("o.bmp"), dib, pal, Depth1Bit, ReductionNone));
+  ASSERT_TRUE(test::BitmapSaver().Save(dir.file("o.bmp"), dib, pal, Depth1Bit, ReductionNone));
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) {
       const Rgb c = test::GetPixel(dib, x, y);
@@ -116,7 +116,7 @@ TEST(cDIBSectionSave, FourBitsPacksTwoPixelsAByteLeftInTheHighNibble) {
   test::SetPixel(dib, 1, 0, Rgb{255, 255, 255});  // entry 16 -> index 15
   test::SetPixel(dib, 2, 0, Rgb{100, 100, 100});  // entry 9 (128,128,128) -> index 8
   std::unique_ptr<cPalette> pal;
-  ASSERT_TRUE(cDIBSectionSave().Save(dir.file("o.bmp"), dib, pal, Depth4Bit, ReductionNone));
+  ASSERT_TRUE(test::BitmapSaver().Save(dir.file("o.bmp"), dib, pal, Depth4Bit, ReductionNone));
   const auto f = test::ReadFile(dir.file("o.bmp"));
   EXPECT_EQ(f[118], 0x9F);
   EXPECT_EQ(f[119], 0x80);
@@ -129,7 +129,8 @@ TEST(cDIBSectionSave, TwentyFourBitsIgnoresMethodAndPalette) {
   Fill(dib, 5, 3);
   const Rgb before = test::GetPixel(dib, 4, 2);
   std::unique_ptr<cPalette> pal;
-  ASSERT_TRUE(cDIBSectionSave().Save(dir.file("o.bmp"), dib, pal, Depth24Bit, ReductionAutomatic));
+  ASSERT_TRUE(
+      test::BitmapSaver().Save(dir.file("o.bmp"), dib, pal, Depth24Bit, ReductionAutomatic));
   EXPECT_EQ(pal, nullptr);
   EXPECT_EQ(test::GetPixel(dib, 4, 2), before);
   EXPECT_EQ(std::filesystem::file_size(dir.file("o.bmp")), 54u + 16 * 3);
@@ -141,7 +142,7 @@ TEST(cDIBSectionSave, UnknownMethodMatchesWithoutCopyBackAndUnknownDepthWritesNo
   Fill(dib, 4, 4);
   const Rgb before = test::GetPixel(dib, 3, 3);
   std::unique_ptr<cPalette> pal;
-  cDIBSectionSave writer;
+  test::BitmapSaver writer;
   ASSERT_TRUE(writer.Save(dir.file("o.bmp"), dib, pal, Depth4Bit, 3));
   EXPECT_EQ(test::GetPixel(dib, 3, 3), before);
   EXPECT_FALSE(writer.Save(dir.file("x.bmp"), dib, pal, 4, ReductionNone));
@@ -154,7 +155,7 @@ TEST(cDIBSectionSave, MissingFolderRaises17) {
   Fill(dib, 4, 4);
   std::unique_ptr<cPalette> pal;
   try {
-    cDIBSectionSave().Save(dir.file("nope/o.bmp"), dib, pal, Depth8Bit, ReductionNone);
+    test::BitmapSaver().Save(dir.file("nope/o.bmp"), dib, pal, Depth8Bit, ReductionNone);
     FAIL();
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.Number(), 17);

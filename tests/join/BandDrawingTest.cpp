@@ -55,7 +55,7 @@ std::string MakeInput(const test::TempDir& dir, const std::string& name, Kind ki
     case Kind::kGif: {
       cDIBSection dib;
       dib.CreateFromPicture(*picture);
-      cDIBSectionSave saver;
+      test::BitmapSaver saver;
       std::unique_ptr<cPalette> none;
       platform::WriteGif(*saver.MatchColours(dib, none, Depth8Bit, false), path);
       break;
@@ -63,7 +63,7 @@ std::string MakeInput(const test::TempDir& dir, const std::string& name, Kind ki
     default: {
       cDIBSection dib;
       dib.CreateFromPicture(*picture);
-      cDIBSectionSave saver;
+      test::BitmapSaver saver;
       std::unique_ptr<cPalette> none;
       const OutputColourDepth depth = kind == Kind::kBmp8   ? Depth8Bit
                                       : kind == Kind::kBmp4 ? Depth4Bit

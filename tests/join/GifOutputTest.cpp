@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "BitmapSaver.h"
 #include "JoinFakes.h"
 #include "Python.h"
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
 #include "join/JoinImages.h"
 #include "join/OutputFormat.h"
 #include "platform/picture/Picture.h"
@@ -109,8 +109,8 @@ TEST(GifOutput, AtTwentyFourBitsHoldsTheAutomaticEightBitReduction) {
   cDIBSection canvas;
   canvas.CreateFromPicture(*platform::LoadPicture(dir.file("joined.bmp")));
   std::unique_ptr<cPalette> palette;
-  ASSERT_TRUE(cDIBSectionSave().Save(dir.file("reduced.bmp"), canvas, palette, Depth8Bit,
-                                     ReductionAutomatic));
+  ASSERT_TRUE(test::BitmapSaver().Save(dir.file("reduced.bmp"), canvas, palette, Depth8Bit,
+                                       ReductionAutomatic));
   ASSERT_GT(palette->Count(), 200);  // the gradients fill the optimal palette
 
   const std::string gif = PilView(dir.file("joined.gif"));

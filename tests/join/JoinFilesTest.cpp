@@ -89,6 +89,8 @@ TEST(JoinFiles, AWriteThatFailsKeepsTheOldOutput) {
       {"joined.bmp", 1, {"modJoinImages.JoinImages:294"}},
       {"joined.gif", 1, {"modJoinImages.JoinImages:308"}},
       {"joined.webp", 1, {"modJoinImages.JoinImages:308"}},
+      {"joined.tif", 1, {"modJoinImages.JoinImages:308"}},
+      {"joined.tiff", 3, {"modJoinImages.JoinImages:262", "modJoinImages.JoinImages:334"}},
       {"joined.bmp", 3, {"modJoinImages.JoinImages:248", "modJoinImages.JoinImages:320"}},
       {"joined.png", 3, {"modJoinImages.JoinImages:262", "modJoinImages.JoinImages:334"}},
   };
@@ -117,7 +119,8 @@ TEST(JoinFiles, AWriteThatFailsKeepsTheOldOutput) {
 }
 
 TEST(JoinFiles, AFolderInTheWayIsNamedInTheSameWordsForEveryFormat) {
-  for (const char* name : {"joined.bmp", "joined.jpg", "joined.png", "joined.gif", "joined.webp"}) {
+  for (const char* name :
+       {"joined.bmp", "joined.jpg", "joined.png", "joined.gif", "joined.webp", "joined.tif"}) {
     JoinRun run;
     run.Item("p", 40, 20, kRed);
     fs::create_directory(run.dir.file(name));

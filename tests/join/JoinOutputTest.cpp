@@ -8,12 +8,12 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "BitmapSaver.h"
 #include "JoinFakes.h"
 #include "JpegTables.h"
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
 #include "join/JoinImages.h"
 #include "join/OutputFormat.h"
 #include "join/StartJoining.h"
@@ -30,16 +30,18 @@ TEST(OutputKindOf, FollowsTheExtensionInAnyCase) {
     const char* extension;
     OutputKind kind;
   } cases[] = {
-      {"jpg", OutputKind::kJpeg},    {"JPG", OutputKind::kJpeg},  {"jpeg", OutputKind::kJpeg},
-      {"JpE", OutputKind::kJpeg},    {"jfif", OutputKind::kJpeg}, {"png", OutputKind::kPng},
-      {"PNG", OutputKind::kPng},     {"gif", OutputKind::kGif},   {"bmp", OutputKind::kBitmap},
-      {"tiff", OutputKind::kBitmap}, {"", OutputKind::kBitmap},   {"jpg2", OutputKind::kBitmap},
+      {"jpg", OutputKind::kJpeg},  {"JPG", OutputKind::kJpeg},    {"jpeg", OutputKind::kJpeg},
+      {"JpE", OutputKind::kJpeg},  {"jfif", OutputKind::kJpeg},   {"png", OutputKind::kPng},
+      {"PNG", OutputKind::kPng},   {"gif", OutputKind::kGif},     {"bmp", OutputKind::kBitmap},
+      {"tiff", OutputKind::kTiff}, {"TIF", OutputKind::kTiff},    {"tif", OutputKind::kTiff},
+      {"", OutputKind::kBitmap},   {"jpg2", OutputKind::kBitmap}, {"tiff2", OutputKind::kBitmap},
   };
   for (const auto& c : cases) EXPECT_EQ(OutputKindOf(c.extension), c.kind) << c.extension;
   EXPECT_EQ(VerticalLimitOf(OutputKind::kJpeg), 65500);
   EXPECT_EQ(VerticalLimitOf(OutputKind::kGif), 65535);
   EXPECT_EQ(VerticalLimitOf(OutputKind::kBitmap), 0);
   EXPECT_EQ(VerticalLimitOf(OutputKind::kPng), 0);
+  EXPECT_EQ(VerticalLimitOf(OutputKind::kTiff), 0);
 }
 
 TEST(ChooseOutputDepth, TheDeepestInputDecides) {
@@ -190,7 +192,7 @@ void WriteBitmapAt(const std::string& path, std::int32_t depth) {
   ASSERT_TRUE(dib.Create(6, 4));
   std::fill_n(dib.DIBSectionBitsPtr(), dib.BytesPerScanLine() * 4, std::uint8_t{200});
   std::unique_ptr<cPalette> palette;
-  ASSERT_TRUE(cDIBSectionSave().Save(path, dib, palette, depth, ReductionNone));
+  ASSERT_TRUE(test::BitmapSaver().Save(path, dib, palette, depth, ReductionNone));
 }
 
 TEST(JoinOutput, FilesOnDiskGiveTheDepthOfTheDeepest) {

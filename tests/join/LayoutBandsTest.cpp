@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <random>
 
+#include "BitmapSaver.h"
 #include "JoinFakes.h"
 #include "ScrolledPage.h"
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
 #include "join/Band.h"
 #include "join/JoinImages.h"
 #include "join/PartDrawing.h"
@@ -105,7 +105,7 @@ std::string WriteInput(const test::TempDir& dir, int index, InputKind kind, std:
   }
   cDIBSection dib;
   dib.CreateFromPicture(*picture);
-  cDIBSectionSave saver;
+  test::BitmapSaver saver;
   std::unique_ptr<cPalette> none;
   saver.Save(base + ".bmp", dib, none, Depth24Bit, ReductionNone);
   return base + ".bmp";

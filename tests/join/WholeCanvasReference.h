@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "BitmapSaver.h"
 #include "JoinFakes.h"
+#include "WriteCanvasFile.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
 #include "join/JoinPlan.h"
 #include "join/OutputFormat.h"
 #include "join/PathNames.h"
-#include "join/WriteCanvasFile.h"
 #include "platform/core/StepRunner.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/Resample.h"
@@ -69,7 +69,7 @@ inline std::vector<std::string> WholeCanvasJoin(const std::vector<std::string>& 
     }
     const std::string target =
         plan.canvases.size() == 1 ? output : base + "-" + std::to_string(p + 1) + "." + extension;
-    cDIBSectionSave saver;
+    test::BitmapSaver saver;
     bool stopped = false;
     if (WriteCanvasFile(host, steps, kSingleOutputSteps, canvas, saver, target, depth, kind,
                         stopped)) {

@@ -9,7 +9,7 @@ _juxtaplex_join() {
   case $prev in
     --align) mapfile -t COMPREPLY < <(compgen -W 'start centre center end' -- "$cur"); return ;;
     --fit) mapfile -t COMPREPLY < <(compgen -W 'none largest smallest' -- "$cur"); return ;;
-    -f|--format) mapfile -t COMPREPLY < <(compgen -W 'jpg png gif webp bmp' -- "$cur"); return ;;
+    -f|--format) mapfile -t COMPREPLY < <(compgen -W 'jpg png gif webp tiff bmp' -- "$cur"); return ;;
     --background)
       mapfile -t COMPREPLY < <(compgen -W 'transparent white black gray silver red green blue yellow' -- "$cur")
       return ;;

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "platform/picture/RowEncoder.h"
 
 #include "platform/surface/Bitmap.h"
 
@@ -39,6 +42,14 @@ void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool
 // The same into an open stream, which the caller flushes and closes.
 void WriteWebp(const Bitmap& picture, std::FILE* file, int quality, bool lossless,
                const std::uint8_t* alpha = nullptr);
+
+// A WebP of width x height that holds its rows, blue-green-red (with alpha after it when
+// `alpha`), and encodes them into `file` on Finish as WriteWebp does. The picture's memory is
+// taken when it is made (raising 7 when it cannot be had); a size or quality the format cannot
+// take is refused on Finish.
+std::unique_ptr<RowEncoder> MakeWebpRowEncoder(std::FILE* file, std::int32_t width,
+                                               std::int32_t height, bool alpha, int quality,
+                                               bool lossless);
 
 // Raises the writing failure with `status`.
 [[noreturn]] void RaiseEncoderFailure(int status);

@@ -13,7 +13,7 @@ namespace jx::platform {
 
 namespace {
 
-constexpr std::int32_t kLargestSide = 65535;
+constexpr std::int32_t kLargestSide = kGifMaxSide;
 
 int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length) {
   auto* file = static_cast<std::FILE*>(gif->UserData);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/picture/RowEncoder.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx::platform {
@@ -15,7 +16,7 @@ namespace jx::platform {
 // Failures raise 5 "Cannot save the image. GDI+ Error:" with the encoder status: 2 for
 // parameters or a row count the picture cannot take, 3 when memory runs out, 7 when the file
 // cannot be written.
-class PngBandWriter {
+class PngBandWriter final : public RowEncoder {
  public:
   // Writes a PNG of width x height into `file` (open for writing, at its start). bitCount 24:
   // RGB from blue-green-red rows; 32: RGBA from blue-green-red-alpha rows; 1, 4, 8: a palette PNG
@@ -25,14 +26,14 @@ class PngBandWriter {
   PngBandWriter(std::FILE* file, std::int32_t width, std::int32_t height, int bitCount,
                 const std::vector<RgbQuad>& colourTable, int threads);
   // Joins its threads; an unfinished file is left to the caller to remove.
-  ~PngBandWriter();
+  ~PngBandWriter() override;
   PngBandWriter(const PngBandWriter&) = delete;
   PngBandWriter& operator=(const PngBandWriter&) = delete;
 
   // Rows top-down, in order.
-  void Write(const std::uint8_t* const* rows, std::int32_t count);
+  void Write(const std::uint8_t* const* rows, std::int32_t count) override;
   // After the last row: ends the stream, writes IEND, flushes.
-  void Finish();
+  void Finish() override;
 
  private:
   class Impl;

@@ -11,6 +11,7 @@
 #include "platform/picture/ClaimedSize.h"
 #include "platform/picture/OrientedRows.h"
 #include "platform/picture/PremultipliedAlpha.h"
+#include "platform/picture/TiffQuiet.h"
 #include "platform/picture/TiffSamples.h"
 
 namespace jx::platform {
@@ -59,15 +60,6 @@ int MapProc(thandle_t, void**, toff_t*) {
   return 0;
 }
 void UnmapProc(thandle_t, void*, toff_t) {}
-
-// Messages are dropped: a failure shows as a failed call, and damaged data is reported as such.
-int QuietHandler(TIFF*, void*, const char*, const char*, va_list) {
-  return 1;
-}
-
-struct OptionsDeleter {
-  void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
-};
 
 // The kinds of picture libtiff's RGBA conversion refuses that we unpack ourselves: unsigned
 // samples of 1 to 16 bits, grey, palette or RGB, with or without alpha, in any compression
@@ -405,10 +397,8 @@ void TiffReader::Open() {
   decoder_ = std::make_unique<TiffDecoder>();
   TiffDecoder& d = *decoder_;
   d.state = {&source_, start_};
-  const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+  const auto options = QuietTiffOptions();
   if (!options) FailInvalidPicture();
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), QuietHandler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), QuietHandler, nullptr);
   // No single buffer of the decoder (a strip, a tile, a table) may pass a few times the
   // picture's own limit.
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(MaxBuffer(limits_)));

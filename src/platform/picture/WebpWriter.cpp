@@ -1,8 +1,12 @@
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <vector>
 
+#include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/OutputFile.h"
 
@@ -82,6 +86,63 @@ void WriteWebp(const Bitmap& picture, std::FILE* file, int quality, bool lossles
   pic.writer = WriteToFile;
   pic.custom_ptr = file;
   if (!WebPEncode(&config, &pic)) RaiseEncoderFailure(StatusOf(pic.error_code));
+}
+
+namespace {
+
+class WebpRowEncoder final : public RowEncoder {
+ public:
+  WebpRowEncoder(std::FILE* file, std::int32_t width, std::int32_t height, bool alpha, int quality,
+                 bool lossless)
+      : file_(file), quality_(quality), lossless_(lossless) {
+    picture_ = Bitmap::CreateDib(width, height, 24);
+    if (!picture_) Raise(err::kOutOfMemory);
+    if (alpha) {
+      try {
+        alpha_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+      } catch (const std::bad_alloc&) {
+        Raise(err::kOutOfMemory);
+      }
+    }
+  }
+
+  void Write(const std::uint8_t* const* rows, std::int32_t count) override {
+    if (!picture_ || count > picture_->Height() - next_) {
+      RaiseEncoderFailure(encoder_status::kInvalidParameter);
+    }
+    const auto width = static_cast<std::size_t>(picture_->Width());
+    for (std::int32_t i = 0; i < count; ++i, ++next_) {
+      std::uint8_t* a =
+          alpha_.empty() ? nullptr : alpha_.data() + static_cast<std::size_t>(next_) * width;
+      HoldRow(rows[i], width, picture_->TopRow(next_), a);
+    }
+  }
+
+  void Finish() override {
+    if (!picture_ || next_ != picture_->Height()) {
+      RaiseEncoderFailure(encoder_status::kInvalidParameter);
+    }
+    WriteWebp(*picture_, file_, quality_, lossless_, alpha_.empty() ? nullptr : alpha_.data());
+    // The picture is in the file: an encoder kept until the file is committed holds no more.
+    picture_.reset();
+    alpha_ = {};
+  }
+
+ private:
+  std::FILE* file_;
+  int quality_;
+  bool lossless_;
+  std::unique_ptr<Bitmap> picture_;
+  std::vector<std::uint8_t> alpha_;  // with alpha: one byte a pixel, top row first
+  std::int32_t next_ = 0;            // rows held
+};
+
+}  // namespace
+
+std::unique_ptr<RowEncoder> MakeWebpRowEncoder(std::FILE* file, std::int32_t width,
+                                               std::int32_t height, bool alpha, int quality,
+                                               bool lossless) {
+  return std::make_unique<WebpRowEncoder>(file, width, height, alpha, quality, lossless);
 }
 
 void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless,

@@ -1,12 +1,9 @@
-#include "imaging/cDIBSectionSave.h"
+#include "colour/cDIBSectionSave.h"
 
 #include <algorithm>
-#include <span>
 #include <vector>
 
 #include "colour/cPalette.h"
-#include "imaging/BitmapFileWriter.h"
-#include "imaging/BitmapInfoHeader.h"
 #include "imaging/cDIBSection.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/surface/BlockCopy.h"
@@ -16,17 +13,10 @@ namespace jx {
 
 namespace {
 
+// The bits of a palette depth; 0 for 24 bits or a depth outside 0 to 2.
 int BitsFor(std::int32_t depth) {
-  switch (depth) {
-    case Depth1Bit:
-      return 1;
-    case Depth4Bit:
-      return 4;
-    case Depth8Bit:
-      return 8;
-    default:
-      return 0;
-  }
+  return depth >= Depth1Bit && depth <= Depth8Bit ? BitsOf(static_cast<OutputColourDepth>(depth))
+                                                  : 0;
 }
 
 std::vector<platform::RgbQuad> TableFrom(const cPalette& palette, std::size_t size) {
@@ -83,48 +73,6 @@ std::unique_ptr<platform::Bitmap> cDIBSectionSave::MatchColours(cDIBSection& cDI
   if (bCopyBack) cDIB.LoadPictureBlt(surface.get(), 0, 0, -1, -1, platform::kSrcCopy);
   surface->Select(previous);
   return bitmap;
-}
-
-bool cDIBSectionSave::Save(const std::string& sFileName, cDIBSection& cDIB,
-                           std::unique_ptr<cPalette>& cPal, std::int32_t eOutputColourDepth,
-                           std::int32_t eColourReductionMethod) {
-  if (eOutputColourDepth == Depth24Bit) return cDIB.SavePicture(sFileName);
-
-  bool copyBack = false;
-  if (eColourReductionMethod == ReductionNone) {
-    copyBack = true;
-  } else if (eColourReductionMethod == ReductionApplyPalette ||
-             eColourReductionMethod == ReductionAutomatic) {
-    Reduce(cDIB, cPal, eOutputColourDepth, eColourReductionMethod);
-  }
-
-  const auto bitmap = MatchColours(cDIB, cPal, eOutputColourDepth, copyBack);
-  if (!bitmap) return false;
-
-  const int bits = bitmap->BitCount();
-  const std::size_t tableEntries = bitmap->ColourTable().size();
-  BitmapInfoHeader header;
-  header.biSize = 40;
-  header.biWidth = bitmap->Width();
-  header.biHeight = bitmap->Height();
-  header.biPlanes = 1;
-  header.biBitCount = static_cast<std::uint16_t>(bits);
-  header.biSizeImage = static_cast<std::uint32_t>(bitmap->SizeImage());
-
-  std::vector<std::uint8_t> info;
-  info.reserve(40 + 4 * tableEntries);
-  const auto headerBytes = header.Bytes();
-  info.insert(info.end(), headerBytes.begin(), headerBytes.end());
-  for (const auto& q : bitmap->ColourTable()) {
-    info.insert(info.end(), {q.blue, q.green, q.red, 0});
-  }
-  const std::int32_t offBits = static_cast<std::int32_t>(14 + info.size());
-  const std::int32_t bfSize = CheckedAdd(offBits, bitmap->SizeImage());
-  const auto fileHeader =
-      BitmapFileHeader(static_cast<std::uint32_t>(bfSize), static_cast<std::uint32_t>(offBits));
-  return WriteBitmapFile(
-      sFileName, BitmapErrorSource(), fileHeader, info,
-      std::span<const std::uint8_t>(bitmap->Bits(), static_cast<std::size_t>(bitmap->SizeImage())));
 }
 
 }  // namespace jx

@@ -1,9 +1,9 @@
-#include "join/WriteCanvasFile.h"
+#include "WriteCanvasFile.h"
 
 #include <memory>
 
-#include "colour/OptimalReduction.h"
 #include "colour/cPalette.h"
+#include "join/HeldGifEncoder.h"
 #include "join/PathNames.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
@@ -18,7 +18,7 @@ void SaveAsJPG(const platform::Bitmap& picture, const std::string& sFileName,
 
 namespace {
 
-bool WriteBitmap(StepRunner& steps, int step, cDIBSection& canvas, cDIBSectionSave& saver,
+bool WriteBitmap(StepRunner& steps, int step, cDIBSection& canvas, test::BitmapSaver& saver,
                  const std::string& target, OutputColourDepth depth) {
   return steps.Step(step, [&] {
     std::unique_ptr<cPalette> palette;
@@ -32,28 +32,14 @@ bool WriteBitmap(StepRunner& steps, int step, cDIBSection& canvas, cDIBSectionSa
 
 }  // namespace
 
-std::unique_ptr<platform::Bitmap> MatchCanvasColours(cDIBSection& canvas, cDIBSectionSave& saver,
+std::unique_ptr<platform::Bitmap> MatchCanvasColours(cDIBSection& canvas, test::BitmapSaver& saver,
                                                      OutputColourDepth depth, OutputKind kind) {
-  // A GIF holds at most 256 colours: at 24 bits the picture is first reduced to an optimal
-  // palette, as the bitmap writer's automatic reduction does for 8 bits, and matched to that.
-  std::unique_ptr<cPalette> palette;
-  OutputColourDepth tableDepth = depth;
-  if (kind == OutputKind::kGif && depth == Depth24Bit) {
-    try {
-      ReduceToOptimalPalette(canvas, palette);
-    } catch (const RuntimeError& e) {
-      // The palette's 32-bit sums overflow once a colour box gathers some 8.4 million bright
-      // pixels, which large joins reach. The picture and palette are then as they were, and
-      // the picture is matched to the halftone table instead: a GIF rather than no file.
-      if (e.Number() != err::kOverflow) throw;
-      palette.reset();
-    }
-    tableDepth = Depth8Bit;
-  }
-  if (tableDepth == Depth24Bit) return nullptr;
+  if (kind == OutputKind::kGif && depth == Depth24Bit) return ReduceToGifPalette(canvas, saver);
+  if (depth == Depth24Bit) return nullptr;
   // JPEG and WebP encode the canvas itself, which takes the matched colours.
   const bool copyBack = kind == OutputKind::kJpeg || kind == OutputKind::kWebp;
-  auto matched = saver.MatchColours(canvas, palette, tableDepth, copyBack);
+  std::unique_ptr<cPalette> palette;
+  auto matched = saver.MatchColours(canvas, palette, depth, copyBack);
   if (!matched) Raise(err::kOutOfMemory);
   return matched;
 }
@@ -74,7 +60,7 @@ void EncodeCanvas(cDIBSection& canvas, const platform::Bitmap* matched, const st
 }
 
 bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNumbers,
-                     cDIBSection& canvas, cDIBSectionSave& saver, const std::string& target,
+                     cDIBSection& canvas, test::BitmapSaver& saver, const std::string& target,
                      OutputColourDepth depth, OutputKind kind, bool& stopped) {
   stopped = false;
   if (kind == OutputKind::kBitmap) {

@@ -1,10 +1,12 @@
 #pragma once
+// The whole-canvas writer the band engine replaced, kept to check that the bands give the
+// same files.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "BitmapSaver.h"
 #include "imaging/cDIBSection.h"
-#include "imaging/cDIBSectionSave.h"
 #include "join/JoinHost.h"
 #include "join/OutputFormat.h"
 #include "platform/core/StepRunner.h"
@@ -25,7 +27,7 @@ inline constexpr WriteSteps kLastPartSteps{320, 334};
 // 24 bits the canvas is first reduced to an optimal palette of 236 colours (or matched to the
 // halftone table when the picture is too large and bright for that palette's sums). nullptr
 // when the canvas is written as it is.
-std::unique_ptr<platform::Bitmap> MatchCanvasColours(cDIBSection& canvas, cDIBSectionSave& saver,
+std::unique_ptr<platform::Bitmap> MatchCanvasColours(cDIBSection& canvas, test::BitmapSaver& saver,
                                                      OutputColourDepth depth, OutputKind kind);
 
 // Encodes a canvas (or its matched bitmap) as a JPEG, PNG, GIF or WebP file under `target`.
@@ -33,12 +35,12 @@ void EncodeCanvas(cDIBSection& canvas, const platform::Bitmap* matched, const st
                   OutputKind kind, int quality, bool lossless);
 
 // Writes a finished canvas under `target` at the run's depth, in the kind of file the output's
-// extension asks for: a bitmap through cDIBSectionSave, or the colours matched and encoded as
+// extension asks for: a bitmap through BitmapSaver, or the colours matched and encoded as
 // above. Failures are reported at the steps given and leave no file under `target`. Returns true
 // when the file was written in full; `stopped` is set when the host asked to stop before the
 // file was begun.
 bool WriteCanvasFile(JoinHost& host, StepRunner& steps, const WriteSteps& stepNumbers,
-                     cDIBSection& canvas, cDIBSectionSave& saver, const std::string& target,
+                     cDIBSection& canvas, test::BitmapSaver& saver, const std::string& target,
                      OutputColourDepth depth, OutputKind kind, bool& stopped);
 
 // Writes a 24-bit picture as a JPEG at `quality`. Raises 5 "Cannot save the image. GDI+ Error:"

@@ -3,20 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/surface/Bitmap.h"
+#include "colour/cDIBSectionSave.h"
 
 namespace jx {
 
 class cDIBSection;
 class cPalette;
-
-// Depth of a written bitmap.
-enum OutputColourDepth : std::int32_t {
-  Depth1Bit = 0,
-  Depth4Bit = 1,
-  Depth8Bit = 2,
-  Depth24Bit = 3
-};
 
 // Reduction of the colours before a bitmap below 24 bits is written.
 enum ColourReductionMethod : std::int32_t {
@@ -25,8 +17,12 @@ enum ColourReductionMethod : std::int32_t {
   ReductionAutomatic = 2
 };
 
-// Writes a 24-bit DIB as an uncompressed BMP file at 1, 4, 8 or 24 bits per pixel.
-class cDIBSectionSave {
+namespace test {
+
+// The first version's whole-picture bitmap writer, kept to pin the files and palettes of the
+// program's colour matching: writes a 24-bit DIB as an uncompressed BMP file at 1, 4, 8 or 24
+// bits per pixel.
+class BitmapSaver : public cDIBSectionSave {
  public:
   // True when the file was written in full. Below 24 bits the picture is drawn onto a palette
   // bitmap of the depth (colours matched to its table) and that bitmap is written; with
@@ -35,21 +31,11 @@ class cDIBSectionSave {
   bool Save(const std::string& sFileName, cDIBSection& cDIB, std::unique_ptr<cPalette>& cPal,
             std::int32_t eOutputColourDepth, std::int32_t eColourReductionMethod);
 
-  // The palette bitmap that Save writes below 24 bits, made in memory: the depth's colour table
-  // (taking the halftone palette into cPal at 8 bits as Save does) and cDIB's colours matched to
-  // it. With bCopyBack the matched colours go back into cDIB. nullptr at 24 bits, for a depth
-  // outside 0 to 2, or when the bitmap cannot be made.
-  std::unique_ptr<platform::Bitmap> MatchColours(cDIBSection& cDIB, std::unique_ptr<cPalette>& cPal,
-                                                 std::int32_t eOutputColourDepth, bool bCopyBack);
-
  private:
   // The reduction that ReductionApplyPalette and ReductionAutomatic run before drawing.
   void Reduce(cDIBSection& cDIB, std::unique_ptr<cPalette>& cPal, std::int32_t eOutputColourDepth,
               std::int32_t eColourReductionMethod);
 };
 
-// The colour table written for a depth below 24 bits (2, 16 or 256 entries).
-std::vector<platform::RgbQuad> ColourTableFor(std::int32_t eOutputColourDepth,
-                                              std::unique_ptr<cPalette>& cPal);
-
+}  // namespace test
 }  // namespace jx

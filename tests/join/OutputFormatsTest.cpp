@@ -1,0 +1,131 @@
+// The table of output formats against what each format's encoder really writes: the bits a
+// pixel is stored in at every depth, with and without alpha, and the largest side taken.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "JoinFakes.h"
+#include "Python.h"
+#include "TempDir.h"
+#include "join/JoinImages.h"
+#include "join/OutputFormat.h"
+#include "join/PartWriter.h"
+#include "join/RunPlan.h"
+#include "platform/files/StagedFile.h"
+
+namespace jx {
+namespace {
+
+// The bits a pixel is stored in of each file of a list ("path|path|..."), one a line, read
+// from the file's own header fields (PIL for the formats whose headers take decoding).
+constexpr const char* kStoredBits = R"(
+import struct, sys
+from PIL import Image
+for path in sys.argv[1].split('|'):
+    data = open(path, 'rb').read()
+    if data[:2] == b'BM':
+        print(struct.unpack('<H', data[28:30])[0])
+    elif data[:4] == b'\x89PNG':
+        print(data[24] * {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[data[25]])
+    elif data[:3] == b'GIF':
+        print((data[10] & 7) + 1)
+    else:
+        im = Image.open(path)
+        if im.format == 'TIFF':
+            bits = im.tag_v2[258]
+            print((bits[0] if isinstance(bits, tuple) else bits) * im.tag_v2.get(277, 1))
+        else:
+            print({'RGB': 24, 'RGBA': 32, 'L': 8}[im.mode])
+)";
+
+TEST(OutputFormats, StoredBitsAreWhatEachEncoderWrites) {
+  if (!test::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
+  test::TempDir dir;
+  std::string paths;
+  std::vector<std::string> labels;
+  std::vector<int> expected;
+  for (const OutputFormatFacts& facts : OutputFormats()) {
+    for (const int depth : {1, 4, 8, 24}) {
+      for (const bool alpha : {false, true}) {
+        if (alpha && facts.alpha == AlphaStore::kNone) continue;
+        const std::string label =
+            std::string(facts.name) + "-" + std::to_string(depth) + (alpha ? "-alpha" : "");
+        test::FakeHost host;
+        test::FakeSource source;
+        source.Add("a", 30, 20, {200, 30, 90}, depth);
+        source.Add("b", 25, 10, {20, 130, 190}, depth);
+        host.items = {"a", "b"};
+        if (alpha) host.layout.background = Rgba{0, 0, 0, 0};
+        const std::string target = dir.file(label + "." + facts.extensions.front());
+        ASSERT_EQ(JoinImages(host, source, target, false).filesWritten.size(), 1u) << label;
+        const std::size_t at = depth == 1 ? 0 : depth == 4 ? 1 : depth == 8 ? 2 : 3;
+        const int bits = alpha ? facts.storedBitsWithAlpha[at] : facts.storedBits[at];
+        // The plan tells the same.
+        PartFormat format;
+        format.kind = facts.kind;
+        format.depth = ChooseOutputDepth({depth});
+        format.alpha = alpha;
+        if (alpha && facts.alpha == AlphaStore::kFullColour) format.depth = Depth24Bit;
+        EXPECT_EQ(StoredBitsPerPixel(format), bits) << label;
+        paths += (paths.empty() ? "" : "|") + target;
+        labels.push_back(label);
+        expected.push_back(bits);
+      }
+    }
+  }
+  std::stringstream read(test::RunPython(kStoredBits, paths));
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    std::string line;
+    std::getline(read, line);
+    EXPECT_EQ(line, std::to_string(expected[k])) << labels[k];
+  }
+}
+
+// Writes a picture of width x height through the format's encoder; true when it was taken.
+bool Takes(const OutputFormatFacts& facts, std::int32_t width, std::int32_t height) {
+  test::TempDir dir;
+  try {
+    platform::StagedFile file(dir.file("part." + facts.extensions.front()));
+    EncoderSetup setup{file, width, height, 24, {}, -1, Depth24Bit, kJpegQuality, false};
+    auto encoder = facts.makeEncoder(setup);
+    const std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3 + 4, 90);
+    const std::uint8_t* rows[] = {row.data()};
+    for (std::int32_t y = 0; y < height; ++y) encoder->Write(rows, 1);
+    encoder->Finish();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+TEST(OutputFormats, TheLargestSideIsTakenAndOneMoreRefused) {
+  for (const OutputFormatFacts& facts : OutputFormats()) {
+    SCOPED_TRACE(facts.name);
+    if (facts.largestWidth > 0) {
+      EXPECT_TRUE(Takes(facts, facts.largestWidth, 1));
+      EXPECT_FALSE(Takes(facts, facts.largestWidth + 1, 1));
+    }
+    if (facts.largestHeight > 0) {
+      EXPECT_TRUE(Takes(facts, 1, facts.largestHeight));
+      EXPECT_FALSE(Takes(facts, 1, facts.largestHeight + 1));
+      EXPECT_EQ(VerticalLimitOf(facts.kind), facts.largestHeight);
+    }
+  }
+}
+
+TEST(OutputFormats, EveryExtensionNamesItsFormatAndTheKindsAreInOrder) {
+  for (std::size_t k = 0; k < OutputFormats().size(); ++k) {
+    const OutputFormatFacts& facts = OutputFormats()[k];
+    EXPECT_EQ(static_cast<std::size_t>(facts.kind), k);
+    EXPECT_EQ(&FactsOf(facts.kind), &facts);
+    EXPECT_EQ(HoldsAlpha(facts.kind), facts.alpha != AlphaStore::kNone);
+    for (const std::string& extension : facts.extensions) {
+      EXPECT_EQ(OutputKindOf(extension), facts.kind) << extension;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jx
