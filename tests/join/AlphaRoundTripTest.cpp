@@ -1,8 +1,9 @@
 // A join with a transparent background gives every input pixel back exactly, at any alpha and
-// any colour, in each output that keeps alpha without loss; opaque pictures beside them keep
-// alpha 255.
+// any colour, in each output that keeps alpha without loss (PNG, lossless WebP, TIFF); opaque
+// pictures beside them keep alpha 255.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tiffio.h>
 #include <webp/decode.h>
 
 #include <array>
@@ -52,6 +53,32 @@ Rgba ReadWebp(const std::string& path) {
   if (rgba == nullptr) return {};
   out.pixels.assign(rgba, rgba + static_cast<std::size_t>(out.width) * out.height * 4);
   WebPFree(rgba);
+  return out;
+}
+
+// The stored samples themselves (libtiff's RGBA reading would multiply them by alpha).
+Rgba ReadTiff(const std::string& path) {
+  Rgba out;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) return out;
+  std::uint32_t w = 0, h = 0;
+  std::uint16_t samples = 0, bits = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  if (samples == 4 && bits == 8 && TIFFScanlineSize(tif) == static_cast<tmsize_t>(w) * 4) {
+    out.pixels.resize(std::size_t{w} * h * 4);
+    bool whole = true;
+    for (std::uint32_t y = 0; y < h && whole; ++y) {
+      whole = TIFFReadScanline(tif, &out.pixels[std::size_t{y} * w * 4], y) >= 0;
+    }
+    if (whole) {
+      out.width = static_cast<int>(w);
+      out.height = static_cast<int>(h);
+    }
+  }
+  TIFFClose(tif);
   return out;
 }
 
