@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "QuietHost.h"
-#include "join/Band.h"
-#include "join/JoinImages.h"
-#include "join/PartDrawing.h"
-#include "join/PartWriter.h"
+#include "join/drawing/Band.h"
+#include "join/drawing/PartDrawing.h"
+#include "join/host/JoinImages.h"
+#include "join/output/PartWriter.h"
 #include "platform/core/ErrorReport.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/PictureRows.h"

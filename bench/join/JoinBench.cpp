@@ -9,9 +9,9 @@
 #include <string>
 
 #include "QuietHost.h"
-#include "join/JoinImages.h"
-#include "join/JoinPlan.h"
-#include "join/PictureSource.h"
+#include "join/drawing/PictureSource.h"
+#include "join/host/JoinImages.h"
+#include "join/plan/JoinPlan.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "join/JoinHost.h"
+#include "join/host/JoinHost.h"
 
 namespace jx::bench {
 

@@ -12,8 +12,8 @@
 #include "BrowserPage.h"
 #include "QuietHost.h"
 #include "ScrolledPage.h"
-#include "join/JoinImages.h"
-#include "join/StitchAnalysis.h"
+#include "join/host/JoinImages.h"
+#include "join/stitching/StitchAnalysis.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/PictureRows.h"
 

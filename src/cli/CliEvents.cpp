@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "join/PathNames.h"
-#include "join/ReportSteps.h"
-#include "join/StartJoining.h"
+#include "join/host/ReportSteps.h"
+#include "join/host/StartJoining.h"
+#include "join/plan/PathNames.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/PictureFile.h"
 

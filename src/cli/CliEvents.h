@@ -3,7 +3,7 @@
 #include <string>
 
 #include "join/JoinEvents.h"
-#include "join/JoinRequest.h"
+#include "join/plan/JoinRequest.h"
 #include "platform/core/ErrorReport.h"
 
 namespace jx::cli {

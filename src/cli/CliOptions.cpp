@@ -5,9 +5,9 @@
 #include <charconv>
 #include <fstream>
 
-#include "join/OutputFormat.h"
-#include "join/PathNames.h"
-#include "join/StartJoining.h"
+#include "join/host/StartJoining.h"
+#include "join/output/OutputFormat.h"
+#include "join/plan/PathNames.h"
 
 namespace jx::cli {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "join/JoinRequest.h"
-#include "join/LayoutChoices.h"
+#include "join/plan/JoinRequest.h"
+#include "join/plan/LayoutChoices.h"
 
 namespace jx::cli {
 

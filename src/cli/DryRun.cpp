@@ -3,10 +3,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "join/JoinImages.h"
-#include "join/PathNames.h"
-#include "join/PictureSource.h"
-#include "join/StartJoining.h"
+#include "join/drawing/PictureSource.h"
+#include "join/host/JoinImages.h"
+#include "join/host/StartJoining.h"
+#include "join/plan/PathNames.h"
 #include "platform/core/StepRunner.h"
 
 namespace jx::cli {

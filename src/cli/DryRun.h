@@ -4,7 +4,7 @@
 
 #include "cli/CliEvents.h"
 #include "cli/CliOptions.h"
-#include "join/RunPlan.h"
+#include "join/plan/RunPlan.h"
 
 namespace jx::cli {
 

@@ -14,8 +14,8 @@
 #include "cli/CliOptions.h"
 #include "cli/DryRun.h"
 #include "join/Join.h"
-#include "join/PathNames.h"
-#include "join/StartJoining.h"
+#include "join/host/StartJoining.h"
+#include "join/plan/PathNames.h"
 #include "platform/core/BuildSettings.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <optional>
 #include <utility>
 
-#include "join/BandPipeline.h"
-#include "join/JoinPlan.h"
-#include "join/OutputFormat.h"
-#include "join/PartDrawing.h"
-#include "join/PartWriter.h"
-#include "join/PathNames.h"
-#include "join/PictureSource.h"
-#include "join/RunPlan.h"
+#include "join/drawing/BandPipeline.h"
+#include "join/drawing/PartDrawing.h"
+#include "join/drawing/PictureSource.h"
+#include "join/output/OutputFormat.h"
+#include "join/output/PartWriter.h"
+#include "join/plan/JoinPlan.h"
+#include "join/plan/PathNames.h"
+#include "join/plan/RunPlan.h"
 #include "platform/files/StagedFile.h"
 
 namespace jx {

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "join/JoinEvents.h"
-#include "join/JoinRequest.h"
+#include "join/plan/JoinRequest.h"
 
 namespace jx {
 

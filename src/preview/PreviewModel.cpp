@@ -1,7 +1,7 @@
 #include "preview/PreviewModel.h"
 
-#include "join/PathNames.h"
-#include "join/PictureSource.h"
+#include "join/drawing/PictureSource.h"
+#include "join/plan/PathNames.h"
 
 namespace jx::preview {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "join/OutputFormat.h"
-#include "join/RunPlan.h"
+#include "join/output/OutputFormat.h"
+#include "join/plan/RunPlan.h"
 
 namespace jx::preview {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "join/RunPlan.h"
+#include "join/plan/RunPlan.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Picture.h"
 

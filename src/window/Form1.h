@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "join/JoinHost.h"
+#include "join/host/JoinHost.h"
 #include "platform/core/ErrorReport.h"
 #include "platform/files/FileSystem.h"
 #include "platform/services/WindowServices.h"

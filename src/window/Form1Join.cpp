@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "join/StartJoining.h"
+#include "join/host/StartJoining.h"
 #include "window/Form1.h"
 
 namespace jx::window {

@@ -15,7 +15,7 @@
 #include <climits>
 #include <memory>
 
-#include "join/JoinPlan.h"
+#include "join/plan/JoinPlan.h"
 
 namespace jx::window {
 

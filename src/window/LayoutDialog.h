@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "join/LayoutChoices.h"
+#include "join/plan/LayoutChoices.h"
 
 class QCheckBox;
 class QComboBox;

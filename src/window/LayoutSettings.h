@@ -1,5 +1,5 @@
 #pragma once
-#include "join/LayoutChoices.h"
+#include "join/plan/LayoutChoices.h"
 #include "platform/services/SettingsStore.h"
 
 namespace jx::window {

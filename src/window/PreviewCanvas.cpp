@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "join/PathNames.h"
+#include "join/plan/PathNames.h"
 
 namespace jx::window {
 

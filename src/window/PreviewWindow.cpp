@@ -4,8 +4,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "join/JoinImages.h"
-#include "join/StartJoining.h"
+#include "join/host/JoinImages.h"
+#include "join/host/StartJoining.h"
 #include "platform/picture/Picture.h"
 #include "window/PreviewCanvas.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "join/JoinHost.h"
+#include "join/host/JoinHost.h"
 #include "preview/PreviewModel.h"
 #include "preview/ProbeCache.h"
 #include "preview/ThumbnailLoader.h"

@@ -118,7 +118,8 @@ TEST(AlphaRoundTrip, TransparentJoinsGiveEveryPixelBackExactly) {
     Rgba (*read)(const std::string&);
   };
   for (const Output& output :
-       {Output{"out.png", false, ReadPng}, Output{"out.webp", true, ReadWebp}}) {
+       {Output{"out.png", false, ReadPng}, Output{"out.webp", true, ReadWebp},
+        Output{"out.tif", false, ReadTiff}}) {
     SCOPED_TRACE(output.name);
     JoinRequest request;
     request.inputs = {first, second, third};

@@ -13,8 +13,8 @@
 #include "TempDir.h"
 #include "WholeCanvasReference.h"
 #include "colour/cPalette.h"
-#include "join/JoinImages.h"
-#include "join/PartDrawing.h"
+#include "join/drawing/PartDrawing.h"
+#include "join/host/JoinImages.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/GifEncoder.h"
 

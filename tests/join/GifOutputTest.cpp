@@ -13,8 +13,8 @@
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "join/JoinImages.h"
-#include "join/OutputFormat.h"
+#include "join/host/JoinImages.h"
+#include "join/output/OutputFormat.h"
 #include "platform/picture/Picture.h"
 
 using jx::test::HavePil;

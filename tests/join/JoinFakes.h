@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "join/JoinHost.h"
-#include "join/PictureSource.h"
+#include "join/drawing/PictureSource.h"
+#include "join/host/JoinHost.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/surface/Bitmap.h"
 

@@ -16,7 +16,7 @@
 
 #include "JoinFakes.h"
 #include "TempDir.h"
-#include "join/JoinImages.h"
+#include "join/host/JoinImages.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
 

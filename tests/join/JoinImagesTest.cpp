@@ -6,7 +6,7 @@
 
 #include "JoinFakes.h"
 #include "TempDir.h"
-#include "join/JoinImages.h"
+#include "join/host/JoinImages.h"
 
 namespace jx {
 namespace {

@@ -14,9 +14,9 @@
 #include "TempDir.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "join/JoinImages.h"
-#include "join/OutputFormat.h"
-#include "join/StartJoining.h"
+#include "join/host/JoinImages.h"
+#include "join/host/StartJoining.h"
+#include "join/output/OutputFormat.h"
 #include "platform/picture/Encoders.h"
 
 namespace jx {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "join/JoinPlan.h"
+#include "join/plan/JoinPlan.h"
 
 namespace jx {
 namespace {

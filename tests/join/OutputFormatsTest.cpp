@@ -9,10 +9,10 @@
 #include "JoinFakes.h"
 #include "Python.h"
 #include "TempDir.h"
-#include "join/JoinImages.h"
-#include "join/OutputFormat.h"
-#include "join/PartWriter.h"
-#include "join/RunPlan.h"
+#include "join/host/JoinImages.h"
+#include "join/output/OutputFormat.h"
+#include "join/output/PartWriter.h"
+#include "join/plan/RunPlan.h"
 #include "platform/files/StagedFile.h"
 
 namespace jx {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "TempDir.h"
-#include "join/PathNames.h"
+#include "join/plan/PathNames.h"
 
 namespace jx {
 namespace {

@@ -1,7 +1,7 @@
 // The first version's report of each stage of a run: the same line numbers users know.
 #include <gtest/gtest.h>
 
-#include "join/ReportSteps.h"
+#include "join/host/ReportSteps.h"
 
 namespace jx {
 namespace {

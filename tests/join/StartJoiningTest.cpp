@@ -5,7 +5,7 @@
 
 #include "JoinFakes.h"
 #include "TempDir.h"
-#include "join/StartJoining.h"
+#include "join/host/StartJoining.h"
 
 namespace jx {
 namespace {

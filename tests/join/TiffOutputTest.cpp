@@ -11,9 +11,9 @@
 #include "Python.h"
 #include "TempDir.h"
 #include "ToolRun.h"
-#include "join/JoinImages.h"
-#include "join/OutputFormat.h"
-#include "join/PartDrawing.h"
+#include "join/drawing/PartDrawing.h"
+#include "join/host/JoinImages.h"
+#include "join/output/OutputFormat.h"
 
 namespace jx {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "JoinFakes.h"
 #include "TempDir.h"
-#include "join/JoinImages.h"
-#include "join/OutputFormat.h"
+#include "join/host/JoinImages.h"
+#include "join/output/OutputFormat.h"
 
 namespace jx {
 namespace {

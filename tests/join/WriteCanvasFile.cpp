@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "colour/cPalette.h"
-#include "join/HeldGifEncoder.h"
-#include "join/PathNames.h"
+#include "join/output/HeldGifEncoder.h"
+#include "join/plan/PathNames.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/GifEncoder.h"

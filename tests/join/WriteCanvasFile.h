@@ -7,8 +7,8 @@
 
 #include "BitmapSaver.h"
 #include "imaging/cDIBSection.h"
-#include "join/JoinHost.h"
-#include "join/OutputFormat.h"
+#include "join/host/JoinHost.h"
+#include "join/output/OutputFormat.h"
 #include "platform/core/StepRunner.h"
 
 namespace jx {

@@ -9,7 +9,7 @@
 #include "platform/surface/Bitmap.h"
 
 #include "WindowFixture.h"
-#include "join/StartJoining.h"
+#include "join/host/StartJoining.h"
 #include "platform/picture/Picture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "join/StitchPicture.h"
+#include "join/stitching/StitchPicture.h"
 
 #include <algorithm>
 #include <cmath>

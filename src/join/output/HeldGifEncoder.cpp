@@ -1,4 +1,4 @@
-#include "join/HeldGifEncoder.h"
+#include "join/output/HeldGifEncoder.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "colour/cDIBSectionSave.h"
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
-#include "join/PartWriter.h"
+#include "join/output/PartWriter.h"
 #include "platform/files/StagedFile.h"
 #include "platform/picture/GifEncoder.h"
 

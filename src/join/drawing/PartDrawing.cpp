@@ -1,4 +1,4 @@
-#include "join/PartDrawing.h"
+#include "join/drawing/PartDrawing.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "join/PartWriter.h"
+#include "join/output/PartWriter.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "join/StartJoining.h"
+#include "join/host/StartJoining.h"
 
 #include <cctype>
 
-#include "join/JoinImages.h"
-#include "join/OutputFormat.h"
-#include "join/PathNames.h"
-#include "join/PictureSource.h"
+#include "join/drawing/PictureSource.h"
+#include "join/host/JoinImages.h"
+#include "join/output/OutputFormat.h"
+#include "join/plan/PathNames.h"
 #include "platform/core/StepRunner.h"
 
 namespace jx {

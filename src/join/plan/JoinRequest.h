@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "join/LayoutChoices.h"
-#include "join/OutputFormat.h"
+#include "join/output/OutputFormat.h"
+#include "join/plan/LayoutChoices.h"
 
 namespace jx {
 

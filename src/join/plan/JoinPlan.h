@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "join/JoinEvents.h"
-#include "join/LayoutChoices.h"
-#include "join/StitchAnalysis.h"
+#include "join/plan/LayoutChoices.h"
+#include "join/stitching/StitchAnalysis.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Picture.h"
 

@@ -1,13 +1,13 @@
-#include "join/JoinImages.h"
+#include "join/host/JoinImages.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 
-#include "join/PathNames.h"
-#include "join/PictureSource.h"
-#include "join/ReportSteps.h"
-#include "join/RunPlan.h"
+#include "join/drawing/PictureSource.h"
+#include "join/host/ReportSteps.h"
+#include "join/plan/PathNames.h"
+#include "join/plan/RunPlan.h"
 #include "platform/core/StepRunner.h"
 
 namespace jx {

@@ -1,4 +1,4 @@
-#include "join/CssColours.h"
+#include "join/plan/CssColours.h"
 
 #include <algorithm>
 #include <iterator>

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "join/Band.h"
-#include "join/PartWriter.h"
+#include "join/drawing/Band.h"
+#include "join/output/PartWriter.h"
 
 namespace jx {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "join/JoinHost.h"
+#include "join/host/JoinHost.h"
 
 namespace jx {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "join/StitchPicture.h"
+#include "join/stitching/StitchPicture.h"
 #include "platform/core/RuntimeError.h"
 
 namespace jx {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "join/BandPipeline.h"
-#include "join/JoinPlan.h"
-#include "join/PictureSource.h"
+#include "join/drawing/BandPipeline.h"
+#include "join/drawing/PictureSource.h"
+#include "join/plan/JoinPlan.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/surface/Bitmap.h"
 

@@ -1,4 +1,4 @@
-#include "join/StitchCrops.h"
+#include "join/stitching/StitchCrops.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "join/PictureSource.h"
+#include "join/drawing/PictureSource.h"
 
 #include <algorithm>
 

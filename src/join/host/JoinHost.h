@@ -3,8 +3,8 @@
 #include <string>
 
 #include "join/Join.h"
-#include "join/LayoutChoices.h"
-#include "join/OutputFormat.h"
+#include "join/output/OutputFormat.h"
+#include "join/plan/LayoutChoices.h"
 #include "platform/core/ErrorReport.h"
 
 namespace jx {

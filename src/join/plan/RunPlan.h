@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "join/JoinPlan.h"
-#include "join/JoinRequest.h"
-#include "join/LayoutChoices.h"
-#include "join/PartWriter.h"
-#include "join/StitchAnalysis.h"
+#include "join/output/PartWriter.h"
+#include "join/plan/JoinPlan.h"
+#include "join/plan/JoinRequest.h"
+#include "join/plan/LayoutChoices.h"
+#include "join/stitching/StitchAnalysis.h"
 
 namespace jx {
 

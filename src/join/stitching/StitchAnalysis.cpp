@@ -1,4 +1,4 @@
-#include "join/StitchAnalysis.h"
+#include "join/stitching/StitchAnalysis.h"
 
 #include <algorithm>
 #include <cstdlib>

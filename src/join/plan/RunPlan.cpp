@@ -1,7 +1,7 @@
-#include "join/RunPlan.h"
+#include "join/plan/RunPlan.h"
 
-#include "join/OutputFormat.h"
-#include "join/PathNames.h"
+#include "join/output/OutputFormat.h"
+#include "join/plan/PathNames.h"
 
 namespace jx {
 

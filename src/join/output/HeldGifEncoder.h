@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "join/OutputFormat.h"
+#include "join/output/OutputFormat.h"
 
 namespace jx {
 

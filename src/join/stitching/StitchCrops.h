@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "join/JoinPlan.h"
-#include "join/StitchAnalysis.h"
+#include "join/plan/JoinPlan.h"
+#include "join/stitching/StitchAnalysis.h"
 
 namespace jx {
 

@@ -1,12 +1,12 @@
-#include "join/LayoutChoices.h"
+#include "join/plan/LayoutChoices.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 
-#include "join/CssColours.h"
-#include "join/OutputFormat.h"
+#include "join/output/OutputFormat.h"
+#include "join/plan/CssColours.h"
 
 namespace jx {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "imaging/OutputColourDepth.h"
-#include "join/Band.h"
-#include "join/OutputFormat.h"
+#include "join/drawing/Band.h"
+#include "join/output/OutputFormat.h"
 #include "platform/core/RuntimeError.h"
 
 namespace jx {

@@ -1,4 +1,4 @@
-#include "join/BandPipeline.h"
+#include "join/drawing/BandPipeline.h"
 
 namespace jx {
 

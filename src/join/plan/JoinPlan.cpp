@@ -1,9 +1,9 @@
-#include "join/JoinPlan.h"
+#include "join/plan/JoinPlan.h"
 
 #include <algorithm>
 
-#include "join/OutputFormat.h"
-#include "join/StitchCrops.h"
+#include "join/output/OutputFormat.h"
+#include "join/stitching/StitchCrops.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {

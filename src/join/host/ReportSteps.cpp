@@ -1,4 +1,4 @@
-#include "join/ReportSteps.h"
+#include "join/host/ReportSteps.h"
 
 namespace jx {
 

@@ -1,4 +1,4 @@
-#include "join/PathNames.h"
+#include "join/plan/PathNames.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "join/Join.h"
-#include "join/JoinHost.h"
+#include "join/host/JoinHost.h"
 
 namespace jx {
 

@@ -1,10 +1,10 @@
-#include "join/OutputFormat.h"
+#include "join/output/OutputFormat.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "imaging/BitmapFileWriter.h"
-#include "join/HeldGifEncoder.h"
+#include "join/output/HeldGifEncoder.h"
 #include "platform/files/StagedFile.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/GifBandWriter.h"
