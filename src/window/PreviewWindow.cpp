@@ -74,7 +74,11 @@ void PreviewWindow::showEvent(QShowEvent* event) {
 JoinRequest PreviewWindow::ReadInput() const {
   std::string first;
   if (host_.ItemCount() > 0) first = host_.ItemText(1);
-  return ReadJoinRequest(host_, OutputFileName(host_.OutputFolderText(), first),
+  const std::string chosen = host_.OutputExtension();
+  return ReadJoinRequest(host_,
+                         OutputFileName(host_.OutputFolderText(),
+                                        chosen.empty() ? first : "joined." + chosen,
+                                        host_.OutputBaseName()),
                          host_.VerticalChosen());
 }
 
