@@ -8,6 +8,9 @@
 #include "join/OutputFormat.h"
 #include "join/PathNames.h"
 #include "join/StartJoining.h"
+#include "platform/files/AddFolder.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/WritableFolder.h"
 
 namespace jx::cli {
 
@@ -224,6 +227,37 @@ std::string OutputFolderOf(const CliOptions& options) {
   const auto slash = options.output.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : options.output.substr(0, slash);
+}
+
+std::string OutputFolderRefusal(const CliOptions& options) {
+  const std::string folder = OutputFolderOf(options);
+  if (!FolderExists(folder)) return kNoFolderMessage;
+  if (options.output == "-") return {};
+  const std::string problem = files::FolderWriteProblem(folder);
+  return problem.empty() ? std::string() : NotWritableMessage(problem);
+}
+
+void ExpandFolders(CliOptions& options) {
+  files::FileSystem& fs = files::TheRealFileSystem();
+  std::vector<std::string> expanded;
+  for (const std::string& file : options.files) {
+    const std::optional<files::FileStatus> status = fs.Status(file);
+    if (!status || status->kind != files::FileKind::kDirectory) {
+      expanded.push_back(file);
+      continue;
+    }
+    // What fails inside the folder is left out, as it is from a dropped folder.
+    const files::ScanStep quiet = [](int, const std::function<void()>& body) {
+      try {
+        body();
+      } catch (const std::exception&) {
+      }
+    };
+    files::ScanFolderTree(
+        fs, file, "*.*", [] { return true; }, [] { return false; }, quiet,
+        [&](const std::string& path) { expanded.push_back(path); });
+  }
+  options.files = std::move(expanded);
 }
 
 std::string LayoutRefusalFor(const CliOptions& options) {

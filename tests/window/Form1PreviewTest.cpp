@@ -97,7 +97,13 @@ TEST_F(Form1Preview, OpensFromItsButtonOrCtrlPBesideTheWindow) {
   emit shortcut->activated();
   ASSERT_NE(form->Preview(), nullptr);
   EXPECT_TRUE(form->Preview()->isVisible());
-  EXPECT_GE(form->Preview()->x(), form->frameGeometry().right());
+  // Beside the window when the screen has room there, and wholly on the screen always.
+  const QRect area = form->screen()->availableGeometry();
+  const QRect placed = form->Preview()->frameGeometry();
+  EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y();
+  if (form->frameGeometry().right() + 8 + placed.width() <= area.right()) {
+    EXPECT_GE(placed.x(), form->frameGeometry().right());
+  }
   EXPECT_TRUE(TitleBecomes("Preview: nothing to join"));
 }
 
