@@ -33,7 +33,9 @@ std::string ExpandHome(const std::string& path) {
     home = account->pw_dir != nullptr ? account->pw_dir : "";
   }
   if (home.empty()) return path;  // no home to stand for: the text stays a relative name
-  return WithoutTrailingSlash(home) + path.substr(1);
+  std::string base = WithoutTrailingSlash(home);
+  if (base == "/") base.clear();  // "/" + "/x" would give "//x"
+  return base + path.substr(1);
 }
 
 }  // namespace jx::files
