@@ -216,6 +216,7 @@ void Form1::BuildControls() {
   connect(pushButton8_, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
   connect(pushButton10_, &QPushButton::clicked, this, [this] { PushButton10_Click(); });
   connect(pushButton9_, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
+  connect(pushButton12_, &QPushButton::clicked, this, [this] { PushButton12_Click(); });
 
   // Tab follows the order the controls are seen in: down the form, left to right.
   const std::initializer_list<QWidget*> visual = {

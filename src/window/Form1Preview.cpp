@@ -51,7 +51,6 @@ void Form1::PlacePreview() {
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
   const QRect main = frameGeometry();
   QSize size = preview_->frameGeometry().size();
-  if (!preview_->isVisible()) size = preview_->sizeHint().expandedTo(preview_->minimumSize());
   if (area.isEmpty()) {
     preview_->move(main.topRight() + QPoint(8, 0));
     return;
@@ -73,8 +72,9 @@ void Form1::PushButton11_Click() {
     if (!thumbnails_) thumbnails_ = std::make_unique<preview::FileThumbnails>();
     preview_ = std::make_unique<PreviewWindow>(*this, *thumbnails_, this);
   }
-  PlacePreview();
+  // Placed once shown, at the size it then has.
   preview_->show();
+  PlacePreview();
   preview_->raise();
   preview_->activateWindow();
 }
