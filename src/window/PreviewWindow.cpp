@@ -133,6 +133,14 @@ QString PreviewWindow::WarningsText() const {
   return warnings_->text();
 }
 
+std::vector<QRectF> PreviewWindow::LeftOutLabels() const {
+  return canvas_->LeftOutLabels();
+}
+
+QSize PreviewWindow::CanvasSize() const {
+  return canvas_->size();
+}
+
 int PreviewWindow::ThumbnailsDrawn() const {
   return canvas_->ThumbnailsDrawn();
 }

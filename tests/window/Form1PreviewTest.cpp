@@ -128,6 +128,28 @@ TEST_F(Form1Preview, SaysWhereTheJoinIsCutAndWhatIsLeftOut) {
   EXPECT_TRUE(fs::is_empty(Desktop()));  // nothing written
 }
 
+TEST_F(Form1Preview, LabelsOfPicturesLeftOutStayApartAndInside) {
+  Start();
+  form->AppendPath(Picture("a.bmp", 400, 30));
+  // Three marks at one point, the end of the only picture, each with a long name.
+  for (const char* name : {"first-broken-picture-with-a-name-far-too-long-for-its-label.bmp",
+                           "second-broken-picture-with-a-name-far-too-long-for-its-label.bmp",
+                           "third.bmp"}) {
+    std::ofstream(dir.file(name)) << "BM not a picture";
+    form->AppendPath(dir.file(name));
+  }
+  jx::window::PreviewWindow& preview = Open();
+  ASSERT_TRUE(TitleBecomes("Preview: 400 \u00D7 30"));
+  (void)preview.grab();  // a paint
+  const std::vector<QRectF> labels = preview.LeftOutLabels();
+  ASSERT_EQ(labels.size(), 3u);
+  const QRectF canvas(QPointF(0, 0), QSizeF(preview.CanvasSize()));
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(canvas.contains(labels[i])) << i;
+    for (std::size_t k = 0; k < i; ++k) EXPECT_FALSE(labels[i].intersects(labels[k])) << i << k;
+  }
+}
+
 TEST_F(Form1Preview, FollowsTheListAndTheOptions) {
   Start();
   form->AppendPath(Picture("a.bmp", 40, 30));
