@@ -267,12 +267,13 @@ std::string LayoutRefusalFor(const CliOptions& options) {
 }
 
 std::string HelpText() {
-  return R"(Usage: juxtaplex-join [OPTION]... FILE...
+  return R"(Usage: juxtaplex-join [OPTION]... FILE|FOLDER...
 Join pictures edge to edge into one picture.
 
 The pictures (BMP, JPEG, GIF, PNG, WebP, HEIF/HEIC, AVIF or TIFF files) are
 placed in the order given: left to right with their tops aligned, or top to
-bottom with their left edges aligned.
+bottom with their left edges aligned. A FOLDER adds the files of its tree, as
+a folder dropped on the window does.
 The result is written as "joined." plus the extension of the first FILE, in the
 output folder; a first FILE without an extension gives joined.bmp.
 
@@ -371,8 +372,10 @@ Exit status:
   0    the pictures were joined and every step succeeded
   1    the run finished, but some step failed (see the reports)
   2    bad usage, "No files added." (no FILE given),
-       "Folder does not exist. Please select another folder." or layout
-       options the output cannot take (refused before anything is read)
+       "Folder does not exist. Please select another folder.",
+       "Cannot write in this folder (REASON). Please select another folder."
+       or layout options the output cannot take (refused before anything is
+       read)
   130  interrupted (Ctrl-C): parts already written stay, nothing else is left
 
 Examples:
