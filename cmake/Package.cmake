@@ -16,7 +16,7 @@ edge into one picture: left to right with their tops aligned, or top to bottom w
 left edges aligned, at full size or each reduced by a percentage, with gaps, margins, grids
 and a background of choice. The result is a JPEG, PNG, WebP, TIFF, GIF or BMP file, named
 and replaced (or numbered) as chosen in the Output dialog; a preview shows it first. The
-package holds the window, juxtaplex, and the command-line tool juxtaplex-join."
+package holds the window, juxtaplex, and the command-line tool juxtaplex-join.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(NOT JUXTAPLEX_HOME_PAGE STREQUAL JUXTAPLEX_PLACEHOLDER_HOME_PAGE)

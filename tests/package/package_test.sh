@@ -52,7 +52,7 @@ done
 # The manual's pictures are the ones it shows.
 grep -q 'src="window-samples.png"' "$root/usr/share/doc/juxtaplex/manual.html"
 grep -q 'src="output-dialog.png"' "$root/usr/share/doc/juxtaplex/manual.html"
-# The copyright file in Debian's machine-readable form, and pictures made from no build folder.
+# The copyright file, in Debian's machine-readable form.
 head -n 1 "$root/usr/share/doc/juxtaplex/copyright" |
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "the copyright file is not in the machine-readable format"
