@@ -72,10 +72,9 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
   steps.Step(104, [&] { host.SetBusyPointer(true); });
   steps.Step(106, [&] {
     const std::string chosen = host.OutputExtension();
-    const std::string formed =
-        OutputFileName(host.OutputFolderText(),
-                       chosen.empty() ? host.ItemText(1) : "joined." + chosen,
-                       host.OutputBaseName());
+    const std::string formed = OutputFileName(
+        host.OutputFolderText(), chosen.empty() ? host.ItemText(1) : "joined." + chosen,
+        host.OutputBaseName());
     outcome.outputFile = host.ChooseOutputFile(formed);
     if (outcome.outputFile.empty()) notChosen = true;
   });

@@ -56,8 +56,8 @@ void FileListView::paintEvent(QPaintEvent* event) {
   if (Count() != 0) return;
   QPainter painter(viewport());
   painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-  painter.drawText(viewport()->rect().adjusted(12, 0, -12, 0),
-                   Qt::AlignCenter | Qt::TextWordWrap, kEmptyListText);
+  painter.drawText(viewport()->rect().adjusted(12, 0, -12, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                   kEmptyListText);
 }
 
 QTreeWidgetItem* FileListView::ItemAt(int position) const {

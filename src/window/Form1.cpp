@@ -220,10 +220,10 @@ void Form1::BuildControls() {
 
   // Tab follows the order the controls are seen in: down the form, left to right.
   const std::initializer_list<QWidget*> visual = {
-      pushButton8_,  listView1_,    pushButton3_, pushButton5_, pushButton1_,  pushButton4_,
-      pushButton6_,  pushButton7_,  option1_,     option2_,     pushButton11_, pushButton10_,
-      option6_,      option7_,      pushButton12_, slider2_,    text1_,        pushButton9_,
-      pushButton2_};
+      pushButton8_,  listView1_,    pushButton3_, pushButton5_, pushButton1_,
+      pushButton4_,  pushButton6_,  pushButton7_, option1_,     option2_,
+      pushButton11_, pushButton10_, option6_,     option7_,     pushButton12_,
+      slider2_,      text1_,        pushButton9_, pushButton2_};
   const QWidget* previous = nullptr;
   for (QWidget* w : visual) {
     if (previous != nullptr) setTabOrder(const_cast<QWidget*>(previous), w);

@@ -58,7 +58,8 @@ void Form1::AddFolderTree(const std::string& folder, const std::string& pattern,
         DoEvents();
         return !stopRequested_;
       },
-      [this] { return stopRequested_.load(); }, step, [this](const std::string& file) { AppendPath(file); });
+      [this] { return stopRequested_.load(); }, step,
+      [this](const std::string& file) { AppendPath(file); });
 }
 
 void Form1::PushButton4_Click() {

@@ -27,7 +27,8 @@ bool Taken(const std::string& path) {
 // numbered part (<name> (n)-1.<ext>) uses.
 std::string NumberedName(const std::string& formed) {
   const auto slash = formed.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : formed.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : formed.substr(0, slash + 1);
   const std::string file = formed.substr(folder.size());
   const auto dot = file.rfind('.');
   const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);

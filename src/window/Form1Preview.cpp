@@ -1,12 +1,12 @@
 // The "Preview" button and Ctrl+P: the preview window, and the changes it follows.
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
-#include <algorithm>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <algorithm>
 
 #include "window/Form1.h"
 #include "window/PreviewWindow.h"

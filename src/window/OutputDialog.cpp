@@ -22,8 +22,8 @@ T* Child(Args&&... args) {
 }
 
 // The captions of kOutputFormats, in the same order.
-const char* const kFormatCaptions[] = {"As the first picture", "JPEG", "PNG", "WebP",
-                                       "TIFF",                 "GIF",  "Bitmap (BMP)"};
+const char* const kFormatCaptions[] = {"As the first picture", "JPEG", "PNG", "WebP", "TIFF", "GIF",
+                                       "Bitmap (BMP)"};
 static_assert(std::size(kFormatCaptions) == std::size(kOutputFormats));
 
 int FormatIndex(const std::string& format) {
@@ -113,7 +113,8 @@ bool OutputDialog::Acceptable() const {
 
 void OutputDialog::Changed() {
   if (setting_) return;
-  const std::string format = kOutputFormats[format_->currentIndex() < 0 ? 0 : format_->currentIndex()];
+  const std::string format =
+      kOutputFormats[format_->currentIndex() < 0 ? 0 : format_->currentIndex()];
   const bool webp = format == "webp";
   // The quality matters to JPEG and lossy WebP, and to the first picture's format when that
   // is one of them.

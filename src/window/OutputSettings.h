@@ -23,8 +23,8 @@ struct OutputChoices {
 };
 
 // The formats offered, in the dialog's order, by their stored names.
-inline constexpr const char* kOutputFormats[] = {"first", "jpg", "png", "webp", "tif", "gif",
-                                                 "bmp"};
+inline constexpr const char* kOutputFormats[] = {"first", "jpg", "png", "webp",
+                                                 "tif",   "gif", "bmp"};
 
 // True when `name` may be an output's name: not empty, at most 200 bytes, no "/", no control
 // character, and neither "." nor "..".

@@ -1,9 +1,9 @@
 #include "window/PreviewCanvas.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 #include <QSet>
-#include <QFontMetricsF>
 #include <algorithm>
 #include <cstring>
 

@@ -75,11 +75,11 @@ JoinRequest PreviewWindow::ReadInput() const {
   std::string first;
   if (host_.ItemCount() > 0) first = host_.ItemText(1);
   const std::string chosen = host_.OutputExtension();
-  return ReadJoinRequest(host_,
-                         OutputFileName(host_.OutputFolderText(),
-                                        chosen.empty() ? first : "joined." + chosen,
-                                        host_.OutputBaseName()),
-                         host_.VerticalChosen());
+  return ReadJoinRequest(
+      host_,
+      OutputFileName(host_.OutputFolderText(), chosen.empty() ? first : "joined." + chosen,
+                     host_.OutputBaseName()),
+      host_.VerticalChosen());
 }
 
 void PreviewWindow::Replan() {

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,10 +39,10 @@ std::string LocalPath(const QString& path) {
 void FitTitle(QMessageBox& box) {
   const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-    grid->addItem(std::make_unique<QSpacerItem>(titleWidth, 0, QSizePolicy::Minimum,
-                                                QSizePolicy::Expanding)
-                      .release(),
-                  grid->rowCount(), 0, 1, grid->columnCount());
+    grid->addItem(
+        std::make_unique<QSpacerItem>(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding)
+            .release(),
+        grid->rowCount(), 0, 1, grid->columnCount());
   }
 }
 

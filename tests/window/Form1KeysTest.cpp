@@ -32,8 +32,8 @@ class Form1Keys : public jx::test::WindowFixture {
     return std::string(JX_BUILD_BIN) + "/Samples/" + name;
   }
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
-                                                             : form.get();
+    QWidget* target =
+        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : form.get();
     QTest::keyClick(target, key, modifiers);
     jx::test::App().processEvents();
   }
@@ -75,8 +75,11 @@ TEST_F(Form1Keys, UndoPutsBackEachKindOfEdit) {
     Entries after;
   };
   const Case cases[] = {
-      {"double-click", [&] { form->List().Select(2), ListMouse(QEvent::MouseButtonDblClick,
-                                                                  EntryCentre(2), Qt::LeftButton); },
+      {"double-click",
+       [&] {
+         form->List().Select(2),
+             ListMouse(QEvent::MouseButtonDblClick, EntryCentre(2), Qt::LeftButton);
+       },
        {"/p/a.jpg", "/p/c.jpg"}},
       {"Delete",
        [&] {
@@ -135,11 +138,11 @@ TEST_F(Form1Keys, UndoGoesBackOneEditAtATime) {
 }
 
 TEST_F(Form1Keys, TabFollowsTheOrderOnTheScreen) {
-  const Entries expected = {"PushButton8",  "ListView1",    "PushButton3", "PushButton5",
-                            "PushButton1",  "PushButton4",  "PushButton6", "PushButton7",
-                            "Option1",      "Option2",      "PushButton11", "PushButton10",
-                            "Option6",      "Option7",      "PushButton12", "Slider2",
-                            "Text1",        "PushButton9",  "PushButton2"};
+  const Entries expected = {"PushButton8", "ListView1",   "PushButton3",  "PushButton5",
+                            "PushButton1", "PushButton4", "PushButton6",  "PushButton7",
+                            "Option1",     "Option2",     "PushButton11", "PushButton10",
+                            "Option6",     "Option7",     "PushButton12", "Slider2",
+                            "Text1",       "PushButton9", "PushButton2"};
   Entries seen;
   QWidget* w = Control<QWidget>("PushButton8");
   for (std::size_t i = 0; i < 3 * expected.size() && seen.size() < expected.size(); ++i) {
@@ -176,8 +179,7 @@ TEST_F(Form1Keys, EscapeStopsARunKeepingTheFilesWritten) {
     EXPECT_GT(fs::file_size(Out() + "/" + names[i]), 1000u);
   }
   EXPECT_TRUE(PlainMessages().empty());  // no "Done."
-  EXPECT_EQ(Control<QProgressBar>("ProgressBar1")->text().toStdString(),
-            jx::kStoppedProgressText);
+  EXPECT_EQ(Control<QProgressBar>("ProgressBar1")->text().toStdString(), jx::kStoppedProgressText);
   EXPECT_FALSE(form->IsBusy());
   EXPECT_TRUE(form->isVisible());
 
@@ -246,9 +248,9 @@ TEST_F(Form1Keys, TheListShortensLongPathsCountsAndSaysHowToFillIt) {
 TEST_F(Form1Keys, ThePreviewOpensWhollyOnASmallScreen) {
   const QRect area = form->screen()->availableGeometry();
   // The window at the screen's right edge, then at its left, then low down.
-  for (const QPoint& at : {QPoint(area.right() - form->frameGeometry().width(), area.top()),
-                           QPoint(area.left(), area.top()),
-                           QPoint(area.left() + 10, area.bottom() - 200)}) {
+  for (const QPoint& at :
+       {QPoint(area.right() - form->frameGeometry().width(), area.top()),
+        QPoint(area.left(), area.top()), QPoint(area.left() + 10, area.bottom() - 200)}) {
     form->move(at);
     Click("PushButton11");
     ASSERT_NE(form->Preview(), nullptr);

@@ -250,15 +250,18 @@ TEST_F(Form1Output, EachRuleForAnExistingFile) {
   struct Case {
     const char* what;
     Exists rule;
-    Entries before;                      // files there before the run, each holding "old"
+    Entries before;                       // files there before the run, each holding "old"
     std::optional<MessageAnswer> answer;  // to the question, when one is expected
-    const char* written;                 // "" when nothing is written
+    const char* written;                  // "" when nothing is written
   };
   const Case cases[] = {
       {"replace", Exists::kReplace, {"joined.jpg"}, std::nullopt, "joined.jpg"},
       {"number, free", Exists::kNumber, {}, std::nullopt, "joined.jpg"},
       {"number", Exists::kNumber, {"joined.jpg"}, std::nullopt, "joined (2).jpg"},
-      {"number, next", Exists::kNumber, {"joined.jpg", "joined (2).jpg"}, std::nullopt,
+      {"number, next",
+       Exists::kNumber,
+       {"joined.jpg", "joined (2).jpg"},
+       std::nullopt,
        "joined (3).jpg"},
       {"number, parts", Exists::kNumber, {"joined-1.jpg"}, std::nullopt, "joined (2).jpg"},
       {"ask, free", Exists::kAsk, {}, std::nullopt, "joined.jpg"},
@@ -277,7 +280,8 @@ TEST_F(Form1Output, EachRuleForAnExistingFile) {
     Click("PushButton2");
 
     const auto& messages = services.Messages();
-    const bool asked = !messages.empty() && messages[0].buttons == jx::services::MessageButtons::kYesNo;
+    const bool asked =
+        !messages.empty() && messages[0].buttons == jx::services::MessageButtons::kYesNo;
     EXPECT_EQ(asked, c.answer.has_value()) << c.what;
     if (asked) {
       EXPECT_EQ(messages[0].text, "\"joined.jpg\" already exists in this folder.\r\rReplace it?");
@@ -305,9 +309,9 @@ TEST_F(Form1Output, TheEndSaysWhatWasWrittenAndOpensIt) {
     MessageAnswer answer;
     Entries folders, files;
   };
-  for (const Case& c : {Case{MessageAnswer::kOk, {}, {}},
-                        Case{MessageAnswer::kOpenFolder, {folder}, {}},
-                        Case{MessageAnswer::kOpenPicture, {}, {folder + "joined.jpg"}}}) {
+  for (const Case& c :
+       {Case{MessageAnswer::kOk, {}, {}}, Case{MessageAnswer::kOpenFolder, {folder}, {}},
+        Case{MessageAnswer::kOpenPicture, {}, {folder + "joined.jpg"}}}) {
     services.ClearRecords();
     services.AnswerDone(c.answer);
     Click("PushButton2");

@@ -132,9 +132,9 @@ TEST_F(Form1Preview, LabelsOfPicturesLeftOutStayApartAndInside) {
   Start();
   form->AppendPath(Picture("a.bmp", 400, 30));
   // Three marks at one point, the end of the only picture, each with a long name.
-  for (const char* name : {"first-broken-picture-with-a-name-far-too-long-for-its-label.bmp",
-                           "second-broken-picture-with-a-name-far-too-long-for-its-label.bmp",
-                           "third.bmp"}) {
+  for (const char* name :
+       {"first-broken-picture-with-a-name-far-too-long-for-its-label.bmp",
+        "second-broken-picture-with-a-name-far-too-long-for-its-label.bmp", "third.bmp"}) {
     std::ofstream(dir.file(name)) << "BM not a picture";
     form->AppendPath(dir.file(name));
   }

@@ -114,8 +114,7 @@ bool IsUnsafeFolderName(const std::string& name, const std::string& characterSet
 
 void ScanFolderTree(FileSystem& fs, const std::string& folder, const std::string& pattern,
                     const PendingEvents& pendingEvents, const std::function<bool()>& stopped,
-                    const ScanStep& step,
-                    const std::function<void(const std::string&)>& add) {
+                    const ScanStep& step, const std::function<void(const std::string&)>& add) {
   constexpr int kHiddenArchive = attr::kHidden | attr::kArchive;
   FolderList folders;
   step(114, [&] { folders.push_back(WithTrailingSlash(folder)); });

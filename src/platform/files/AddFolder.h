@@ -48,7 +48,6 @@ using ScanStep = std::function<void(int number, const std::function<void()>& bod
 // folders, when `stopped` returns true.
 void ScanFolderTree(FileSystem& fs, const std::string& folder, const std::string& pattern,
                     const PendingEvents& pendingEvents, const std::function<bool()>& stopped,
-                    const ScanStep& step,
-                    const std::function<void(const std::string&)>& add);
+                    const ScanStep& step, const std::function<void(const std::string&)>& add);
 
 }  // namespace jx::files

@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: jx-screenshot screen <out.png> | output|done <out.png> | samples|joining <folder> <out.png> "
+               "usage: jx-screenshot screen <out.png> | output|done <out.png> | samples|joining "
+               "<folder> <out.png> "
                "[<output folder> [<pictures folder>]] | preview <folder> <out.png>\n");
   return 2;
 }
