@@ -21,6 +21,7 @@
 //                                              pictures folder and listed from there, so the
 //                                              list shows a folder a reader might have
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -100,7 +101,12 @@ int DialogShot(int argc, char** argv) {
     QWidget* shown = QApplication::activeModalWidget();
     if (shown == nullptr) return;
     saved = shown->grab().save(out, "PNG");
-    shown->close();
+    // A box whose buttons include no Cancel ignores a close; ending the dialog always works.
+    if (auto* dialog = qobject_cast<QDialog*>(shown)) {
+      dialog->done(QDialog::Rejected);
+    } else {
+      shown->close();
+    }
   };
   if (kind == "output") {
     jx::window::OutputDialog dialog(jx::window::OutputChoices{});
