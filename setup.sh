@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets Juxtaplex up on a Debian 12 machine and then starts it or runs its tests.
-#   ./setup.sh start   install what is missing, build, start the window
-#   ./setup.sh test    install what is missing, build, run the whole suite (twice: normal and sanitizers)
-#   ./setup.sh build   install what is missing and build
-#   ./setup.sh package install what is missing, build, and make the Debian package (build/package)
+#   ./setup.sh start   install what is missing, build the programs only, start the window
+#   ./setup.sh test    install what is missing, build everything, run the whole suite (twice:
+#                      normal and sanitizers)
+#   ./setup.sh build   install what is missing and build everything (tests and benchmarks too)
+#   ./setup.sh package install what is missing, build the programs only, and make the Debian
+#                      package (build/package)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-build}
@@ -34,8 +36,13 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# build_normal [shipped]: everything, or with "shipped" only what is installed (no tests, no
+# benchmarks), which is much quicker to build.
 build_normal() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  local all=ON
+  [ "${1:-}" = shipped ] && all=OFF
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DJUXTAPLEX_TESTS=$all -DJUXTAPLEX_BENCH=$all >/dev/null
   cmake --build build -j "$jobs"
 }
 
@@ -54,11 +61,11 @@ case "$mode" in
     echo "Command line: build/bin/juxtaplex-join --help"
     ;;
   start)
-    build_normal
+    build_normal shipped
     exec build/bin/juxtaplex
     ;;
   package)
-    build_normal
+    build_normal shipped
     cpack --config build/CPackConfig.cmake
     echo "Install it with: sudo apt install ./$(ls build/package/juxtaplex_*.deb | head -n 1)"
     ;;

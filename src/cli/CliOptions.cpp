@@ -8,6 +8,9 @@
 #include "join/host/StartJoining.h"
 #include "join/output/OutputFormat.h"
 #include "join/plan/PathNames.h"
+#include "platform/files/AddFolder.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/WritableFolder.h"
 
 namespace jx::cli {
 
@@ -226,6 +229,37 @@ std::string OutputFolderOf(const CliOptions& options) {
   return slash == 0 ? "/" : options.output.substr(0, slash);
 }
 
+std::string OutputFolderRefusal(const CliOptions& options) {
+  const std::string folder = OutputFolderOf(options);
+  if (!FolderExists(folder)) return kNoFolderMessage;
+  if (options.output == "-") return {};
+  const std::string problem = files::FolderWriteProblem(folder);
+  return problem.empty() ? std::string() : NotWritableMessage(problem);
+}
+
+void ExpandFolders(CliOptions& options) {
+  files::FileSystem& fs = files::TheRealFileSystem();
+  std::vector<std::string> expanded;
+  for (const std::string& file : options.files) {
+    const std::optional<files::FileStatus> status = fs.Status(file);
+    if (!status || status->kind != files::FileKind::kDirectory) {
+      expanded.push_back(file);
+      continue;
+    }
+    // What fails inside the folder is left out, as it is from a dropped folder.
+    const files::ScanStep quiet = [](int, const std::function<void()>& body) {
+      try {
+        body();
+      } catch (const std::exception&) {
+      }
+    };
+    files::ScanFolderTree(
+        fs, file, "*.*", [] { return true; }, [] { return false; }, quiet,
+        [&](const std::string& path) { expanded.push_back(path); });
+  }
+  options.files = std::move(expanded);
+}
+
 std::string LayoutRefusalFor(const CliOptions& options) {
   if (options.files.empty()) return {};
   const OutputKind kind = OutputKindOf(RequestFromOptions(options));
@@ -233,12 +267,13 @@ std::string LayoutRefusalFor(const CliOptions& options) {
 }
 
 std::string HelpText() {
-  return R"(Usage: juxtaplex-join [OPTION]... FILE...
+  return R"(Usage: juxtaplex-join [OPTION]... FILE|FOLDER...
 Join pictures edge to edge into one picture.
 
 The pictures (BMP, JPEG, GIF, PNG, WebP, HEIF/HEIC, AVIF or TIFF files) are
 placed in the order given: left to right with their tops aligned, or top to
-bottom with their left edges aligned.
+bottom with their left edges aligned. A FOLDER adds the files of its tree, as
+a folder dropped on the window does.
 The result is written as "joined." plus the extension of the first FILE, in the
 output folder; a first FILE without an extension gives joined.bmp.
 
@@ -342,8 +377,10 @@ Exit status:
   0    the pictures were joined and every step succeeded
   1    the run finished, but some step failed (see the reports)
   2    bad usage, "No files added." (no FILE given),
-       "Folder does not exist. Please select another folder." or layout
-       options the output cannot take (refused before anything is read)
+       "Folder does not exist. Please select another folder.",
+       "Cannot write in this folder (REASON). Please select another folder."
+       or layout options the output cannot take (refused before anything is
+       read)
   130  interrupted (Ctrl-C): parts already written stay, nothing else is left
 
 Examples:

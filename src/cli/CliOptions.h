@@ -45,6 +45,14 @@ JoinRequest RequestFromOptions(const CliOptions& options);
 // The folder the output goes into, which must exist.
 std::string OutputFolderOf(const CliOptions& options);
 
+// Why the run's output cannot go where it is asked to (the user's message: the folder is
+// missing, or no file can be made in it), or "" when it can. Standard output needs no folder.
+std::string OutputFolderRefusal(const CliOptions& options);
+
+// Each FILE that is a folder replaced by the files of its tree, as a folder dropped on the
+// window adds them: natural name order folder by folder, "~" names and hidden files left out.
+void ExpandFolders(CliOptions& options);
+
 // Why the layout choices cannot make this run's output (a message for the user), or "" when
 // they can; decided from the names alone, before anything is read.
 std::string LayoutRefusalFor(const CliOptions& options);

@@ -137,8 +137,8 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
     events.Message(kNoFilesMessage);
     return kExitRefused;
   }
-  if (!FolderExists(OutputFolderOf(options))) {
-    events.Message(kNoFolderMessage);
+  if (const std::string refusal = OutputFolderRefusal(options); !refusal.empty()) {
+    events.Message(refusal);
     return kExitRefused;
   }
   const JoinRequest request = RequestFromOptions(options);

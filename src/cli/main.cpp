@@ -35,7 +35,7 @@ extern "C" void OnInterrupt(int) {
 int main(int argc, char** argv) {
   using jx::cli::CliOptions;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CliOptions options = jx::cli::ParseCommandLine(args, std::cin);
+  CliOptions options = jx::cli::ParseCommandLine(args, std::cin);
   switch (options.action) {
     case CliOptions::Action::kHelp:
       std::fputs(jx::cli::HelpText().c_str(), stdout);
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     case CliOptions::Action::kJoin:
       break;
   }
+  jx::cli::ExpandFolders(options);
   if (const std::string refusal = jx::cli::LayoutRefusalFor(options); !refusal.empty()) {
     std::fprintf(stderr, "juxtaplex-join: %s\n", refusal.c_str());
     return jx::cli::kExitRefused;
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
     events.Message(jx::kNoFilesMessage);
     return jx::cli::kExitRefused;
   }
-  if (!jx::FolderExists(jx::cli::OutputFolderOf(options))) {
-    events.Message(jx::kNoFolderMessage);
+  if (const std::string refusal = jx::cli::OutputFolderRefusal(options); !refusal.empty()) {
+    events.Message(refusal);
     return jx::cli::kExitRefused;
   }
   const jx::JoinResult result = jx::Join(request, events, [] { return gStop.load(); });

@@ -7,6 +7,19 @@ namespace jx::preview {
 
 namespace {
 
+// A report names its file in brackets at its end ("Invalid picture (a.jpg)"); a warning that
+// starts with the name says it once.
+std::string ReasonWithoutName(const std::string& reason, const std::string& path) {
+  for (const std::string& name : {FileNameOf(path), path}) {
+    const std::string suffix = " (" + name + ")";
+    if (reason.size() > suffix.size() &&
+        reason.compare(reason.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      return reason.substr(0, reason.size() - suffix.size());
+    }
+  }
+  return reason;
+}
+
 const char* const kTimes = " \u00D7 ";
 
 std::string Count(std::size_t n, const char* one, const char* many) {
@@ -93,7 +106,9 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
     if (item.placed) continue;
     LeftOut mark;
     mark.index = i;
-    mark.reason = item.reports.empty() ? std::string() : item.reports.front().error.Description();
+    mark.reason = item.reports.empty()
+                      ? std::string()
+                      : ReasonWithoutName(item.reports.front().error.Description(), item.path);
     for (std::size_t k = i; k-- > 0;) {
       if (!items[k].placed) continue;
       mark.canvas = items[k].canvas;

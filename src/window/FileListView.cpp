@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -46,6 +47,17 @@ FileListView::FileListView(QWidget* parent) : QTreeWidget(parent) {
   header()->setSectionsMovable(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // A long path loses its middle, so the file name at its end stays in sight.
+  setTextElideMode(Qt::ElideMiddle);
+}
+
+void FileListView::paintEvent(QPaintEvent* event) {
+  QTreeWidget::paintEvent(event);
+  if (Count() != 0) return;
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+  painter.drawText(viewport()->rect().adjusted(12, 0, -12, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                   kEmptyListText);
 }
 
 QTreeWidgetItem* FileListView::ItemAt(int position) const {
@@ -57,6 +69,7 @@ QTreeWidgetItem* FileListView::NewItem(const std::string& text) const {
   auto item = std::make_unique<QTreeWidgetItem>();
   item->setData(0, kPathRole, QByteArray::fromStdString(text));
   item->setText(0, QFile::decodeName(QByteArray::fromStdString(text)));
+  item->setToolTip(0, item->text(0));  // the whole path, however narrow the column
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
   return item.release();  // the list owns its items
 }
@@ -76,6 +89,7 @@ void FileListView::SetText(int position, const std::string& text) {
   if (item == nullptr) return;
   item->setData(0, kPathRole, QByteArray::fromStdString(text));
   item->setText(0, QFile::decodeName(QByteArray::fromStdString(text)));
+  item->setToolTip(0, item->text(0));
 }
 
 void FileListView::Append(const std::string& text) {

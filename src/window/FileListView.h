@@ -19,6 +19,10 @@ class FileListEvents {
   virtual void ListFilesDropped(const std::vector<std::string>& paths) = 0;
 };
 
+// What an empty list shows in its middle.
+inline constexpr const char* kEmptyListText =
+    "Drop pictures here, or add them with the buttons below";
+
 // The input list: a one-column report view whose entries each hold one path. Positions count
 // from 1. A path is kept exactly as added (its bytes), whatever the display makes of it.
 class FileListView : public QTreeWidget {
@@ -47,6 +51,7 @@ class FileListView : public QTreeWidget {
   void SetDraggedPosition(int position);
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

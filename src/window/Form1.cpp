@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -18,6 +19,7 @@
 #include "platform/core/BuildSettings.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/core/StepRunner.h"
+#include "platform/files/WritableFolder.h"
 #include "platform/services/ApplicationTitle.h"
 #include "platform/services/SettingValues.h"
 #include "window/CursorFile.h"
@@ -147,6 +149,14 @@ void Form1::BuildControls() {
   slider2_->setTickPosition(QSlider::TicksBelow);
   slider2_->setTickInterval(5);
   slider2_->setValue(40);
+  // The percentage, beside the option it belongs to, follows the slider while it is dragged.
+  sliderValue_ = Named(Child<QLabel>(frame1_), "Slider2Value");
+  sliderValue_->setGeometry(TwipsRect(2280, 650, 900, 255));
+  sliderValue_->setText(QString::number(slider2_->value()) + "%");
+  slider2_->setTracking(true);
+  connect(slider2_, &QSlider::valueChanged, sliderValue_,
+          [this](int value) { sliderValue_->setText(QString::number(value) + "%"); });
+  pushButton12_ = button("PushButton12", "Output...", frame1_, TwipsRect(4920, 300, 2640, 405));
 
   frame3_ = frame("Frame3", "Save Results To This Folder", TwipsRect(120, 7090, 7800, 810));
   text1_ = Named(Child<QLineEdit>(frame3_), "Text1");
@@ -206,9 +216,43 @@ void Form1::BuildControls() {
   connect(pushButton8_, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
   connect(pushButton10_, &QPushButton::clicked, this, [this] { PushButton10_Click(); });
   connect(pushButton9_, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
+  connect(pushButton12_, &QPushButton::clicked, this, [this] { PushButton12_Click(); });
 
-  setTabOrder(pushButton8_, listView1_);
+  // Tab follows the order the controls are seen in: down the form, left to right.
+  const std::initializer_list<QWidget*> visual = {
+      pushButton8_,  listView1_,    pushButton3_, pushButton5_, pushButton1_,
+      pushButton4_,  pushButton6_,  pushButton7_, option1_,     option2_,
+      pushButton11_, pushButton10_, option6_,     option7_,     pushButton12_,
+      slider2_,      text1_,        pushButton9_, pushButton2_};
+  const QWidget* previous = nullptr;
+  for (QWidget* w : visual) {
+    if (previous != nullptr) setTabOrder(const_cast<QWidget*>(previous), w);
+    previous = w;
+  }
+
+  // The count of pictures sits at the right end of the list's header.
+  count_ = Named(Child<QLabel>(listView1_->header()), "PictureCount");
+  count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto placeCount = [this] {
+    const QRect header = listView1_->header()->rect();
+    count_->setGeometry(header.adjusted(header.width() / 2, 0, -6, 0));
+  };
+  placeCount();
+  QAbstractItemModel* model = listView1_->model();
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+    connect(model, signal, count_, [this] { ShowCount(); });
+  }
+  connect(model, &QAbstractItemModel::modelReset, count_, [this] { ShowCount(); });
+  connect(listView1_->header(), &QHeaderView::geometriesChanged, count_, placeCount);
+  ShowCount();
+
   FollowWithPreview();
+  BuildKeys();
+}
+
+void Form1::ShowCount() {
+  const int n = listView1_->Count();
+  count_->setText(n == 0 ? QString() : n == 1 ? "1 picture" : QString("%1 pictures").arg(n));
 }
 
 std::string Form1::BesideProgram(const std::string& name) {
@@ -274,6 +318,7 @@ void Form1::FormLoad() {
   // Step 144 of the original sequence switches the coordinate unit to pixels; this window is
   // laid out in pixels throughout.
   RestoreLayout();
+  RestoreOutput();
 
   // Centred on the screen.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -413,6 +458,17 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+  // A join in progress is work a person may not want to lose: closing asks first.
+  if (joinBusy_ && !stopRequested_) {
+    const auto answer = services_.MessageBox(
+        "Pictures are being joined. Stop the run and close the window?\r\rFiles already "
+        "written stay; the one being written is removed.",
+        services::MessageButtons::kYesNo, services::MessageIcon::kWarning, applicationTitle_);
+    if (answer != services::MessageAnswer::kYes) {
+      event->ignore();
+      return;
+    }
+  }
   // A join or a scan in progress ends at its next pending-events point; the program then ends.
   stopRequested_ = true;
   if (preview_) preview_->close();
@@ -433,9 +489,11 @@ void Form1::PushButton8_Click() {
     // A desktop without a browser for the manual gets the message.
     if (shows == HelpShows::kManual && services_.OpenFile(manual)) return;
     std::string text =
-        "If the software does not produce results, you may need to download and install the "
-        "latest .NET Framework found at: ";
-    text += settings::kDotNetPage;
+        shows == HelpShows::kManual
+            ? "The manual could not be opened: this desktop has no program for web pages. "
+              "Open it with a web browser, from:\r\r" +
+                  manual
+            : "The manual is not installed. It is normally at:\r\r" + manual;
     text += "\r\r";
     text += "Questions? Please contact Team Tarnwell at ";
     text += settings::kContactPage;
@@ -470,7 +528,7 @@ std::int32_t Form1::SliderValue() const {
   return slider2_->value();
 }
 std::string Form1::OutputFolderText() const {
-  return text1_->text().toStdString();
+  return files::ExpandHome(text1_->text().toStdString());
 }
 bool Form1::HorizontalChosen() const {
   return option1_->isChecked();

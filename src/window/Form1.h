@@ -13,8 +13,10 @@
 #include "platform/files/FileSystem.h"
 #include "platform/services/WindowServices.h"
 #include "window/FileListView.h"
+#include "window/OutputSettings.h"
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -53,6 +55,14 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void PushButton9_Click();   // ... (output folder)
   void PushButton10_Click();  // Layout...
   void PushButton11_Click();  // Preview (and Ctrl+P): opens the preview window beside this one
+  void PushButton12_Click();  // Output...
+
+  // Puts the list back as it was before the last removal, clearing or move (Ctrl+Z); false
+  // when there is nothing to undo.
+  bool Undo();
+  // Asks a running join to stop at its next safe point (Escape): files written stay, the one
+  // being written is removed.
+  void StopRun();
 
   // The preview window once opened, else null; it follows every change of the list and options.
   PreviewWindow* Preview() const { return preview_.get(); }
@@ -62,6 +72,11 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   // The layout choices a run takes; setting them keeps them with the settings and shows on
   // the "Layout..." button whether they differ from the defaults.
   void SetLayout(const LayoutChoices& choices);
+
+  // The output choices a run takes; setting them keeps them with the settings and shows on the
+  // "Output..." button whether they differ from the defaults.
+  void SetOutput(const OutputChoices& choices);
+  OutputChoices Output() const { return output_; }
 
   // Appends a path to the input list, after the last entry.
   void AppendPath(const std::string& path);
@@ -90,7 +105,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void SetBusyPointer(bool busy) override;
   void DoEvents() override;
   ReportSink& Reports() override { return *this; }
-  bool StopRequested() const override { return stopRequested_.load(); }
+  bool StopRequested() const override { return stopRequested_.load() || stopRun_.load(); }
   // The join runs on a worker; its events are shown on this thread.
   JoinResult RunJoin(const JoinRequest& request, JoinEvents& events, const StopQuery& stop,
                      PictureSource& source) override;
@@ -100,6 +115,12 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   bool VerticalChosen() const override;
   LayoutChoices Layout() const override { return layout_; }
   void ShowMessage(const std::string& text) override;
+  std::string OutputExtension() const override;
+  std::string OutputBaseName() const override { return output_.name; }
+  int OutputQuality() const override { return output_.quality; }
+  bool LosslessOutput() const override { return output_.lossless; }
+  std::string ChooseOutputFile(const std::string& formed) override;
+  void ShowDone(const std::vector<std::string>& written) override;
 
   // ReportSink: the error report as a warning box titled "Application Error".
   void Report(const ErrorReport& report) override;
@@ -111,6 +132,11 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
  private:
   void BuildControls();
+  void BuildKeys();
+  void RestoreOutput();
+  void RememberList();
+  void ShowCount();
+  void PlacePreview();
   void FollowWithPreview();
   void PreviewChanged();
   void FormLoad();
@@ -155,6 +181,9 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   QPushButton* pushButton9_ = nullptr;
   QPushButton* pushButton10_ = nullptr;
   QPushButton* pushButton11_ = nullptr;
+  QPushButton* pushButton12_ = nullptr;
+  QLabel* sliderValue_ = nullptr;  // the slider's percentage, beside it
+  QLabel* count_ = nullptr;        // the number of pictures in the list
   FileListView* listView1_ = nullptr;
   QGroupBox* frame1_ = nullptr;
   QGroupBox* frame2_ = nullptr;
@@ -168,6 +197,10 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   QProgressBar* progressBar1_ = nullptr;
 
   LayoutChoices layout_;
+  OutputChoices output_;
+  // The list before each removal, clearing or move, the latest last.
+  std::vector<std::vector<std::string>> undo_;
+  bool dragRemembered_ = false;  // the list before the drag going on is kept
   // The preview goes first: its threads read the thumbnail source.
   std::unique_ptr<preview::ThumbnailSource> thumbnails_;
   std::unique_ptr<PreviewWindow> preview_;
@@ -178,7 +211,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   bool skinned_ = false;
   bool restoring_ = false;
   bool buttonDown_ = false;
-  std::atomic<bool> stopRequested_{false};  // read by the joining worker
+  std::atomic<bool> stopRequested_{false};  // the window is closing; read by the joining worker
+  std::atomic<bool> stopRun_{false};        // the run going on is to stop (Escape)
   bool eventFailureShown_ = false;
 };
 

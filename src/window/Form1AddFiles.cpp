@@ -11,15 +11,6 @@ namespace jx::window {
 
 namespace {
 
-constexpr int kHiddenArchive = files::attr::kHidden | files::attr::kArchive;
-
-// The folder's path and a file's name with exactly one "/" between them ("/" + name in the
-// root folder).
-std::string JoinPath(const std::string& folderWithoutSlash, const std::string& name) {
-  if (folderWithoutSlash == "/") return "/" + name;
-  return folderWithoutSlash + "/" + name;
-}
-
 // Every extension of the formats the readers take (they choose by the first bytes, so these only
 // decide what the dialog shows); first, and so chosen when the dialog opens.
 const std::vector<std::string> kAllPictures = {"*.jpg",  "*.jpeg", "*.jpe",  "*.jfif", "*.bmp",
@@ -61,30 +52,14 @@ void Form1::AddFolderTree(const std::string& folder, const std::string& pattern,
     } catch (const std::exception&) {
     }
   };
-  files::FolderList folders;
-  step(114, [&] { folders.push_back(files::WithTrailingSlash(folder)); });
-  step(116, [&] {
-    files::CollectSubfolders(fs_, folders, true, [this] {
-      DoEvents();
-      return !stopRequested_;
-    });
-  });
-  for (const std::string& listed : folders) {
-    if (stopRequested_) return;
-    const std::string path = files::WithoutTrailingSlash(listed);  // 120
-    std::vector<std::string> names;
-    step(122, [&] { names = files::ListFolderFiles(fs_, path, pattern); });
-    for (const std::string& name : names) {
-      if (name.front() == '~') continue;              // 126
-      const std::string file = JoinPath(path, name);  // 128
-      step(132, [&] {
-        if (files::IsOpenableFile(fs_, file) &&
-            files::FileAttributesOf(fs_, file) != kHiddenArchive) {
-          AppendPath(file);
-        }
-      });
-    }
-  }
+  files::ScanFolderTree(
+      fs_, folder, pattern,
+      [this] {
+        DoEvents();
+        return !stopRequested_;
+      },
+      [this] { return stopRequested_.load(); }, step,
+      [this](const std::string& file) { AppendPath(file); });
 }
 
 void Form1::PushButton4_Click() {

@@ -63,6 +63,8 @@ class WindowThreadEvents final : public JoinEvents {
 }  // namespace
 
 void Form1::PushButton2_Click() {
+  if (IsBusy()) return;
+  stopRun_ = false;  // an Escape belongs to the run it was pressed in
   StartJoining(*this);
 }
 
@@ -77,7 +79,7 @@ JoinResult Form1::RunJoin(const JoinRequest& request, JoinEvents& events, const 
   std::jthread worker([&] {
     try {
       result = Join(
-          request, forwarded, [this] { return stopRequested_.load(); }, source);
+          request, forwarded, [this] { return StopRequested(); }, source);
     } catch (...) {
       failure = std::current_exception();
     }

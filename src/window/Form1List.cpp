@@ -15,6 +15,7 @@ void Form1::RemoveSelectedEntry() {
   if (IsBusy() || listView1_->Count() == 0) return;
   const int selected = listView1_->SelectedPosition();
   if (selected == 0) return;
+  RememberList();
   listView1_->RemoveAt(selected);
 }
 
@@ -32,6 +33,7 @@ void Form1::PushButton3_Click() {
   int i = 0;
   steps.Step(104, [&] { i = listView1_->SelectedPosition(); });
   if (i >= 2) {  // 106
+    RememberList();
     steps.Step(108, [&] { listView1_->InsertAt(i - 1, listView1_->Text(i)); });
     steps.Step(110, [&] { listView1_->RemoveAt(i + 1); });
     steps.Step(112, [&] { listView1_->Select(i - 1); });
@@ -50,6 +52,7 @@ void Form1::PushButton5_Click() {
   steps.Step(104, [&] { i = listView1_->SelectedPosition(); });
   // With no entry selected there is nothing to move.
   if (i >= 1 && i < listView1_->Count()) {  // 106
+    RememberList();
     steps.Step(108, [&] { listView1_->InsertAt(i + 2, listView1_->Text(i)); });
     steps.Step(110, [&] { listView1_->RemoveAt(i); });
     steps.Step(112, [&] { listView1_->Select(i + 1); });
@@ -63,6 +66,7 @@ void Form1::PushButton5_Click() {
 void Form1::PushButton6_Click() {
   StepRunner steps(*this, "Form1.PushButton6_Click");
   if (IsBusy()) return;
+  if (listView1_->Count() > 0) RememberList();
   steps.Step(100, [&] { listView1_->RemoveAll(); });
 }
 
@@ -77,6 +81,7 @@ void Form1::ListEntryPressed() {
 
 void Form1::ListMouseDown() {
   buttonDown_ = true;
+  dragRemembered_ = false;
 }
 
 void Form1::ListMouseMove(const QPoint& position) {
@@ -88,6 +93,11 @@ void Form1::ListMouseMove(const QPoint& position) {
   const std::string draggedText = listView1_->Text(dragged);
   const std::string targetText = listView1_->Text(target);
   if (draggedText == targetText) return;
+  // A whole drag is one move to undo.
+  if (!dragRemembered_) {
+    RememberList();
+    dragRemembered_ = true;
+  }
   listView1_->SetText(dragged, targetText);
   listView1_->SetText(target, draggedText);
   listView1_->Select(target);

@@ -231,7 +231,9 @@ void LayoutDialog::Changed() {
   if (!good) {
     note = "The background colour is not one this program knows.";
   } else if (c.Transparent()) {
-    note = "A transparent background needs a PNG, GIF, WebP or TIFF output.";
+    note =
+        "A transparent background needs a PNG, GIF, WebP or TIFF output: choose one with "
+        "\"Output...\".";
   }
   note_->setText(note);
   sketch_->Show(c, vertical_);

@@ -1,5 +1,6 @@
 #include "window/PreviewCanvas.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 #include <QSet>
@@ -151,7 +152,11 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
     }
   }
 
-  // Pictures left out: a red mark where they would have gone, with the reason.
+  // Pictures left out: a red mark where they would have gone, with the name and the reason.
+  // Each label stays inside the canvas and clear of the labels before it.
+  labels_.clear();
+  const QFontMetricsF metrics(painter.font());
+  const double widest = std::max(40.0, width() - 2.0 * kLabelInset);
   painter.setPen(QPen(QColor(200, 20, 20), 2));
   for (const preview::LeftOut& mark : summary_->leftOut) {
     if (mark.canvas < 0) continue;
@@ -160,11 +165,24 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
     const QPointF end =
         vertical ? QPointF(part.right(), point.y()) : QPointF(point.x(), part.bottom());
     painter.drawLine(point, end);
-    const QString text =
-        QString::fromStdString(FileNameOf(run.plan.items[mark.index].path) + ": " + mark.reason);
-    const QRectF label(point.x() + 3, point.y() + 2, 260, 16);
-    painter.fillRect(painter.boundingRect(label, Qt::AlignLeft, text), QColor(255, 255, 255, 220));
-    painter.drawText(label, Qt::AlignLeft, text);
+    const QString text = metrics.elidedText(
+        QString::fromStdString(FileNameOf(run.plan.items[mark.index].path) + ": " + mark.reason),
+        Qt::ElideMiddle, widest - 4);
+    QRectF label(point.x() + 3, point.y() + 2, metrics.horizontalAdvance(text) + 4,
+                 metrics.height());
+    if (label.right() > width() - kLabelInset) label.moveRight(width() - kLabelInset);
+    if (label.left() < kLabelInset) label.moveLeft(kLabelInset);
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const QRectF& other : labels_) {
+        if (!other.intersects(label)) continue;
+        label.moveTop(other.bottom() + 1);
+        moved = true;
+      }
+    }
+    labels_.push_back(label);
+    painter.fillRect(label, QColor(255, 255, 255, 230));
+    painter.drawText(label.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "preview/PreviewModel.h"
 #include "preview/ThumbnailLoader.h"
@@ -18,6 +19,8 @@ class PreviewCanvas : public QWidget {
 
   void SetSummary(std::shared_ptr<const preview::PreviewSummary> summary);
   int ThumbnailsDrawn() const { return thumbnailsDrawn_; }
+  // Where the labels of the pictures left out were drawn in the last paint.
+  const std::vector<QRectF>& LeftOutLabels() const { return labels_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -34,6 +37,8 @@ class PreviewCanvas : public QWidget {
   };
   QHash<QString, Cached> images_;
   int thumbnailsDrawn_ = 0;
+  std::vector<QRectF> labels_;
+  static constexpr double kLabelInset = 2;
 };
 
 }  // namespace jx::window

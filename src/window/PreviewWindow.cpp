@@ -74,8 +74,12 @@ void PreviewWindow::showEvent(QShowEvent* event) {
 JoinRequest PreviewWindow::ReadInput() const {
   std::string first;
   if (host_.ItemCount() > 0) first = host_.ItemText(1);
-  return ReadJoinRequest(host_, OutputFileName(host_.OutputFolderText(), first),
-                         host_.VerticalChosen());
+  const std::string chosen = host_.OutputExtension();
+  return ReadJoinRequest(
+      host_,
+      OutputFileName(host_.OutputFolderText(), chosen.empty() ? first : "joined." + chosen,
+                     host_.OutputBaseName()),
+      host_.VerticalChosen());
 }
 
 void PreviewWindow::Replan() {
@@ -127,6 +131,14 @@ QString PreviewWindow::DetailsText() const {
 
 QString PreviewWindow::WarningsText() const {
   return warnings_->text();
+}
+
+std::vector<QRectF> PreviewWindow::LeftOutLabels() const {
+  return canvas_->LeftOutLabels();
+}
+
+QSize PreviewWindow::CanvasSize() const {
+  return canvas_->size();
 }
 
 int PreviewWindow::ThumbnailsDrawn() const {

@@ -38,6 +38,9 @@ class PreviewWindow : public QWidget {
   QString WarningsText() const;
   // Thumbnails drawn in the last paint, for tests.
   int ThumbnailsDrawn() const;
+  // The labels of the pictures left out, in the canvas's last paint, and the canvas's size.
+  std::vector<QRectF> LeftOutLabels() const;
+  QSize CanvasSize() const;
 
   static constexpr int kDebounceMs = 100;
   static constexpr std::int32_t kThumbnailSide = 160;

@@ -5,11 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
 #include <QStandardPaths>
 #include <QTime>
 #include <QUrl>
+#include <memory>
 
 #include "platform/core/RuntimeError.h"
 
@@ -29,6 +34,18 @@ std::string LocalPath(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
 
+// A box at least as wide as its title needs, so the title bar shows it whole: the toolkit sizes
+// a box by its text alone. The spacer row is the toolkit's own way to widen its layout.
+void FitTitle(QMessageBox& box) {
+  const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(
+        std::make_unique<QSpacerItem>(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding)
+            .release(),
+        grid->rowCount(), 0, 1, grid->columnCount());
+  }
+}
+
 }  // namespace
 
 QtWindowServices::QtWindowServices(services::SettingsStore& store, std::string applicationTitle)
@@ -45,9 +62,31 @@ services::MessageAnswer QtWindowServices::MessageBox(const std::string& text,
       yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner_);
   // File names in messages are shown as they are, never read as markup.
   box.setTextFormat(Qt::PlainText);
+  FitTitle(box);
   const int pressed = box.exec();
   if (!yesNo) return services::MessageAnswer::kOk;
   return pressed == QMessageBox::Yes ? services::MessageAnswer::kYes : services::MessageAnswer::kNo;
+}
+
+services::MessageAnswer QtWindowServices::DoneBox(const std::string& text,
+                                                  const std::string& detail) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title_), Displayed(text),
+                  QMessageBox::Ok, owner_);
+  box.setObjectName("DoneBox");
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(Displayed(detail));
+  // File names are shown as they are, never read as markup.
+  if (auto* label = box.findChild<QLabel*>("qt_msgbox_informativelabel")) {
+    label->setTextFormat(Qt::PlainText);
+  }
+  QPushButton* folder = box.addButton("Open Folder", QMessageBox::ActionRole);
+  QPushButton* picture = box.addButton("Open Picture", QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  FitTitle(box);
+  box.exec();
+  if (box.clickedButton() == folder) return services::MessageAnswer::kOpenFolder;
+  if (box.clickedButton() == picture) return services::MessageAnswer::kOpenPicture;
+  return services::MessageAnswer::kOk;
 }
 
 std::string QtWindowServices::InputBox(const std::string& prompt, const std::string& title,

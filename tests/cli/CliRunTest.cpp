@@ -10,6 +10,7 @@
 
 #include "TempDir.h"
 #include "ToolRun.h"
+#include "UnwritableFolder.h"
 #include "imaging/cDIBSection.h"
 
 namespace jx {
@@ -59,6 +60,57 @@ TEST(JuxtaplexJoin, RefusesWithExitCode2) {
   EXPECT_EQ(quality.status, 2);
   EXPECT_TRUE(Contains(quality.err, "--quality takes a whole number from 1 to 100")) << quality.err;
   EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "a.bmp");  // nothing written
+}
+
+TEST(JuxtaplexJoin, AnUnwritableFolderIsRefusedBeforeAnythingIsRead) {
+  test::TempDir dir;
+  const std::string locked = test::UnwritableFolder(dir);
+  const std::string refusal =
+      "Cannot write in this folder (Permission denied). Please select another folder.\n";
+  // "broken.bmp" would be reported if it were read; the refusal comes first.
+  std::ofstream(dir.file("broken.bmp")) << "BM not a picture";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-o", locked, "broken.bmp"},
+        std::vector<std::string>{"--output", locked + "/x.png", "broken.bmp"},
+        std::vector<std::string>{"--dry-run", "-o", locked, "broken.bmp"},
+        std::vector<std::string>{"--dry-run=json", "-o", locked, "broken.bmp"}}) {
+    Result r = RunTool(dir, args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err, refusal) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+}
+
+TEST(JuxtaplexJoin, AFolderAddsItsPicturesAsTheWindowDoes) {
+  test::TempDir dir;
+  fs::create_directories(dir.file("pics/sub"));
+  WriteBmp(dir.file("pics/b2.bmp"), 2, 3, 10);
+  WriteBmp(dir.file("pics/b10.bmp"), 4, 3, 20);
+  WriteBmp(dir.file("pics/sub/a.bmp"), 1, 3, 30);
+  WriteBmp(dir.file("pics/~skipped.bmp"), 100, 3, 40);
+  WriteBmp(dir.file("c.bmp"), 8, 3, 50);
+  Result r = RunTool(dir, {"--dry-run=json", "pics", "c.bmp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The folder's files in natural order, then its subfolder's, then the next argument.
+  const auto b2 = r.out.find("pics/b2.bmp");
+  const auto b10 = r.out.find("pics/b10.bmp");
+  const auto sub = r.out.find("pics/sub/a.bmp");
+  const auto c = r.out.find("\"c.bmp\"");
+  ASSERT_NE(b2, std::string::npos) << r.out;
+  ASSERT_NE(b10, std::string::npos) << r.out;
+  ASSERT_NE(sub, std::string::npos) << r.out;
+  ASSERT_NE(c, std::string::npos) << r.out;
+  EXPECT_LT(b2, b10);
+  EXPECT_LT(b10, sub);
+  EXPECT_LT(sub, c);
+  EXPECT_EQ(r.out.find("skipped"), std::string::npos);
+
+  Result run = RunTool(dir, {"pics"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // no "invalid picture" for the folder itself
+  const std::string bmp = Slurp(dir.file("joined.bmp"));
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 2 + 4 + 1);  // width
 }
 
 TEST(JuxtaplexJoin, JoinsAndNamesWhatItWrote) {

@@ -33,6 +33,8 @@ for f in usr/bin/juxtaplex usr/bin/juxtaplex-join \
   usr/share/metainfo/example.tarnwell.Juxtaplex.metainfo.xml \
   usr/share/man/man1/juxtaplex.1.gz usr/share/man/man1/juxtaplex-join.1.gz \
   usr/share/doc/juxtaplex/manual.html usr/share/doc/juxtaplex/window-samples.png \
+  usr/share/doc/juxtaplex/output-dialog.png usr/share/doc/juxtaplex/done.png \
+  usr/share/doc/juxtaplex/copyright \
   usr/share/juxtaplex/HAND-M.CUR usr/share/juxtaplex/Samples/Sunset.jpg \
   usr/share/bash-completion/completions/juxtaplex-join \
   usr/share/zsh/vendor-completions/_juxtaplex-join \
@@ -49,6 +51,13 @@ done
   fail "the installed desktop files do not validate"
 # The manual's pictures are the ones it shows.
 grep -q 'src="window-samples.png"' "$root/usr/share/doc/juxtaplex/manual.html"
+grep -q 'src="output-dialog.png"' "$root/usr/share/doc/juxtaplex/manual.html"
+# The copyright file, in Debian's machine-readable form.
+head -n 1 "$root/usr/share/doc/juxtaplex/copyright" |
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -q '^License: GPL-3.0-or-later' "$root/usr/share/doc/juxtaplex/copyright" ||
+  fail "the copyright file names no licence"
 
 # The command-line tool: its version, and a small join of two packaged samples.
 "$root/usr/bin/juxtaplex-join" --version | grep -q '1\.' || fail "juxtaplex-join --version"

@@ -66,10 +66,12 @@ TEST(PreviewModel, UnreadablePictureIsMarkedWhereItWouldGo) {
   EXPECT_EQ(s.title, "Preview: 65 \u00D7 50");
   EXPECT_EQ(s.totals, "2 pictures, 1 file");
   ASSERT_EQ(s.warnings.size(), 1u);
-  // The reason is the run's own report of the header.
+  // The reason is the run's own report of the header, the file named once.
+  const std::string report = s.run.probes[1].error->Description();
+  ASSERT_EQ(report.substr(report.size() - 13), " (broken.bmp)");
   EXPECT_EQ(s.warnings[0],
-            "Cannot be read, left out: broken.bmp: " + s.run.probes[1].error->Description());
-  EXPECT_NE(s.warnings[0].find("broken.bmp"), s.warnings[0].rfind("broken.bmp"));
+            "Cannot be read, left out: broken.bmp: " + report.substr(0, report.size() - 13));
+  EXPECT_EQ(s.warnings[0].find("broken.bmp"), s.warnings[0].rfind("broken.bmp"));
   ASSERT_EQ(s.leftOut.size(), 1u);
   EXPECT_EQ(s.leftOut[0].index, 1u);
   EXPECT_EQ(s.leftOut[0].canvas, 0);

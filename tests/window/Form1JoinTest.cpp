@@ -104,14 +104,32 @@ TEST_F(Form1Join, NeitherLayoutRunsNothingButSaysDone) {
   EXPECT_FALSE(fs::exists(Out() + "/joined.jpg"));
 }
 
-TEST_F(Form1Join, ClosingDuringARunStopsIt) {
+TEST_F(Form1Join, ClosingDuringARunAsksThenStopsIt) {
   for (int k = 0; k < 6; ++k) Fill({Sample("Sunset.jpg")});
+  services.AnswerMessage(jx::services::MessageAnswer::kYes);
   services.OnPendingEvents([&] { form->close(); });
   Click("PushButton2");
   EXPECT_TRUE(form->StopRequested());
-  EXPECT_TRUE(PlainMessages().empty());  // no "Done." for a run cut short
+  // The question only: no "Done." for a run cut short.
+  ASSERT_EQ(PlainMessages().size(), 1u);
+  EXPECT_NE(PlainMessages()[0].find("Stop the run and close the window?"), std::string::npos);
   EXPECT_FALSE(fs::exists(Out() + "/joined.jpg"));
   EXPECT_FALSE(form->IsBusy());
+}
+
+TEST_F(Form1Join, ClosingDuringARunAndAnsweringNoLetsItFinish) {
+  for (int k = 0; k < 3; ++k) Fill({Sample("Sunset.jpg")});
+  bool asked = false;
+  services.OnPendingEvents([&] {
+    if (asked) return;
+    asked = true;
+    form->close();  // no answer scripted: "No"
+  });
+  Click("PushButton2");
+  EXPECT_FALSE(form->StopRequested());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(PlainMessages().back(), "Done.");
+  EXPECT_TRUE(fs::exists(Out() + "/joined.jpg"));
 }
 
 // A 24-bit GIF is held whole while its optimal palette is built and it is encoded: seconds

@@ -97,7 +97,13 @@ TEST_F(Form1Preview, OpensFromItsButtonOrCtrlPBesideTheWindow) {
   emit shortcut->activated();
   ASSERT_NE(form->Preview(), nullptr);
   EXPECT_TRUE(form->Preview()->isVisible());
-  EXPECT_GE(form->Preview()->x(), form->frameGeometry().right());
+  // Beside the window when the screen has room there, and wholly on the screen always.
+  const QRect area = form->screen()->availableGeometry();
+  const QRect placed = form->Preview()->frameGeometry();
+  EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y();
+  if (form->frameGeometry().right() + 8 + placed.width() <= area.right()) {
+    EXPECT_GE(placed.x(), form->frameGeometry().right());
+  }
   EXPECT_TRUE(TitleBecomes("Preview: nothing to join"));
 }
 
@@ -120,6 +126,28 @@ TEST_F(Form1Preview, SaysWhereTheJoinIsCutAndWhatIsLeftOut) {
       << warnings;
   EXPECT_NE(warnings.find("Cannot be read, left out: broken.bmp: "), std::string::npos) << warnings;
   EXPECT_TRUE(fs::is_empty(Desktop()));  // nothing written
+}
+
+TEST_F(Form1Preview, LabelsOfPicturesLeftOutStayApartAndInside) {
+  Start();
+  form->AppendPath(Picture("a.bmp", 400, 30));
+  // Three marks at one point, the end of the only picture, each with a long name.
+  for (const char* name :
+       {"first-broken-picture-with-a-name-far-too-long-for-its-label.bmp",
+        "second-broken-picture-with-a-name-far-too-long-for-its-label.bmp", "third.bmp"}) {
+    std::ofstream(dir.file(name)) << "BM not a picture";
+    form->AppendPath(dir.file(name));
+  }
+  jx::window::PreviewWindow& preview = Open();
+  ASSERT_TRUE(TitleBecomes("Preview: 400 \u00D7 30"));
+  (void)preview.grab();  // a paint
+  const std::vector<QRectF> labels = preview.LeftOutLabels();
+  ASSERT_EQ(labels.size(), 3u);
+  const QRectF canvas(QPointF(0, 0), QSizeF(preview.CanvasSize()));
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(canvas.contains(labels[i])) << i;
+    for (std::size_t k = 0; k < i; ++k) EXPECT_FALSE(labels[i].intersects(labels[k])) << i << k;
+  }
 }
 
 TEST_F(Form1Preview, FollowsTheListAndTheOptions) {

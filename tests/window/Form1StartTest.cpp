@@ -243,11 +243,15 @@ TEST_F(Form1Start, HelpMessageWordForWord) {
   Click("PushButton8");
   ASSERT_EQ(services.Messages().size(), 1u);
   const auto& box = services.Messages()[0];
-  EXPECT_EQ(box.text,
-            std::string("If the software does not produce results, you may need to download and "
-                        "install the latest .NET Framework found at: ") +
-                jx::settings::kDotNetPage + "\r\rQuestions? Please contact Team Tarnwell at " +
-                jx::settings::kContactPage);
+  // The manual's path, where a person can look for it.
+  const std::string manual =
+      std::filesystem::path(ProgramFolder() + "/../doc/juxtaplex/manual.html")
+          .lexically_normal()
+          .string();
+  EXPECT_EQ(box.text, "The manual is not installed. It is normally at:\r\r" + manual +
+                          "\r\rQuestions? Please contact Team Tarnwell at " +
+                          jx::settings::kContactPage);
+  EXPECT_EQ(box.text.find(".NET"), std::string::npos);
   EXPECT_EQ(box.title, "Juxtaplex");
   EXPECT_EQ(box.icon, MessageIcon::kNone);
   EXPECT_EQ(box.buttons, MessageButtons::kOk);
@@ -267,12 +271,16 @@ TEST_F(Form1Start, HelpOpensTheInstalledManual) {
   EXPECT_EQ(services.OpenedFiles(), std::vector<std::string>{manual});
   EXPECT_TRUE(services.Messages().empty());
 
-  // A desktop with no browser for it shows the help message instead.
+  // A desktop with no browser for it says so and names the manual, so it can be opened by hand.
   services.ClearRecords();
   services.SetOpenFileWorks(false);
   Click("PushButton8");
   ASSERT_EQ(services.Messages().size(), 1u);
-  EXPECT_NE(services.Messages()[0].text.find(jx::settings::kContactPage), std::string::npos);
+  const std::string& text = services.Messages()[0].text;
+  EXPECT_NE(text.find("could not be opened"), std::string::npos) << text;
+  EXPECT_NE(text.find(manual), std::string::npos) << text;
+  EXPECT_EQ(text.find(".NET"), std::string::npos) << text;
+  EXPECT_NE(text.find(jx::settings::kContactPage), std::string::npos);
   EXPECT_TRUE(Reports().empty());
 }
 

@@ -68,6 +68,46 @@ TEST_F(QtServices, MessageBoxShowsPlainTextAndReturnsTheButton) {
       MessageAnswer::kOk);
 }
 
+TEST_F(QtServices, AMessageBoxIsWideEnoughForItsTitle) {
+  const std::string title = "A title a good deal longer than the one word of text below it";
+  int width = 0;
+  int needed = 0;
+  WhenModal([&](QWidget* box) {
+    box->adjustSize();
+    width = box->width();
+    needed = box->fontMetrics().horizontalAdvance(QString::fromStdString(title));
+    static_cast<QMessageBox*>(box)->accept();
+  });
+  services.MessageBox("Done.", MessageButtons::kOk, MessageIcon::kNone, title);
+  EXPECT_GT(width, needed);
+}
+
+TEST_F(QtServices, TheEndOfARunOffersTheFolderAndThePicture) {
+  struct Case {
+    const char* button;
+    MessageAnswer answer;
+  };
+  for (const Case& c :
+       {Case{"OK", MessageAnswer::kOk}, Case{"Open Folder", MessageAnswer::kOpenFolder},
+        Case{"Open Picture", MessageAnswer::kOpenPicture}}) {
+    QString shown;
+    bool plain = true;  // names are shown as they are, never read as markup
+    WhenModal([&](QWidget* box) {
+      for (QLabel* label : box->findChildren<QLabel*>()) {
+        shown += label->text() + "|";
+        if (!label->text().isEmpty()) plain = plain && label->textFormat() == Qt::PlainText;
+      }
+      for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+        if (b->text().remove('&') == c.button) b->click();
+      }
+    });
+    EXPECT_EQ(services.DoneBox("Done.", "Wrote <b>a</b>.png in /tmp/"), c.answer) << c.button;
+    EXPECT_TRUE(shown.contains("Done.|")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Wrote <b>a</b>.png in /tmp/")) << shown.toStdString();
+    EXPECT_TRUE(plain);
+  }
+}
+
 TEST_F(QtServices, InputBoxGivesTheTextOrNothing) {
   WhenModal([](QWidget* modal) {
     auto* input = qobject_cast<QInputDialog*>(modal);

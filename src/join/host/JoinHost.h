@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "join/Join.h"
 #include "join/output/OutputFormat.h"
@@ -86,8 +87,21 @@ class JoinRequestHost : public JoinHost {
   virtual bool HorizontalChosen() const = 0;
   virtual bool VerticalChosen() const = 0;
 
-  // The output's extension when the host chooses it; "" (the window) takes it from item 1.
+  // The output's extension when the host chooses it; "" takes it from item 1.
   virtual std::string OutputExtension() const { return {}; }
+
+  // The output's file name without its extension.
+  virtual std::string OutputBaseName() const { return "joined"; }
+
+  // The file a run writes, given the name formed for it: the host may keep it (a file there is
+  // replaced), pick a free name, or return "" to write nothing.
+  virtual std::string ChooseOutputFile(const std::string& formed) { return formed; }
+
+  // The end of a run that was not stopped: "Done.", and the host may tell what was written.
+  virtual void ShowDone(const std::vector<std::string>& written) {
+    (void)written;
+    ShowMessage("Done.");
+  }
 
   // A plain message with an OK button and the application title: "No files added.",
   // "Folder does not exist. Please select another folder.", "Done.".

@@ -7,10 +7,16 @@
 #include "join/output/OutputFormat.h"
 #include "join/plan/PathNames.h"
 #include "platform/core/StepRunner.h"
+#include "platform/files/WritableFolder.h"
 
 namespace jx {
 
-std::string OutputFileName(const std::string& folderText, const std::string& item1) {
+std::string NotWritableMessage(const std::string& reason) {
+  return "Cannot write in this folder (" + reason + "). Please select another folder.";
+}
+
+std::string OutputFileName(const std::string& folderText, const std::string& item1,
+                           const std::string& base) {
   // Only the file name of item 1 decides the extension, so a dot in a folder name cannot leak
   // folders into the output name; a name without one (or ending in one) gives a bitmap.
   const std::string name = FileNameOf(item1);
@@ -18,7 +24,8 @@ std::string OutputFileName(const std::string& folderText, const std::string& ite
   if (extension.empty()) extension = "bmp";
   std::string out = folderText;
   if (out.empty() || out.back() != '/') out += '/';
-  out += "joined.";
+  out += base;
+  out += '.';
   out += extension;
   return out;
 }
@@ -47,18 +54,34 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
     return finish(Status::kNoFiles);
   }
   bool noFolder = false;
+  bool notChosen = false;
   steps.Step(102, [&] { noFolder = !FolderExists(host.OutputFolderText()); });
   if (noFolder) {
     steps.Step(128, [&] { host.ShowMessage(kNoFolderMessage); });
     return finish(Status::kNoFolder);
   }
 
+  // Found before any picture is read, in the system's words.
+  std::string unwritable;
+  steps.Step(102, [&] { unwritable = files::FolderWriteProblem(host.OutputFolderText()); });
+  if (!unwritable.empty()) {
+    steps.Step(128, [&] { host.ShowMessage(NotWritableMessage(unwritable)); });
+    return finish(Status::kNotWritable);
+  }
+
   steps.Step(104, [&] { host.SetBusyPointer(true); });
   steps.Step(106, [&] {
     const std::string chosen = host.OutputExtension();
-    outcome.outputFile = OutputFileName(host.OutputFolderText(),
-                                        chosen.empty() ? host.ItemText(1) : "joined." + chosen);
+    const std::string formed = OutputFileName(
+        host.OutputFolderText(), chosen.empty() ? host.ItemText(1) : "joined." + chosen,
+        host.OutputBaseName());
+    outcome.outputFile = host.ChooseOutputFile(formed);
+    if (outcome.outputFile.empty()) notChosen = true;
   });
+  if (notChosen) {
+    steps.Step(116, [&] { host.SetBusyPointer(false); });
+    return finish(Status::kNotChosen);
+  }
 
   // Choices the output cannot take (a transparent background for a JPEG) are refused before
   // anything is read.
@@ -98,9 +121,11 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
   }
 
   steps.Step(116, [&] { host.SetBusyPointer(false); });
-  steps.Step(118, [&] { host.SetProgress(0.0, kIdleProgressText); });
-  // A run ended by closing the program gets no "Done." box.
-  if (status != Status::kStopped) steps.Step(126, [&] { host.ShowMessage(kDoneMessage); });
+  steps.Step(118, [&] {
+    host.SetProgress(0.0, status == Status::kStopped ? kStoppedProgressText : kIdleProgressText);
+  });
+  // A stopped run gets no "Done." box.
+  if (status != Status::kStopped) steps.Step(126, [&] { host.ShowDone(outcome.filesWritten); });
   return finish(status);
 }
 

@@ -12,6 +12,10 @@ inline constexpr const char* kNoFolderMessage =
     "Folder does not exist. Please select another folder.";
 inline constexpr const char* kDoneMessage = "Done.";
 inline constexpr const char* kIdleProgressText = "Progress Bar";
+inline constexpr const char* kStoppedProgressText = "Stopped. Files written before stay.";
+
+// The refusal of a folder in which no file can be made, with the system's reason.
+std::string NotWritableMessage(const std::string& reason);
 
 // How a "Start Joining" request ended.
 struct JoinRequestOutcome {
@@ -19,6 +23,8 @@ struct JoinRequestOutcome {
     kBusy,           // a join or scan was running: nothing happened
     kNoFiles,        // refused with "No files added."
     kNoFolder,       // refused with "Folder does not exist. ..."
+    kNotWritable,    // refused with "Cannot write in this folder (...). ..."
+    kNotChosen,      // the host chose no output file (an existing one is kept): nothing ran
     kNoLayout,       // neither layout chosen: no join ran, "Done." shown
     kRefusedLayout,  // the layout choices cannot make this output: said why, nothing ran
     kJoined,         // the join ran and "Done." was shown
@@ -30,7 +36,8 @@ struct JoinRequestOutcome {
   int failures = 0;                       // failed steps of the request and of the join
 };
 
-// The "Start Joining" request: refuses an empty list and a missing folder, shows the busy
+// The "Start Joining" request: refuses an empty list, a missing folder and one that cannot be
+// written, shows the busy
 // pointer, forms the output name, runs the join in the chosen layout, puts the window back to
 // idle (default pointer, progress 0 with "Progress Bar") and says "Done.". Failed steps of the
 // request itself are reported under "Form1.PushButton2_Click".
@@ -41,8 +48,9 @@ class PictureSource;
 // The same, with the pictures from `source`.
 JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source);
 
-// The output name: the folder, "/" when it does not already end with one, "joined." and the
-// extension of item 1's file name ("bmp" when that name has none).
-std::string OutputFileName(const std::string& folderText, const std::string& item1);
+// The output name: the folder, "/" when it does not already end with one, `base` ("joined"),
+// "." and the extension of item 1's file name ("bmp" when that name has none).
+std::string OutputFileName(const std::string& folderText, const std::string& item1,
+                           const std::string& base = "joined");
 
 }  // namespace jx

@@ -10,6 +10,7 @@
 #include "platform/core/RuntimeError.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FolderPath.h"
+#include "platform/files/ShortFilename.h"
 #include "platform/files/Utf8.h"
 
 namespace jx::files {
@@ -109,6 +110,29 @@ bool IsUnsafeFolderName(const std::string& name, const std::string& characterSet
     if (windows1252 && c > 0xFF) return true;
   }
   return false;
+}
+
+void ScanFolderTree(FileSystem& fs, const std::string& folder, const std::string& pattern,
+                    const PendingEvents& pendingEvents, const std::function<bool()>& stopped,
+                    const ScanStep& step, const std::function<void(const std::string&)>& add) {
+  constexpr int kHiddenArchive = attr::kHidden | attr::kArchive;
+  FolderList folders;
+  step(114, [&] { folders.push_back(WithTrailingSlash(folder)); });
+  step(116, [&] { CollectSubfolders(fs, folders, true, pendingEvents); });
+  for (const std::string& listed : folders) {
+    if (stopped()) return;
+    const std::string path = WithoutTrailingSlash(listed);
+    std::vector<std::string> names;
+    step(122, [&] { names = ListFolderFiles(fs, path, pattern); });
+    for (const std::string& name : names) {
+      if (name.front() == '~') continue;
+      // Exactly one "/" between the folder and the name ("/" + name in the root folder).
+      const std::string file = path == "/" ? "/" + name : path + "/" + name;
+      step(132, [&] {
+        if (IsOpenableFile(fs, file) && FileAttributesOf(fs, file) != kHiddenArchive) add(file);
+      });
+    }
+  }
 }
 
 }  // namespace jx::files

@@ -36,4 +36,18 @@ bool IsUnsafeFolderName(const std::string& name, const std::string& characterSet
 // with or without reparse point (1046); the root folder always may.
 bool IsScannableFolder(FileSystem& fs, const std::string& folder);
 
+// One numbered step of a folder scan, run by the caller so that a failure can be reported (or
+// passed over) as the caller's own: 114 the folder, 116 its subfolders, 122 a folder's files,
+// 132 one file.
+using ScanStep = std::function<void(int number, const std::function<void()>& body)>;
+
+// Scans `folder` and its tree (see CollectSubfolders) for files matching `pattern`, and hands
+// each to `add`, folder by folder, each folder's files in natural name order. A "~" name, a file
+// that does not open and a plain hidden file (hidden + archive) are left out. The scan stops
+// when `pendingEvents` (asked at each folder while listing them) returns false or, between
+// folders, when `stopped` returns true.
+void ScanFolderTree(FileSystem& fs, const std::string& folder, const std::string& pattern,
+                    const PendingEvents& pendingEvents, const std::function<bool()>& stopped,
+                    const ScanStep& step, const std::function<void(const std::string&)>& add);
+
 }  // namespace jx::files

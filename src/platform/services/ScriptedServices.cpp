@@ -12,6 +12,7 @@ void ScriptedServices::ClearRecords() {
   openedFolders_.clear();
   openedAddresses_.clear();
   openedFiles_.clear();
+  doneDetails_.clear();
   unanswered_ = 0;
 }
 
@@ -25,6 +26,15 @@ MessageAnswer ScriptedServices::MessageBox(const std::string& text, MessageButto
   }
   MessageAnswer answer = messageAnswers_.front();
   messageAnswers_.pop_front();
+  return answer;
+}
+
+MessageAnswer ScriptedServices::DoneBox(const std::string& text, const std::string& detail) {
+  messages_.push_back(Message{text, MessageButtons::kOk, MessageIcon::kNone, std::string()});
+  doneDetails_.push_back(detail);
+  if (doneAnswers_.empty()) return MessageAnswer::kOk;
+  const MessageAnswer answer = doneAnswers_.front();
+  doneAnswers_.pop_front();
   return answer;
 }
 

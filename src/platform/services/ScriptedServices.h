@@ -37,6 +37,8 @@ class ScriptedServices : public WindowServices {
   void AnswerInput(std::string text) { inputAnswers_.push_back(std::move(text)); }
   void AnswerFiles(std::vector<std::string> paths) { fileAnswers_.push_back(std::move(paths)); }
   void AnswerFolder(std::string path) { folderAnswers_.push_back(std::move(path)); }
+  // The answers of end-of-run boxes; without one, OK.
+  void AnswerDone(MessageAnswer answer) { doneAnswers_.push_back(answer); }
 
   // Called at each pending-events point, so a test can act in the middle of long work.
   void OnPendingEvents(std::function<void()> hook) { pendingHook_ = std::move(hook); }
@@ -48,6 +50,8 @@ class ScriptedServices : public WindowServices {
   void SetOpenFileWorks(bool works) { openFileWorks_ = works; }
 
   const std::vector<Message>& Messages() const { return messages_; }
+  // The detail of each end-of-run box (its text is among Messages()).
+  const std::vector<std::string>& DoneDetails() const { return doneDetails_; }
   const std::vector<InputRequest>& InputRequests() const { return inputs_; }
   const std::vector<FileRequest>& FileRequests() const { return fileRequests_; }
   const std::vector<std::string>& FolderPrompts() const { return folderPrompts_; }
@@ -61,6 +65,7 @@ class ScriptedServices : public WindowServices {
 
   MessageAnswer MessageBox(const std::string& text, MessageButtons buttons, MessageIcon icon,
                            const std::string& title) override;
+  MessageAnswer DoneBox(const std::string& text, const std::string& detail) override;
   std::string InputBox(const std::string& prompt, const std::string& title,
                        const std::string& defaultText) override;
   std::vector<std::string> OpenFiles(const std::string& title,
@@ -85,6 +90,8 @@ class ScriptedServices : public WindowServices {
   std::deque<std::string> inputAnswers_;
   std::deque<std::vector<std::string>> fileAnswers_;
   std::deque<std::string> folderAnswers_;
+  std::deque<MessageAnswer> doneAnswers_;
+  std::vector<std::string> doneDetails_;
   std::function<void()> pendingHook_;
   std::string desktop_;
   std::string programFolder_;

@@ -8,7 +8,7 @@ namespace jx::services {
 
 enum class MessageButtons { kOk, kYesNo };
 enum class MessageIcon { kNone, kWarning };
-enum class MessageAnswer { kOk, kYes, kNo };
+enum class MessageAnswer { kOk, kYes, kNo, kOpenFolder, kOpenPicture };
 
 // One choice of an open-file dialog: its caption and its patterns ("*.jpg").
 struct FileFilter {
@@ -26,6 +26,10 @@ class WindowServices {
   // A modal message box; `title` empty means the application title. Returns the button pressed.
   virtual MessageAnswer MessageBox(const std::string& text, MessageButtons buttons,
                                    MessageIcon icon, const std::string& title) = 0;
+
+  // The box at the end of a run: `text` ("Done.") above `detail` (what was written, and
+  // where), with OK, "Open Folder" and "Open Picture". Returns kOk, kOpenFolder or kOpenPicture.
+  virtual MessageAnswer DoneBox(const std::string& text, const std::string& detail) = 0;
 
   // A modal input box; "" when cancelled.
   virtual std::string InputBox(const std::string& prompt, const std::string& title,

@@ -10,25 +10,37 @@
 //   jx-screenshot preview <program folder> <out.png>
 //                                              the preview window of the samples in a grid cut
 //                                              into two files, with a file that cannot be read
+//   jx-screenshot output|done <out.png>        the Output dialog, or the box at the end of a
+//                                              run, drawn off screen
 //   ... samples|joining <program folder> <out.png> <output folder>
 //                                              the same with the output folder named (the
 //                                              join writes into it), so the picture is the
 //                                              same at every run
+//   ... samples|joining <program folder> <out.png> <output folder> <pictures folder>
+//                                              the same with the samples copied into the
+//                                              pictures folder and listed from there, so the
+//                                              list shows a folder a reader might have
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/files/FileSystem.h"
+#include "platform/files/ShortFilename.h"
 #include "platform/services/ScriptedServices.h"
 #include "window/Form1.h"
+#include "window/OutputDialog.h"
 #include "window/PreviewWindow.h"
+#include "window/QtWindowServices.h"
 
 namespace {
 
@@ -78,9 +90,48 @@ int PreviewShot(int argc, char** argv) {
   return 0;
 }
 
+// A dialog of its own, grabbed once it shows: "output" the Output dialog at its defaults, "done"
+// the box at the end of a run.
+int DialogShot(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const std::string kind = argv[1];
+  const char* out = argv[2];
+  bool saved = false;
+  auto grabShown = [&] {
+    QWidget* shown = QApplication::activeModalWidget();
+    if (shown == nullptr) return;
+    saved = shown->grab().save(out, "PNG");
+    // A box whose buttons include no Cancel ignores a close; ending the dialog always works.
+    if (auto* dialog = qobject_cast<QDialog*>(shown)) {
+      dialog->done(QDialog::Rejected);
+    } else {
+      shown->close();
+    }
+  };
+  if (kind == "output") {
+    jx::window::OutputDialog dialog(jx::window::OutputChoices{});
+    dialog.setWindowModality(Qt::ApplicationModal);
+    QTimer::singleShot(300, grabShown);
+    dialog.exec();
+  } else {
+    jx::services::MemorySettingsStore store;
+    jx::window::QtWindowServices services(store, "Juxtaplex");
+    QTimer::singleShot(300, grabShown);
+    services.DoneBox("Done.", "Wrote joined.jpg in /tmp/Pictures/");
+  }
+  if (!saved) {
+    std::fprintf(stderr, "cannot save %s\n", out);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && (std::strcmp(argv[1], "output") == 0 || std::strcmp(argv[1], "done") == 0)) {
+    return DialogShot(argc, argv);
+  }
   if (argc == 3 && std::strcmp(argv[1], "screen") == 0) {
     QGuiApplication app(argc, argv);
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -91,17 +142,30 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return PreviewShot(argc, argv);
-  const bool joining = (argc == 4 || argc == 5) && std::strcmp(argv[1], "joining") == 0;
-  if ((argc == 4 || argc == 5) && (std::strcmp(argv[1], "samples") == 0 || joining)) {
+  const bool joining = argc >= 4 && argc <= 6 && std::strcmp(argv[1], "joining") == 0;
+  if (argc >= 4 && argc <= 6 && (std::strcmp(argv[1], "samples") == 0 || joining)) {
     QApplication app(argc, argv);
     QTemporaryDir out;
     jx::services::MemorySettingsStore store;
     jx::services::ScriptedServices services(store);
     services.SetProgramFolder(argv[2]);
-    services.SetDesktopFolder(argc == 5 ? std::string(argv[4]) : out.path().toStdString());
+    services.SetDesktopFolder(argc >= 5 ? std::string(argv[4]) : out.path().toStdString());
     services.AnswerMessage(jx::services::MessageAnswer::kNo);
     jx::window::Form1 window(services, jx::files::TheRealFileSystem());
-    window.PushButton7_Click();
+    if (argc == 6) {
+      const std::filesystem::path pictures = argv[5];
+      std::error_code error;
+      std::filesystem::create_directories(pictures, error);
+      for (const std::string& name : jx::files::ListFolderFiles(
+               jx::files::TheRealFileSystem(), std::string(argv[2]) + "/Samples", "*.*")) {
+        std::filesystem::copy_file(std::filesystem::path(argv[2]) / "Samples" / name,
+                                   pictures / name,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        window.AppendPath((pictures / name).string());
+      }
+    } else {
+      window.PushButton7_Click();
+    }
     window.show();
     QApplication::processEvents();
     bool saved = false;
@@ -127,7 +191,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: jx-screenshot screen <out.png> | samples|joining <folder> <out.png> "
-               "[<output folder>] | preview <folder> <out.png>\n");
+               "usage: jx-screenshot screen <out.png> | output|done <out.png> | samples|joining "
+               "<folder> <out.png> "
+               "[<output folder> [<pictures folder>]] | preview <folder> <out.png>\n");
   return 2;
 }

@@ -1,0 +1,108 @@
+// The "Output..." button: the output's format, quality, name and what to do with a file of that
+// name; and what the window says once a run has written its files.
+#include <QPushButton>
+#include <filesystem>
+
+#include "join/host/StartJoining.h"
+#include "join/plan/PathNames.h"
+#include "platform/files/FolderPath.h"
+#include "window/Form1.h"
+#include "window/OutputDialog.h"
+
+namespace jx::window {
+
+namespace {
+
+QString OutputCaption(const OutputChoices& choices) {
+  return choices.IsDefault() ? "Output..." : "Output... (custom)";
+}
+
+bool Taken(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+// "<folder>/<name> (n).<ext>" for the first n from 2 that neither the file nor its first
+// numbered part (<name> (n)-1.<ext>) uses.
+std::string NumberedName(const std::string& formed) {
+  const auto slash = formed.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : formed.substr(0, slash + 1);
+  const std::string file = formed.substr(folder.size());
+  const auto dot = file.rfind('.');
+  const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
+  auto takenName = [&](const std::string& base) {
+    return Taken(folder + base + extension) || Taken(folder + base + "-1" + extension);
+  };
+  if (!takenName(stem)) return formed;
+  for (int n = 2; n < 100000; ++n) {
+    const std::string base = stem + " (" + std::to_string(n) + ")";
+    if (!takenName(base)) return folder + base + extension;
+  }
+  return {};  // a folder this full gets nothing written rather than a replaced file
+}
+
+}  // namespace
+
+void Form1::RestoreOutput() {
+  // Each value falls back to its default on its own; nothing here stops the start.
+  output_ = ReadOutputSettings(services_.Settings());
+  pushButton12_->setText(OutputCaption(output_));
+}
+
+void Form1::SetOutput(const OutputChoices& choices) {
+  output_ = choices;
+  pushButton12_->setText(OutputCaption(output_));
+  InEvent("Form1.PushButton12_Click", [&] { WriteOutputSettings(services_.Settings(), output_); });
+  PreviewChanged();
+}
+
+void Form1::PushButton12_Click() {
+  if (IsBusy()) return;  // a run has read its choices already
+  OutputDialog dialog(output_, this);
+  if (dialog.exec() == QDialog::Accepted && dialog.Acceptable()) SetOutput(dialog.Choices());
+}
+
+std::string Form1::OutputExtension() const {
+  return output_.format == "first" ? std::string() : output_.format;
+}
+
+std::string Form1::ChooseOutputFile(const std::string& formed) {
+  switch (output_.exists) {
+    case OutputChoices::Exists::kReplace:
+      return formed;
+    case OutputChoices::Exists::kNumber:
+      return NumberedName(formed);
+    case OutputChoices::Exists::kAsk:
+      break;
+  }
+  if (!Taken(formed)) return formed;
+  const auto answer = services_.MessageBox(
+      "\"" + FileNameOf(formed) + "\" already exists in this folder.\r\rReplace it?",
+      services::MessageButtons::kYesNo, services::MessageIcon::kWarning, applicationTitle_);
+  return answer == services::MessageAnswer::kYes ? formed : std::string();
+}
+
+void Form1::ShowDone(const std::vector<std::string>& written) {
+  if (stopRequested_) return;
+  if (written.empty()) {
+    ShowMessage(kDoneMessage);
+    return;
+  }
+  const std::string& first = written.front();
+  const auto slash = first.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : first.substr(0, slash + 1);
+  std::string detail = "Wrote " + FileNameOf(first);
+  if (written.size() > 1) {
+    detail += " and " + std::to_string(written.size() - 1) +
+              (written.size() == 2 ? " more file" : " more files");
+  }
+  detail += " in " + folder;
+  const auto answer = services_.DoneBox(kDoneMessage, detail);
+  if (answer == services::MessageAnswer::kOpenFolder) services_.OpenFolder(folder);
+  if (answer == services::MessageAnswer::kOpenPicture) (void)services_.OpenFile(first);
+}
+
+}  // namespace jx::window
