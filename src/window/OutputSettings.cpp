@@ -5,24 +5,9 @@
 
 #include "join/plan/LayoutChoices.h"
 #include "window/Form1.h"
+#include "window/StoredSetting.h"
 
 namespace jx::window {
-
-namespace {
-
-std::optional<std::string> Get(services::SettingsStore& store, const char* key) {
-  try {
-    return store.Get(kSettingsApplication, kSettingsSection, key);
-  } catch (...) {
-    return std::nullopt;  // an unreadable value is as good as a missing one
-  }
-}
-
-void Set(services::SettingsStore& store, const char* key, const std::string& value) {
-  store.Set(kSettingsApplication, kSettingsSection, key, value);
-}
-
-}  // namespace
 
 bool OutputChoices::IsDefault() const {
   return *this == OutputChoices{};
@@ -50,22 +35,22 @@ const char* ExistsName(OutputChoices::Exists exists) {
 
 OutputChoices ReadOutputSettings(services::SettingsStore& store) {
   OutputChoices c;
-  if (const auto text = Get(store, "OutputFormat")) {
+  if (const auto text = ReadSetting(store, "OutputFormat")) {
     if (std::find(std::begin(kOutputFormats), std::end(kOutputFormats), *text) !=
         std::end(kOutputFormats)) {
       c.format = *text;
     }
   }
-  if (const auto text = Get(store, "OutputQuality")) {
+  if (const auto text = ReadSetting(store, "OutputQuality")) {
     if (const auto number = ParseCount(*text, 1, 100)) c.quality = *number;
   }
-  if (const auto text = Get(store, "OutputLossless")) {
+  if (const auto text = ReadSetting(store, "OutputLossless")) {
     if (*text == "1" || *text == "0") c.lossless = *text == "1";
   }
-  if (const auto text = Get(store, "OutputName")) {
+  if (const auto text = ReadSetting(store, "OutputName")) {
     if (IsPlainOutputName(*text)) c.name = *text;
   }
-  if (const auto text = Get(store, "OutputExists")) {
+  if (const auto text = ReadSetting(store, "OutputExists")) {
     for (auto rule : {OutputChoices::Exists::kReplace, OutputChoices::Exists::kNumber,
                       OutputChoices::Exists::kAsk}) {
       if (*text == ExistsName(rule)) c.exists = rule;
@@ -75,11 +60,11 @@ OutputChoices ReadOutputSettings(services::SettingsStore& store) {
 }
 
 void WriteOutputSettings(services::SettingsStore& store, const OutputChoices& c) {
-  Set(store, "OutputFormat", c.format);
-  Set(store, "OutputQuality", std::to_string(c.quality));
-  Set(store, "OutputLossless", c.lossless ? "1" : "0");
-  Set(store, "OutputName", c.name);
-  Set(store, "OutputExists", ExistsName(c.exists));
+  WriteSetting(store, "OutputFormat", c.format);
+  WriteSetting(store, "OutputQuality", std::to_string(c.quality));
+  WriteSetting(store, "OutputLossless", c.lossless ? "1" : "0");
+  WriteSetting(store, "OutputName", c.name);
+  WriteSetting(store, "OutputExists", ExistsName(c.exists));
 }
 
 }  // namespace jx::window

@@ -130,40 +130,33 @@ Footprint AxisFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
                                  : AreaFootprint(sourceSize, outputSize);
 }
 
+namespace {
+
+// Channels sums per output pixel, each the weighted sum of one channel of the source pixels.
+template <int Channels>
+void WeighRow(const std::uint8_t* in, const Footprint& fx, std::int32_t outWidth,
+              std::int32_t* out) {
+  for (std::int32_t o = 0; o < outWidth; ++o, out += Channels) {
+    const std::uint8_t* p = in + Channels * std::size_t(fx.first[o]);
+    std::int32_t sums[Channels] = {};
+    for (std::uint32_t k = fx.offset[o]; k < fx.offset[o + 1]; ++k, p += Channels) {
+      const std::int32_t w = fx.weights[k];
+      for (int c = 0; c < Channels; ++c) sums[c] += p[c] * w;
+    }
+    for (int c = 0; c < Channels; ++c) out[c] = sums[c];
+  }
+}
+
+}  // namespace
+
 void HorizontalRow(const std::uint8_t* in, const Footprint& fx, std::int32_t outWidth,
                    std::int32_t* out) {
-  for (std::int32_t o = 0; o < outWidth; ++o, out += 3) {
-    const std::uint8_t* p = in + 3 * std::size_t(fx.first[o]);
-    std::int32_t b = 0, g = 0, r = 0;
-    for (std::uint32_t k = fx.offset[o]; k < fx.offset[o + 1]; ++k, p += 3) {
-      const std::int32_t w = fx.weights[k];
-      b += p[0] * w;
-      g += p[1] * w;
-      r += p[2] * w;
-    }
-    out[0] = b;
-    out[1] = g;
-    out[2] = r;
-  }
+  WeighRow<3>(in, fx, outWidth, out);
 }
 
 void HorizontalRow4(const std::uint8_t* in, const Footprint& fx, std::int32_t outWidth,
                     std::int32_t* out) {
-  for (std::int32_t o = 0; o < outWidth; ++o, out += 4) {
-    const std::uint8_t* p = in + 4 * std::size_t(fx.first[o]);
-    std::int32_t b = 0, g = 0, r = 0, a = 0;
-    for (std::uint32_t k = fx.offset[o]; k < fx.offset[o + 1]; ++k, p += 4) {
-      const std::int32_t w = fx.weights[k];
-      b += p[0] * w;
-      g += p[1] * w;
-      r += p[2] * w;
-      a += p[3] * w;
-    }
-    out[0] = b;
-    out[1] = g;
-    out[2] = r;
-    out[3] = a;
-  }
+  WeighRow<4>(in, fx, outWidth, out);
 }
 
 }  // namespace jx::platform::resample
