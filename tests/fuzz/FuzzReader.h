@@ -1,8 +1,8 @@
 #pragma once
 // One libFuzzer target per picture reader: the probe, the whole decode, the reduced decode and
-// the decode by rows of arbitrary bytes must either succeed or find the data invalid. Anything else (a crash, a
-// sanitizer report, an uncaught error, a hang) is a finding; its input is kept as a test
-// fixture.
+// the decode by rows of arbitrary bytes must either succeed or find the data invalid. Anything else
+// (a crash, a sanitizer report, an uncaught error, a hang) is a finding; its input is kept as a
+// test fixture.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,14 +38,18 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     } catch (const platform::InvalidPictureData&) {
     }
   }
-  {
-    // Rows in bands of varied size, up to as many bytes as the limit: a streamed picture has
-    // no size limit of its own, and rows past it would only cost time.
+  // Rows in bands of varied size, up to as many bytes as the limit: a streamed picture has
+  // no size limit of its own, and rows past it would only cost time. Once composited, once
+  // with alpha kept.
+  for (const bool keepAlpha : {false, true}) {
     platform::MemorySource source(data, size);
+    platform::ReadLimits rowLimits = limits;
+    rowLimits.keepAlpha = keepAlpha;
     try {
-      Reader reader(source, limits);
+      Reader reader(source, rowLimits);
       const auto decoder = reader.StartRows();
-      const std::size_t rowBytes = std::size_t(decoder->Width()) * 3;
+      const std::size_t rowBytes =
+          std::size_t(decoder->Width()) * static_cast<std::size_t>(decoder->PixelBytes());
       std::vector<std::uint8_t> band(rowBytes * 5);
       std::uint8_t* rows[5];
       for (int i = 0; i < 5; ++i) rows[i] = band.data() + rowBytes * std::size_t(i);

@@ -162,6 +162,9 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
   const WebPRGBABuffer& out = config.output.u.RGBA;
   const OrientedRows rows(*picture, orientation, canvasWidth, canvasHeight);
   const auto n = static_cast<std::size_t>(picture->BitCount() / 8);
+  // Alpha is kept only where the picture has it: a turned opaque picture is composited as ever.
+  ReadLimits pixels = limits_;
+  pixels.keepAlpha = n == 4;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(canvasWidth) * n);
   // Around the frame: the background, or clear where alpha is kept.
   const std::uint8_t bg[4] = {limits_.background.blue, limits_.background.green,
@@ -173,7 +176,7 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
       const std::uint8_t* in = out.rgba + static_cast<std::size_t>(y - f.y_offset) * out.stride;
       std::uint8_t* dst = row.data() + static_cast<std::size_t>(f.x_offset) * n;
       for (int x = 0; x < f.width; ++x, in += 4, dst += n) {
-        PutPixel(dst, in[0], in[1], in[2], in[3], limits_);
+        PutPixel(dst, in[0], in[1], in[2], in[3], pixels);
       }
     }
     rows.PutRow(y, row.data());

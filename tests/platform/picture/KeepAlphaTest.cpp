@@ -6,12 +6,15 @@
 #include <webp/encode.h>
 
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "BmpCases.h"
 #include "PictureFixtures.h"
 #include "TempDir.h"
+#include "platform/picture/PictureReader.h"
 #include "platform/picture/PictureRows.h"
 #include "platform/picture/Resample.h"
 #include "platform/picture/ResampleRows.h"
@@ -268,6 +271,50 @@ TEST(KeepAlpha, EveryFormatHandsOutItsStoredAlphaExactly) {
             ++wrong;
             ADD_FAILURE() << "pixel " << x << "," << y;
           }
+        }
+      }
+    }
+  }
+}
+
+// Every picture the readers take reads the same with alpha kept: opaque ones byte for byte in
+// 3-byte rows, ones with alpha as their composited rows once put over the background colour.
+TEST(KeepAlpha, EveryPictureReadsAsWhenComposited) {
+  test::TempDir dir;
+  std::vector<test::PictureCase> cases = test::BmpCases();
+  for (auto more : {test::CodecCases(), test::WebpCases(), test::TiffCases()}) {
+    cases.insert(cases.end(), more.begin(), more.end());
+  }
+  for (const test::PictureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("picture");
+    test::WriteFile(path, c.bytes);
+    std::unique_ptr<PictureRows> plain, kept;
+    try {
+      plain = OpenPictureRows(path);
+    } catch (const RuntimeError&) {
+      continue;  // refused either way
+    }
+    ASSERT_NO_THROW(kept = OpenPictureRowsWithAlpha(path));
+    ASSERT_EQ(kept->Info().width, plain->Info().width);
+    ASSERT_EQ(kept->Info().height, plain->Info().height);
+    const auto width = static_cast<std::size_t>(plain->Info().width);
+    const auto n = static_cast<std::size_t>(kept->PixelBytes());
+    std::vector<std::uint8_t> a(width * 3), b(width * n);
+    for (std::int32_t y = 0; y < plain->Info().height; ++y) {
+      std::uint8_t* pa = a.data();
+      std::uint8_t* pb = b.data();
+      plain->Read(&pa, 1);
+      kept->Read(&pb, 1);
+      for (std::size_t x = 0; x < width; ++x) {
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::uint8_t bg = k == 0   ? kBackgroundColour.blue
+                                  : k == 1 ? kBackgroundColour.green
+                                           : kBackgroundColour.red;
+          const int want = a[3 * x + k];
+          const int got =
+              n == 3 ? b[3 * x + k] : CompositeOverBackground(b[4 * x + k], b[4 * x + 3], bg);
+          ASSERT_LE(std::abs(got - want), n == 3 ? 0 : 1) << "pixel " << x << "," << y;
         }
       }
     }
