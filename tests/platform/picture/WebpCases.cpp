@@ -113,6 +113,15 @@ std::vector<PictureCase> WebpCases() {
     chunks.insert(chunks.end(), exif.begin(), exif.end());
     cases.push_back({"WebpExifOrientation" + std::to_string(o), Riff(chunks), Upright(p, o), 24});
   }
+  {
+    // A turned lossy picture without alpha: rows kept with alpha are still 3 bytes.
+    Bytes chunks = Vp8x(0x08, g.width, g.height);
+    const Bytes image = ImageChunks(EncodeWebp(g, {}, false, 95));
+    chunks.insert(chunks.end(), image.begin(), image.end());
+    const Bytes exif = Chunk("EXIF", ExifOrientationBlock(6));
+    chunks.insert(chunks.end(), exif.begin(), exif.end());
+    cases.push_back({"WebpLossyExifOrientation6", Riff(chunks), Upright(g, 6), 24, 6});
+  }
 
   // Two frames on a 10 x 8 canvas; the first covers a part of it, at (2, 2).
   {
