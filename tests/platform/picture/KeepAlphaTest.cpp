@@ -63,38 +63,31 @@ std::vector<std::uint8_t> RgbaWebp(int w, int h) {
   return bytes;
 }
 
+// Red, green, blue, then alpha of the table's pixel.
+std::uint32_t TableSample(int x, int y, int c) {
+  const Rgb rgb = ColourAt(x, y);
+  return c == 0 ? rgb.r : c == 1 ? rgb.g : c == 2 ? rgb.b : AlphaAt(x, y);
+}
+
+std::vector<std::uint8_t> RgbaPng(bool interlaced) {
+  test::PngSpec png;
+  png.width = 10;
+  png.height = 6;
+  png.colourType = 6;
+  png.interlaced = interlaced;
+  png.sample = TableSample;
+  return test::EncodePng(png);
+}
+
 std::vector<Case> Cases() {
   const auto straight = [](int x, int y) {
     const Rgb c = ColourAt(x, y);
     return Bgra{c.b, c.g, c.r, AlphaAt(x, y)};
   };
   std::vector<Case> cases;
-  cases.push_back({"PNG with an alpha channel", "a.png",
-                   [] {
-                     test::PngSpec png;
-                     png.width = 10;
-                     png.height = 6;
-                     png.colourType = 6;
-                     png.sample = [](int x, int y, int c) -> std::uint32_t {
-                       const Rgb rgb = ColourAt(x, y);
-                       return c == 0 ? rgb.r : c == 1 ? rgb.g : c == 2 ? rgb.b : AlphaAt(x, y);
-                     };
-                     return test::EncodePng(png);
-                   },
-                   10, 6, straight, nullptr});
-  cases.push_back({"interlaced PNG with an alpha channel", "i.png",
-                   [] {
-                     test::PngSpec png;
-                     png.width = 10;
-                     png.height = 6;
-                     png.colourType = 6;
-                     png.interlaced = true;
-                     png.sample = [](int x, int y, int c) -> std::uint32_t {
-                       const Rgb rgb = ColourAt(x, y);
-                       return c == 0 ? rgb.r : c == 1 ? rgb.g : c == 2 ? rgb.b : AlphaAt(x, y);
-                     };
-                     return test::EncodePng(png);
-                   },
+  cases.push_back({"PNG with an alpha channel", "a.png", [] { return RgbaPng(false); }, 10, 6,
+                   straight, nullptr});
+  cases.push_back({"interlaced PNG with an alpha channel", "i.png", [] { return RgbaPng(true); },
                    10, 6, straight, nullptr});
   cases.push_back({"palette PNG with a tRNS chunk", "p.png",
                    [] {
@@ -151,10 +144,7 @@ std::vector<Case> Cases() {
                      tiff.height = 6;
                      tiff.samples = 4;
                      tiff.extra = 2;
-                     tiff.sample = [](int x, int y, int c) -> std::uint32_t {
-                       const Rgb rgb = ColourAt(x, y);
-                       return c == 0 ? rgb.r : c == 1 ? rgb.g : c == 2 ? rgb.b : AlphaAt(x, y);
-                     };
+                     tiff.sample = TableSample;
                      return test::EncodeTiff({tiff});
                    },
                    10, 6, straight, nullptr});
@@ -217,10 +207,7 @@ std::vector<Case> Cases() {
                      png.width = 5;
                      png.height = 4;
                      png.colourType = 2;
-                     png.sample = [](int x, int y, int c) -> std::uint32_t {
-                       const Rgb rgb = ColourAt(x, y);
-                       return c == 0 ? rgb.r : c == 1 ? rgb.g : rgb.b;
-                     };
+                     png.sample = TableSample;  // its alpha sample is never asked for
                      return test::EncodePng(png);
                    },
                    5, 4, nullptr, ColourAt});
