@@ -58,6 +58,8 @@ struct EncoderSetup {
   OutputColourDepth depth = Depth24Bit;  // the run's depth
   int quality = kJpegQuality;
   bool lossless = false;
+  // The ICC profile the file embeds (formats whose row says embedsProfile); null: none.
+  std::shared_ptr<const std::vector<std::uint8_t>> iccProfile{};
 };
 
 using EncoderMaker = std::unique_ptr<platform::RowEncoder> (*)(const EncoderSetup&);

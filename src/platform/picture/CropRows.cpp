@@ -15,7 +15,7 @@ CropRows::CropRows(std::unique_ptr<PictureRows> source, std::int32_t x, std::int
       std::int64_t{y} + height > in.height) {
     Raise(err::kInvalidCall);
   }
-  info_ = {width, height, 24};
+  info_ = {width, height, 24, in.colour};
 }
 
 void CropRows::Read(std::uint8_t* const* rows, std::int32_t count) {

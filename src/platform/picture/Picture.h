@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/picture/ColourTag.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx::platform {
@@ -18,6 +19,8 @@ struct PictureInfo {
   std::int32_t width = 0;
   std::int32_t height = 0;
   int bitsPerPixel = 0;
+  // What its colours mean, as far as the header tells.
+  ColourTag colour{};
 };
 
 // Reads the header alone, never the pixels (but for a HEIF file listing its turn before its

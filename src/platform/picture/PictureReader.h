@@ -25,6 +25,8 @@ struct ReadLimits {
   // Transparency is kept instead: a picture that has any hands out blue-green-red-alpha rows
   // with straight alpha (4 bytes a pixel); one that has none still gives 3-byte rows.
   bool keepAlpha = false;
+  // Set: a CMYK picture's rows go through it instead of the plain inversion of the inks.
+  CmykToBgr cmykToBgr{};
 };
 
 // Thrown by readers for data that is not a readable picture; the entry points turn it into

@@ -15,11 +15,12 @@ namespace {
 class DecodedPictureRows final : public PictureRows {
  public:
   DecodedPictureRows(std::unique_ptr<ByteSource> source, std::string name,
-                     RgbQuad background = kBackgroundColour, bool keepAlpha = false)
+                     const RowReading& reading = {})
       : source_(std::move(source)), name_(std::move(name)) {
     ReadLimits limits;
-    limits.background = background;
-    limits.keepAlpha = keepAlpha;
+    limits.background = reading.background;
+    limits.keepAlpha = reading.keepAlpha;
+    limits.cmykToBgr = reading.cmykToBgr;
     WithPictureErrors(name_, [this, &limits] {
       const std::uint64_t start = source_->Position();
       // The probe's reader gives bitsPerPixel as ProbePicture does; a second reader decodes.
@@ -102,16 +103,17 @@ std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path) {
 }
 
 std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path, RgbQuad background) {
-  std::string name = PictureDisplayName(path);
-  auto file = OpenPictureFile(path, name);
-  return std::make_unique<DecodedPictureRows>(std::move(file), std::move(name), background);
+  return OpenPictureRows(path, RowReading{background, false, {}});
 }
 
 std::unique_ptr<PictureRows> OpenPictureRowsWithAlpha(const std::string& path) {
+  return OpenPictureRows(path, RowReading{kBackgroundColour, true, {}});
+}
+
+std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path, const RowReading& reading) {
   std::string name = PictureDisplayName(path);
   auto file = OpenPictureFile(path, name);
-  return std::make_unique<DecodedPictureRows>(std::move(file), std::move(name), kBackgroundColour,
-                                              true);
+  return std::make_unique<DecodedPictureRows>(std::move(file), std::move(name), reading);
 }
 
 std::unique_ptr<PictureRows> OpenPictureRowsData(const std::uint8_t* data, std::size_t size,

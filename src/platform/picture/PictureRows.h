@@ -41,6 +41,16 @@ std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path, RgbQuad ba
 // The same with transparency kept: a picture that has any gives 4-byte rows (see PixelBytes).
 std::unique_ptr<PictureRows> OpenPictureRowsWithAlpha(const std::string& path);
 
+// How a picture's rows are read: the colour transparency is composited over, or transparency
+// kept (4-byte rows where the picture has any), and how CMYK inks become colours.
+struct RowReading {
+  RgbQuad background = kBackgroundColour;
+  bool keepAlpha = false;
+  // Set: a CMYK picture's rows go through it. Unset: the plain inversion of the inks.
+  CmykToBgr cmykToBgr{};
+};
+std::unique_ptr<PictureRows> OpenPictureRows(const std::string& path, const RowReading& reading);
+
 // The same for a picture held in memory (kept alive by the caller); `name` is what errors show.
 std::unique_ptr<PictureRows> OpenPictureRowsData(const std::uint8_t* data, std::size_t size,
                                                  const std::string& name);

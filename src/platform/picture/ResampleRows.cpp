@@ -33,8 +33,8 @@ ResampleRows::ResampleRows(std::unique_ptr<PictureRows> source, std::int32_t wid
                            std::int32_t height)
     : source_(std::move(source)) {
   if (width <= 0 || height <= 0) Raise(err::kInvalidCall);
-  info_ = {width, height, 24};
   const PictureInfo& in = source_->Info();
+  info_ = {width, height, 24, in.colour};
   if (in.width <= 0 || in.height <= 0) Raise(err::kInvalidCall);
   if (in.width == width && in.height == height) return;  // rows pass through
   try {

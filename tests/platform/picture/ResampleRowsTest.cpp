@@ -48,7 +48,9 @@ std::unique_ptr<Bitmap> Textured(int w, int h) {
 
 // Every row of `rows`, pulled in bands of uneven sizes.
 std::vector<std::uint8_t> ReadAll(PictureRows& rows) {
-  const auto [w, h, bits] = rows.Info();
+  const auto& info = rows.Info();
+  const auto w = info.width;
+  const auto h = info.height;
   std::vector<std::uint8_t> out(std::size_t(w) * h * 3);
   const int bands[] = {1, 2, 5, 17, 64};
   for (int y = 0, i = 0; y < h; ++i) {
