@@ -105,6 +105,13 @@ void CliEvents::NotStitched(const std::string& first, const std::string& second,
   std::fflush(err_);
 }
 
+void CliEvents::ColourProfileIgnored(const std::string& path, const std::string& reason) {
+  ClearBar();
+  std::fprintf(err_, "juxtaplex-join: %s: colours read as sRGB: %s\n",
+               Printable(platform::PictureDisplayName(path)).c_str(), reason.c_str());
+  std::fflush(err_);
+}
+
 void CliEvents::FileWritten(const std::string& path) {
   if (request_.toStandardOutput) return;  // the picture itself went there
   ClearBar();

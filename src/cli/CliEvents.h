@@ -27,6 +27,8 @@ class CliEvents final : public JoinEvents, public ReportSink {
   // A plain line: not a report, so the exit status does not change.
   void NotStitched(const std::string& first, const std::string& second,
                    const std::string& reason) override;
+  // A plain line too.
+  void ColourProfileIgnored(const std::string& path, const std::string& reason) override;
   void FileWritten(const std::string& path) override;
 
   // A numbered report of the program's own.

@@ -140,6 +140,12 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
       if (!align)
         return UsageError(arg + " takes start, centre (center) or end, not \"" + text + "\"");
       options.layout.align = *align;
+    } else if (arg == "--colour-space" || arg == "--color-space") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs auto, srgb or none");
+      const auto space = ParseColourSpace(text);
+      if (!space) return UsageError(arg + " takes auto, srgb or none, not \"" + text + "\"");
+      options.layout.colourSpace = *space;
     } else if (arg == "--gap" || arg == "--margin" || arg == "--wrap" || arg == "--per-file" ||
                arg == "--max-size") {
       std::string text;
@@ -314,6 +320,13 @@ Options:
                             growth, gaps and margins included
   --per-file N              start a new part after every N pictures (N rows
                             in a grid)
+  --colour-space auto|srgb|none
+                            what the output's colours mean (also
+                            --color-space): auto (the default) keeps the one
+                            colour profile that all tagged pictures share
+                            and embeds it, else converts into sRGB; srgb
+                            always converts into sRGB; none copies the
+                            numbers as stored and writes no profile
   -l, --list FILE           add the paths in FILE, one a line; "-" reads them
                             from standard input; may be given more than once
   -s, --stitch              screenshots of a scrolled page: remove the rows (or,

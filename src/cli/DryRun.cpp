@@ -100,6 +100,8 @@ std::string DryRunJson(const RunPlan& run) {
                  {"height", file.height},
                  {"bitsPerPixel", file.bitsPerPixel},
                  {"pictures", file.pictures}});
+    out += ", \"colourSpace\": " + JsonString(run.colour.outputName);
+    out += std::string(", \"profileEmbedded\": ") + (run.colour.embedded ? "true" : "false");
     out += "}";
   }
   out += run.files.empty() ? "],\n" : "\n  ],\n";
@@ -125,7 +127,14 @@ std::string DryRunJson(const RunPlan& run) {
                  {"y", item.source.y},
                  {"width", item.source.width},
                  {"height", item.source.height}});
-    out += "}}";
+    out += "}";
+    if (i < run.colour.items.size()) {
+      const PictureColour& colour = run.colour.items[i];
+      out += ", \"profile\": " + JsonString(colour.profile);
+      out += std::string(", \"converted\": ") + (colour.rows || colour.inks ? "true" : "false");
+      if (!colour.problem.empty()) out += ", \"profileProblem\": " + JsonString(colour.problem);
+    }
+    out += "}";
   }
   out += run.plan.items.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;
@@ -164,6 +173,7 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
                          StitchOutcomeText(first.stitchNext, request.vertical));
     });
   }
+  ReportColourProblems(run, events);
   for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
     for (const DeferredReport& report : run.plan.items[i].reports) {
       events.Failed({report.stage, i, 0, run.files.size(), report.error});

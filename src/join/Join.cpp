@@ -146,6 +146,8 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
     });
   }
 
+  ReportColourProblems(run, events);
+
   const std::size_t parts = plan.canvases.size();
   if (request.toStandardOutput && parts > 1) {
     result.refusedParts = parts;  // standard output takes one file
@@ -230,8 +232,9 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
     const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
     {
       BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3);
-      const bool drawn = DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source,
-                                  background, pipeline, bandRows, drawing, format.alpha);
+      const bool drawn =
+          DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source, background, pipeline,
+                   bandRows, drawing, format.alpha, &run.colour);
       // The last chance to stop before the file is put in place.
       if (!drawn || stopHere()) {
         result.stopped = true;

@@ -50,6 +50,12 @@ class JoinEvents {
     (void)second;
     (void)reason;
   }
+  // What a picture's file says of its colours cannot be used, for this reason ("the profile is
+  // damaged"): it is read as sRGB.
+  virtual void ColourProfileIgnored(const std::string& path, const std::string& reason) {
+    (void)path;
+    (void)reason;
+  }
   virtual void FileWritten(const std::string& path) { (void)path; }
 };
 

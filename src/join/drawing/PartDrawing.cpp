@@ -1,5 +1,7 @@
 #include "join/drawing/PartDrawing.h"
 
+#include "colour/profiles/ConvertedRows.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -84,8 +86,9 @@ class PartPainter {
  public:
   PartPainter(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, bool alpha,
-              const PartEvents& events)
+              const PartEvents& events, const ColourPlan* colours)
       : alpha_(alpha),
+        colours_(colours),
         plan_(plan),
         part_(part),
         items_(items),
@@ -150,11 +153,28 @@ class PartPainter {
   // far belongs to.
   std::unique_ptr<platform::PictureRows> Rows(const PlannedItem& item, Stage& failedStage) {
     failedStage = LoadStage(item);
-    // The usual colour keeps the usual reading; another shows through transparent pixels too.
-    auto rows = alpha_ ? source_.OpenRowsWithAlpha(item.path)
-                : background_ != platform::kBackgroundColour
-                    ? source_.OpenRowsOver(item.path, false, background_)
-                    : source_.OpenRows(item.path, false);
+    const std::size_t index = static_cast<std::size_t>(&item - plan_.items.data());
+    const PictureColour* colour =
+        colours_ != nullptr && index < colours_->items.size() ? &colours_->items[index] : nullptr;
+    const bool convert = colour != nullptr && colour->rows;
+    std::unique_ptr<platform::PictureRows> rows;
+    if (convert || (colour != nullptr && colour->inks)) {
+      // A converted picture is laid over the background only once its colours are the output's.
+      platform::RowReading reading{background_, alpha_ || convert, {}};
+      if (colour->inks) {
+        reading.cmykToBgr = [inks = colour->inks](const std::uint8_t* cmyk, std::uint8_t* bgr,
+                                                  std::int32_t width) {
+          inks->ConvertInks(cmyk, bgr, width);
+        };
+      }
+      rows = source_.OpenRowsReading(item.path, reading);
+    } else {
+      // The usual colour keeps the usual reading; another shows through transparent pixels too.
+      rows = alpha_ ? source_.OpenRowsWithAlpha(item.path)
+             : background_ != platform::kBackgroundColour
+                 ? source_.OpenRowsOver(item.path, false, background_)
+                 : source_.OpenRows(item.path, false);
+    }
     const auto& info = rows->Info();
     const PlannedRect& crop = item.source;
     const bool whole =
@@ -166,6 +186,11 @@ class PartPainter {
     if (item.scaled) {
       failedStage = Stage::kResample;
       rows = source_.ResampleRows(std::move(rows), item.width, item.height);
+    }
+    if (convert) {
+      rows = std::make_unique<colour::ConvertedRows>(
+          std::move(rows), colour->rows,
+          alpha_ ? std::nullopt : std::optional<platform::RgbQuad>(background_));
     }
     return rows;
   }
@@ -302,6 +327,7 @@ class PartPainter {
   }
 
   bool alpha_;
+  const ColourPlan* colours_;
   const JoinPlan& plan_;
   std::int32_t part_;
   const std::vector<std::size_t>& items_;
@@ -334,9 +360,10 @@ void SetBandPoison(bool on) {
 
 bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
-              std::int32_t bandRows, const PartEvents& events, bool alpha) {
+              std::int32_t bandRows, const PartEvents& events, bool alpha,
+              const ColourPlan* colours) {
   const PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(part)];
-  PartPainter painter(plan, part, items, source, background, alpha, events);
+  PartPainter painter(plan, part, items, source, background, alpha, events, colours);
   for (std::int32_t top = 0; top < canvas.height; top += bandRows) {
     if (top > 0 && !events.betweenBands()) return false;
     Band& band = pipeline.Acquire();

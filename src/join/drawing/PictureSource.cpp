@@ -41,6 +41,15 @@ std::unique_ptr<platform::PictureRows> PictureSource::OpenRowsWithAlpha(const st
   return OpenRows(path, false);
 }
 
+std::unique_ptr<platform::PictureRows> PictureSource::OpenRowsReading(
+    const std::string& path, const platform::RowReading& reading) {
+  if (reading.keepAlpha) return OpenRowsWithAlpha(path);
+  if (reading.background != platform::kBackgroundColour) {
+    return OpenRowsOver(path, false, reading.background);
+  }
+  return OpenRows(path, false);
+}
+
 std::unique_ptr<platform::PictureRows> PictureSource::ResampleRows(
     std::unique_ptr<platform::PictureRows> rows, std::int32_t width, std::int32_t height) {
   auto whole = ReadWhole(*rows);
@@ -110,6 +119,11 @@ std::unique_ptr<platform::PictureRows> FilePictureSource::OpenRowsOver(
 std::unique_ptr<platform::PictureRows> FilePictureSource::OpenRowsWithAlpha(
     const std::string& path) {
   return platform::OpenPictureRowsWithAlpha(path);
+}
+
+std::unique_ptr<platform::PictureRows> FilePictureSource::OpenRowsReading(
+    const std::string& path, const platform::RowReading& reading) {
+  return platform::OpenPictureRows(path, reading);
 }
 
 }  // namespace jx

@@ -27,6 +27,10 @@ class PictureSource {
   // The rows with transparency kept: 4-byte rows with straight alpha where the picture has
   // any (see PictureRows::PixelBytes). This default gives OpenRows' rows.
   virtual std::unique_ptr<platform::PictureRows> OpenRowsWithAlpha(const std::string& path);
+  // The rows read as `reading` says (see platform::RowReading). This default gives the rows
+  // above that match its background and alpha, and reads CMYK inks the plain way.
+  virtual std::unique_ptr<platform::PictureRows> OpenRowsReading(
+      const std::string& path, const platform::RowReading& reading);
   // The rows of `rows` stretched to width x height. Raises like Resample.
   virtual std::unique_ptr<platform::PictureRows> ResampleRows(
       std::unique_ptr<platform::PictureRows> rows, std::int32_t width, std::int32_t height);
@@ -47,6 +51,8 @@ class FilePictureSource final : public PictureSource {
   std::unique_ptr<platform::PictureRows> OpenRowsOver(const std::string& path, bool hold,
                                                       platform::RgbQuad background) override;
   std::unique_ptr<platform::PictureRows> OpenRowsWithAlpha(const std::string& path) override;
+  std::unique_ptr<platform::PictureRows> OpenRowsReading(
+      const std::string& path, const platform::RowReading& reading) override;
   std::unique_ptr<platform::PictureRows> ResampleRows(std::unique_ptr<platform::PictureRows> rows,
                                                       std::int32_t width,
                                                       std::int32_t height) override;

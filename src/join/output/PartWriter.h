@@ -30,6 +30,8 @@ struct PartFormat {
   // Rows carry alpha (blue-green-red-alpha) and the file keeps it as its format does (see
   // AlphaStore).
   bool alpha = false;
+  // The ICC profile each file embeds; null: none.
+  std::shared_ptr<const std::vector<std::uint8_t>> iccProfile{};
 };
 
 // Writes one output part from its bands, top band first, into a file staged beside its target

@@ -173,4 +173,23 @@ std::string LayoutRefusal(const LayoutChoices& choices, bool vertical, std::int3
   return {};
 }
 
+std::optional<ColourSpaceChoice> ParseColourSpace(const std::string& text) {
+  if (text == "auto") return ColourSpaceChoice::kAuto;
+  if (text == "srgb" || text == "sRGB") return ColourSpaceChoice::kSrgb;
+  if (text == "none") return ColourSpaceChoice::kNone;
+  return std::nullopt;
+}
+
+std::string ColourSpaceName(ColourSpaceChoice choice) {
+  switch (choice) {
+    case ColourSpaceChoice::kSrgb:
+      return "srgb";
+    case ColourSpaceChoice::kNone:
+      return "none";
+    case ColourSpaceChoice::kAuto:
+      break;
+  }
+  return "auto";
+}
+
 }  // namespace jx

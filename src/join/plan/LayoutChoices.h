@@ -20,6 +20,13 @@ struct Rgba {
 
 inline constexpr Rgba kDefaultBackground{240, 240, 240, 255};
 
+// What colours a run's numbers mean.
+enum class ColourSpaceChoice {
+  kAuto,  // as the pictures mean them: a profile all tagged pictures share, else sRGB
+  kSrgb,  // sRGB always
+  kNone,  // the numbers as stored, no profile read or written
+};
+
 // The layout choices of a run beyond its direction and reduced size, as one value from the
 // window or the command line to the planner. The defaults give the plain edge-to-edge join.
 struct LayoutChoices {
@@ -35,6 +42,7 @@ struct LayoutChoices {
   // Neighbouring captures of a scrolled page are cut where they repeat each other: the fixed
   // header and footer kept once, the overlap once, no gap between stitched pictures.
   bool stitch = false;
+  ColourSpaceChoice colourSpace = ColourSpaceChoice::kAuto;
 
   bool operator==(const LayoutChoices&) const = default;
   bool IsDefault() const { return *this == LayoutChoices{}; }
@@ -58,6 +66,8 @@ std::string ColourName(Rgba colour);  // "#RRGGBB" or "#RRGGBBAA", "transparent"
 // none, largest, smallest, or a number of pixels from 1 to kMaxFitPixels.
 bool ParseFit(const std::string& text, FitMode& mode, std::int32_t& pixels);
 std::string FitName(FitMode mode, std::int32_t pixels);
+std::optional<ColourSpaceChoice> ParseColourSpace(const std::string& text);  // auto, srgb, none
+std::string ColourSpaceName(ColourSpaceChoice choice);
 // A whole number from `low` to `high`, digits only.
 std::optional<std::int32_t> ParseCount(const std::string& text, std::int32_t low,
                                        std::int32_t high);

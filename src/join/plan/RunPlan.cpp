@@ -89,6 +89,14 @@ void ForEachNotStitched(
   }
 }
 
+void ReportColourProblems(const RunPlan& run, JoinEvents& events) {
+  for (std::size_t i = 0; i < run.colour.items.size() && i < run.probes.size(); ++i) {
+    if (!run.colour.items[i].problem.empty()) {
+      events.ColourProfileIgnored(run.probes[i].path, run.colour.items[i].problem);
+    }
+  }
+}
+
 OutputKind OutputKindOf(const JoinRequest& request) {
   return OutputKindOf(request.format.empty() ? SplitOutputName(request.outputFile).extension
                                              : request.format);
@@ -131,6 +139,13 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   options.outputName = FileNameOf(settings.outputFile);
   run.plan = PlanJoin(run.probes, options, settings.choices);
+
+  std::vector<const platform::ColourTag*> tags;
+  for (const ProbedItem& probe : run.probes) {
+    tags.push_back(probe.info ? &probe.info->colour : nullptr);
+  }
+  run.colour = PlanColours(tags, settings.choices.colourSpace, FactsOf(kind).embedsProfile);
+  if (run.colour.embedded) format.iccProfile = run.colour.output->Bytes();
 
   const std::size_t parts = run.plan.canvases.size();
   for (std::size_t p = 0; p < parts; ++p) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "join/output/PartWriter.h"
+#include "join/plan/ColourPlan.h"
 #include "join/plan/JoinPlan.h"
 #include "join/plan/JoinRequest.h"
 #include "join/plan/LayoutChoices.h"
@@ -42,6 +43,7 @@ struct RunPlan {
   PartFormat format;
   JoinPlan plan;
   std::vector<PlannedFile> files;
+  ColourPlan colour;     // what the pictures' colours mean, and the output's
   bool stopped = false;  // the stitching analysis was asked to stop: no plan was made
 };
 
@@ -74,6 +76,9 @@ RunPlan PlanRun(const JoinRequest& request, const ProbeFunction& probe,
 void ForEachNotStitched(
     const JoinPlan& plan,
     const std::function<void(const PlannedItem& first, const PlannedItem& second)>& each);
+
+// Tells `events` of each picture whose colour tag cannot be used, in list order.
+void ReportColourProblems(const RunPlan& run, JoinEvents& events);
 
 // The bits per pixel a part of this format is stored with.
 int StoredBitsPerPixel(const PartFormat& format);
