@@ -151,6 +151,15 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
       "Captures of one page taken while it scrolled lose the rows they repeat and their fixed "
       "header and footer, except once at the top and once at the bottom");
   form->addRow(stitch_);
+  colours_ = Child<QComboBox>(this);
+  colours_->setObjectName("LayoutColourSpace");
+  // In the order of ColourSpaceChoice.
+  colours_->addItems({"as the pictures mean them", "sRGB", "numbers as stored"});
+  colours_->setToolTip(
+      "As the pictures mean them: pictures that share a colour profile keep it, and the file "
+      "embeds it; otherwise every picture is converted into sRGB.\nsRGB: every picture is "
+      "converted into sRGB, for the web.\nNumbers as stored: colour profiles are ignored.");
+  form->addRow("Colours:", colours_);
 
   sketch_ = Child<LayoutSketch>(this);
   note_ = Child<QLabel>(this);
@@ -173,7 +182,7 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   all->addWidget(note_);
   all->addWidget(buttons);
 
-  for (QComboBox* box : {align_, fit_}) {
+  for (QComboBox* box : {align_, fit_, colours_}) {
     connect(box, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   }
   for (QSpinBox* spin : {gap_, margin_, fitPixels_, wrap_, maxSize_, perFile_}) {
@@ -197,6 +206,7 @@ void LayoutDialog::SetChoices(const LayoutChoices& c) {
   maxSize_->setValue(c.maxSize);
   perFile_->setValue(c.perFile);
   stitch_->setChecked(c.stitch);
+  colours_->setCurrentIndex(static_cast<int>(c.colourSpace));
   setting_ = false;
   Changed();
 }
@@ -213,6 +223,7 @@ LayoutChoices LayoutDialog::Choices() const {
   c.maxSize = maxSize_->value();
   c.perFile = perFile_->value();
   c.stitch = stitch_->isChecked();
+  c.colourSpace = static_cast<ColourSpaceChoice>(colours_->currentIndex());
   return c;
 }
 

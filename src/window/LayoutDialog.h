@@ -59,6 +59,7 @@ class LayoutDialog : public QDialog {
   QSpinBox* maxSize_ = nullptr;
   QSpinBox* perFile_ = nullptr;
   QCheckBox* stitch_ = nullptr;
+  QComboBox* colours_ = nullptr;
   QLabel* note_ = nullptr;
   QPushButton* ok_ = nullptr;
   LayoutSketch* sketch_ = nullptr;

@@ -41,6 +41,9 @@ LayoutChoices ReadLayoutSettings(services::SettingsStore& store) {
   if (const auto text = ReadSetting(store, "LayoutStitch")) {
     if (*text == "1" || *text == "0") c.stitch = *text == "1";
   }
+  if (const auto text = ReadSetting(store, "LayoutColourSpace")) {
+    if (const auto space = ParseColourSpace(*text)) c.colourSpace = *space;
+  }
   return c;
 }
 
@@ -54,6 +57,7 @@ void WriteLayoutSettings(services::SettingsStore& store, const LayoutChoices& c)
   WriteSetting(store, "LayoutMaxSize", std::to_string(c.maxSize));
   WriteSetting(store, "LayoutPerFile", std::to_string(c.perFile));
   WriteSetting(store, "LayoutStitch", c.stitch ? "1" : "0");
+  WriteSetting(store, "LayoutColourSpace", ColourSpaceName(c.colourSpace));
 }
 
 }  // namespace jx::window

@@ -76,6 +76,7 @@ TEST_F(Form1Layout, ChoicesMadeInTheDialogAreKeptAndRestored) {
         In<QSpinBox>(d, "LayoutMaxSize")->setValue(5000);
         In<QSpinBox>(d, "LayoutPerFile")->setValue(2);
         In<QCheckBox>(d, "LayoutStitch")->setChecked(true);
+        In<QComboBox>(d, "LayoutColourSpace")->setCurrentIndex(1);
       },
       QDialogButtonBox::Ok);
   LayoutChoices expected;
@@ -89,12 +90,14 @@ TEST_F(Form1Layout, ChoicesMadeInTheDialogAreKeptAndRestored) {
   expected.maxSize = 5000;
   expected.perFile = 2;
   expected.stitch = true;
+  expected.colourSpace = jx::ColourSpaceChoice::kSrgb;
   EXPECT_EQ(form->Layout(), expected);
   EXPECT_EQ(Caption(), "Layout... (custom)");
   EXPECT_EQ(Stored("LayoutAlign"), "centre");
   EXPECT_EQ(Stored("LayoutBackground"), "#000080");
   EXPECT_EQ(Stored("LayoutFit"), "120");
   EXPECT_EQ(Stored("LayoutStitch"), "1");
+  EXPECT_EQ(Stored("LayoutColourSpace"), "srgb");
 
   Start();  // the next start restores them
   EXPECT_EQ(form->Layout(), expected);
@@ -138,6 +141,7 @@ TEST_F(Form1Layout, EachBadStoredValueFallsBackToItsDefaultAlone) {
   Store("LayoutMaxSize", "12x");
   Store("LayoutPerFile", "");
   Store("LayoutStitch", "yes");
+  Store("LayoutColourSpace", "wide");
   Start();
   LayoutChoices expected;
   expected.wrap = 4;
