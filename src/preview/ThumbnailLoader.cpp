@@ -2,9 +2,33 @@
 
 #include <unordered_set>
 
+#include "join/plan/ColourPlan.h"
+#include "platform/picture/Picture.h"
 #include "platform/picture/Thumbnail.h"
 
 namespace jx::preview {
+
+namespace {
+
+// The picture's colours converted from what its file says they are into sRGB. A file the probe
+// cannot read (or a CMYK picture, whose inks are gone by now) is left as it is.
+void ConvertIntoSrgb(platform::Bitmap& picture, const std::string& path) {
+  platform::PictureInfo info;
+  try {
+    info = platform::ProbePicture(path);
+  } catch (...) {
+    return;
+  }
+  const ColourPlan plan = PlanColours({&info.colour}, ColourSpaceChoice::kSrgb, false);
+  const auto& conversion = plan.items.front().rows;
+  const int bytes = picture.BitCount() / 8;
+  if (!conversion || (bytes != 3 && bytes != 4)) return;
+  for (std::int32_t y = 0; y < picture.Height(); ++y) {
+    conversion->ConvertRow(picture.TopRow(y), picture.Width(), bytes);
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<platform::Bitmap> FileThumbnails::Make(const std::string& path,
                                                        std::int32_t maxSide) {
@@ -17,7 +41,7 @@ ThumbnailLoader::ThumbnailLoader(ThumbnailSource& source, std::int32_t maxSide,
 
 ThumbnailLoader::~ThumbnailLoader() = default;
 
-void ThumbnailLoader::Want(const std::vector<std::string>& paths) {
+void ThumbnailLoader::Want(const std::vector<std::string>& paths, bool inSrgb) {
   std::vector<Worker::Job> jobs;
   std::unordered_set<std::string> wanted;
   {
@@ -26,17 +50,21 @@ void ThumbnailLoader::Want(const std::vector<std::string>& paths) {
       if (!wanted.insert(path).second) continue;
       const std::optional<FileStamp> stamp = StampOf(path);
       const auto found = made_.find(path);
-      if (found != made_.end() && found->second.stamp == stamp) continue;
-      jobs.push_back([this, path, stamp] {
+      if (found != made_.end() && found->second.stamp == stamp && found->second.inSrgb == inSrgb) {
+        continue;
+      }
+      jobs.push_back([this, path, stamp, inSrgb] {
         std::shared_ptr<const platform::Bitmap> picture;
         try {
-          picture = source_.Make(path, maxSide_);
+          auto made = source_.Make(path, maxSide_);
+          if (made && inSrgb) ConvertIntoSrgb(*made, path);
+          picture = std::move(made);
         } catch (...) {
           // The preview names the reason from the header probe; the picture shows no thumbnail.
         }
         {
           std::lock_guard store(mutex_);
-          made_[path] = Entry{stamp, std::move(picture)};
+          made_[path] = Entry{stamp, inSrgb, std::move(picture)};
         }
         if (arrived_) arrived_();
       });

@@ -38,8 +38,10 @@ class ThumbnailLoader {
   ~ThumbnailLoader();
 
   // The thumbnails wanted now, in the order they should come. Wishes not yet started are
-  // dropped, and so are thumbnails of paths no longer wanted.
-  void Want(const std::vector<std::string>& paths);
+  // dropped, and so are thumbnails of paths no longer wanted. With `inSrgb` each picture's
+  // colours are converted from its profile into sRGB, as a screen shows them; without, its
+  // numbers are shown as stored.
+  void Want(const std::vector<std::string>& paths, bool inSrgb = true);
   // The thumbnail of `path` when made, else null (not yet, or it failed).
   std::shared_ptr<const platform::Bitmap> Find(const std::string& path) const;
   // Waits until every wish is made.
@@ -48,6 +50,7 @@ class ThumbnailLoader {
  private:
   struct Entry {
     std::optional<FileStamp> stamp;
+    bool inSrgb = true;
     std::shared_ptr<const platform::Bitmap> picture;
   };
   ThumbnailSource& source_;

@@ -122,7 +122,7 @@ void PreviewWindow::Show(std::shared_ptr<const preview::PreviewSummary> summary,
   for (const PlannedItem& item : summary_->run.plan.items) {
     if (item.placed) wanted.push_back(item.path);
   }
-  thumbnails_->Want(wanted);
+  thumbnails_->Want(wanted, summary_->run.colour.choice != ColourSpaceChoice::kNone);
 }
 
 QString PreviewWindow::DetailsText() const {
