@@ -1,0 +1,125 @@
+// What the program makes of a profile: whether its colours are sRGB's, which ones it refuses,
+// and the profiles it makes from HEIF's colour code points.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "colour/profiles/ColourConversion.h"
+#include "colour/profiles/IccProfile.h"
+
+namespace jx::colour {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::shared_ptr<const Bytes> Saved(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  auto bytes = std::make_shared<Bytes>(size);
+  cmsSaveProfileToMem(profile, bytes->data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// sRGB as older profiles store it: its curve as a table of 1024 entries, not a formula.
+std::shared_ptr<const Bytes> TabulatedSrgb() {
+  const cmsFloat64Number params[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* formula = cmsBuildParametricToneCurve(nullptr, 4, params);
+  std::vector<cmsUInt16Number> table(1024);
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    table[k] = cmsEvalToneCurve16(formula, static_cast<cmsUInt16Number>(k * 65535 / 1023));
+  }
+  cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 1024, table.data());
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  const cmsCIExyY white{0.3127, 0.3290, 1};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  cmsFreeToneCurve(formula);
+  return Saved(profile);
+}
+
+std::shared_ptr<const Bytes> Gamma22(double redX) {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  const cmsCIExyY white{0.3127, 0.3290, 1};
+  const cmsCIExyYTRIPLE primaries{{redX, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  return Saved(profile);
+}
+
+TEST(IccProfile, TellsSrgbFromOtherColoursAndRefusesWhatItCannotUse) {
+  std::string problem;
+  const auto garbage = std::make_shared<const Bytes>(600, 0x5A);
+  cmsHPROFILE link = cmsCreateInkLimitingDeviceLink(cmsSigCmykData, 250);
+  const auto deviceLink = Saved(link);
+  auto cut = std::make_shared<Bytes>(*Gamma22(0.64));
+  cut->resize(100);
+  struct Case {
+    const char* name;
+    std::shared_ptr<const Bytes> bytes;
+    bool usable;
+    bool srgb;
+  } cases[] = {{"Little CMS sRGB", Saved(cmsCreate_sRGBProfile()), true, true},
+               {"tabulated sRGB", TabulatedSrgb(), true, true},
+               {"gamma 2.2, wide green", Gamma22(0.64), true, false},
+               {"grey", Saved(cmsCreateGrayProfile(cmsD50_xyY(), nullptr)), false, false},
+               {"garbage", garbage, false, false},
+               {"cut short", cut, false, false},
+               {"device link", deviceLink, false, false}};
+  // A grey profile without its curve cannot convert; one with a curve can.
+  cmsToneCurve* g = cmsBuildGamma(nullptr, 2.2);
+  cases[3].bytes = Saved(cmsCreateGrayProfile(cmsD50_xyY(), g));
+  cases[3].usable = true;
+  cmsFreeToneCurve(g);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    problem.clear();
+    const auto profile = IccProfile::Open(c.bytes, problem);
+    EXPECT_EQ(profile != nullptr, c.usable) << problem;
+    EXPECT_EQ(problem.empty(), c.usable);
+    if (profile) {
+      EXPECT_EQ(profile->MeansSrgb(), c.srgb);
+    }
+  }
+}
+
+TEST(IccProfile, CodePointsMakeTheSameProfileEveryTime) {
+  EXPECT_TRUE(IccProfile::CodePointsMeanSrgb(1, 13));
+  EXPECT_TRUE(IccProfile::CodePointsMeanSrgb(2, 2));
+  EXPECT_FALSE(IccProfile::CodePointsMeanSrgb(12, 13));
+  EXPECT_FALSE(IccProfile::CodePointsMeanSrgb(1, 8));
+
+  std::string problem;
+  const auto p3 = IccProfile::FromCodePoints(12, 13, problem);
+  ASSERT_NE(p3, nullptr) << problem;
+  EXPECT_EQ(p3->Name(), "Display P3");
+  EXPECT_FALSE(p3->MeansSrgb());
+  // Made again later, it is the same file: a run's output does not depend on the clock.
+  const auto again = IccProfile::FromCodePoints(12, 13, problem);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(*p3->Bytes(), *again->Bytes());
+
+  // Display P3's red lies outside sRGB: converted, it is sRGB's own red, clipped.
+  const auto toSrgb = ColourConversion::Make(p3, IccProfile::Srgb(), problem);
+  ASSERT_NE(toSrgb, nullptr) << problem;
+  std::uint8_t bgra[8] = {0, 0, 255, 77, 128, 128, 128, 200};
+  toSrgb->ConvertRow(bgra, 2, 4);
+  EXPECT_EQ(bgra[2], 255);
+  EXPECT_LE(bgra[1] + bgra[0], 2);
+  EXPECT_EQ(bgra[3], 77);  // alpha left as it was
+  EXPECT_NEAR(bgra[4], 128, 1);
+  EXPECT_EQ(bgra[7], 200);
+
+  // HDR curves are not converted: the picture reads as sRGB, with the reason.
+  problem.clear();
+  EXPECT_EQ(IccProfile::FromCodePoints(9, 16, problem), nullptr);
+  EXPECT_FALSE(problem.empty());
+}
+
+}  // namespace
+}  // namespace jx::colour
