@@ -138,10 +138,11 @@ ColourTag JpegColourTag(const jpeg_decompress_struct& cinfo) {
   }
   std::size_t size = 0;
   for (unsigned i = 1; i <= count; ++i) {
-    if (pieces[i] == nullptr)
+    if (pieces[i] == nullptr) {
       damaged = true;
-    else
+    } else {
       size += pieces[i]->data_length - kIccHead;
+    }
   }
   if (damaged || size == 0) {
     tag.damaged = true;
@@ -352,9 +353,13 @@ std::unique_ptr<Bitmap> JpegReader::DecodeWhole(int denominator) {
                     static_cast<std::int32_t>(cinfo.output_height));
   const CmykToBgr* convert = cmyk && limits_.cmykToBgr ? &limits_.cmykToBgr : nullptr;
   std::vector<JSAMPLE> inks(convert != nullptr ? std::size_t{cinfo.output_width} * 4 : 0);
-  RowTarget target{
-      &rows,   nullptr,    !cmyk && rows.DirectRow(0) != nullptr, cmyk, cinfo.saw_Adobe_marker != 0,
-      convert, inks.data()};
+  RowTarget target{.rows = &rows,
+                   .scratch = nullptr,
+                   .direct = !cmyk && rows.DirectRow(0) != nullptr,
+                   .cmyk = cmyk,
+                   .invertedCmyk = cinfo.saw_Adobe_marker != 0,
+                   .cmykToBgr = convert,
+                   .inks = inks.data()};
   std::vector<JSAMPLE> scratch;
   if (!target.direct) {
     scratch.resize(std::size_t{kMaxRowsPerCall} * cinfo.output_width * cinfo.output_components);
