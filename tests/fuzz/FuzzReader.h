@@ -40,11 +40,18 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
   }
   // Rows in bands of varied size, up to as many bytes as the limit: a streamed picture has
   // no size limit of its own, and rows past it would only cost time. Once composited, once
-  // with alpha kept.
+  // with alpha kept and CMYK inks through a conversion of their own.
   for (const bool keepAlpha : {false, true}) {
     platform::MemorySource source(data, size);
     platform::ReadLimits rowLimits = limits;
     rowLimits.keepAlpha = keepAlpha;
+    if (keepAlpha) {
+      rowLimits.cmykToBgr = [](const std::uint8_t* cmyk, std::uint8_t* bgr, std::int32_t width) {
+        for (std::int32_t x = 0; x < width; ++x) {
+          for (int c = 0; c < 3; ++c) bgr[x * 3 + c] = cmyk[x * 4 + c];
+        }
+      };
+    }
     try {
       Reader reader(source, rowLimits);
       const auto decoder = reader.StartRows();

@@ -1,7 +1,13 @@
 // The table of output formats against what each format's encoder really writes: the bits a
 // pixel is stored in at every depth, with and without alpha, and the largest side taken.
 #include <gtest/gtest.h>
+#include <lcms2.h>
+#include <zlib.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +20,8 @@
 #include "join/output/PartWriter.h"
 #include "join/plan/RunPlan.h"
 #include "platform/files/StagedFile.h"
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureRows.h"
 
 namespace jx {
 namespace {
@@ -112,6 +120,109 @@ TEST(OutputFormats, TheLargestSideIsTakenAndOneMoreRefused) {
       EXPECT_FALSE(Takes(facts, 1, facts.largestHeight + 1));
       EXPECT_EQ(VerticalLimitOf(facts.kind), facts.largestHeight);
     }
+  }
+}
+
+// An RGB profile made by Little CMS: Adobe RGB (1998)'s primaries, D65 white, gamma 2.2.
+std::vector<std::uint8_t> AdobeRgbProfile() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes a 24-bit picture of blocks through the format's encoder, embedding `profile` when given.
+std::string WriteBlocks(const OutputFormatFacts& facts, const std::string& path,
+                        std::shared_ptr<const std::vector<std::uint8_t>> profile) {
+  constexpr std::int32_t kWidth = 24, kHeight = 16;
+  platform::StagedFile file(path);
+  EncoderSetup setup{file, kWidth, kHeight, 24, {}, -1, Depth24Bit, kJpegQuality, false, profile};
+  auto encoder = facts.makeEncoder(setup);
+  std::vector<std::uint8_t> row(kWidth * 3);
+  for (std::int32_t y = 0; y < kHeight; ++y) {
+    for (std::int32_t x = 0; x < kWidth; ++x) {
+      row[std::size_t(x) * 3] = std::uint8_t(x < 12 ? 200 : 30);
+      row[std::size_t(x) * 3 + 1] = std::uint8_t(y < 8 ? 90 : 220);
+      row[std::size_t(x) * 3 + 2] = std::uint8_t(x * 10);
+    }
+    const std::uint8_t* rows[] = {row.data()};
+    encoder->Write(rows, 1);
+  }
+  encoder->Finish();
+  file.Commit();
+  return path;
+}
+
+// The length and CRC-32 of the profile PIL finds in each file of a list ("path|path|...").
+constexpr const char* kPilProfile = R"(
+import sys, zlib
+from PIL import Image
+for path in sys.argv[1].split('|'):
+    icc = Image.open(path).info.get('icc_profile')
+    print('none' if not icc else '%d %d' % (len(icc), zlib.crc32(icc)))
+)";
+
+// A profile given to the encoder of a format with a place for one is in the file as it was
+// given: our reader and PIL find it byte for byte, beside the same pixels as without it. The
+// others write the same bytes as without. A JPEG profile past one marker's 65519 bytes is
+// split over several.
+TEST(OutputFormats, FormatsWithAPlaceForAProfileEmbedItAndTheOthersWriteAsWithout) {
+  test::TempDir dir;
+  const auto real = std::make_shared<const std::vector<std::uint8_t>>(AdobeRgbProfile());
+  auto bulky = std::make_shared<std::vector<std::uint8_t>>(200000);
+  for (std::size_t i = 0; i < bulky->size(); ++i) (*bulky)[i] = std::uint8_t(i * 7 + i / 251);
+  std::string paths;
+  std::vector<std::string> expectedPil;
+  for (const OutputFormatFacts& facts : OutputFormats()) {
+    const std::string ext = "." + facts.extensions.front();
+    const std::string plain = WriteBlocks(facts, dir.file(std::string(facts.name) + ext), nullptr);
+    for (const auto& profile : {real, std::shared_ptr<const std::vector<std::uint8_t>>(bulky)}) {
+      const std::string label =
+          std::string(facts.name) + (profile == real ? "-adobe-rgb" : "-bulky") + ext;
+      SCOPED_TRACE(label);
+      const std::string path = WriteBlocks(facts, dir.file(label), profile);
+      const platform::PictureInfo info = platform::ProbePicture(path);
+      EXPECT_FALSE(info.colour.damaged);
+      if (!facts.embedsProfile) {
+        EXPECT_EQ(info.colour.icc, nullptr);
+        EXPECT_EQ(FileBytes(path), FileBytes(plain));
+        continue;
+      }
+      ASSERT_NE(info.colour.icc, nullptr);
+      EXPECT_TRUE(*info.colour.icc == *profile);
+      const auto rows = platform::OpenPictureRows(path);
+      ASSERT_NE(rows->Info().colour.icc, nullptr);
+      EXPECT_TRUE(*rows->Info().colour.icc == *profile);
+      const auto withProfile = platform::LoadPicture(path);
+      const auto without = platform::LoadPicture(plain);
+      ASSERT_EQ(withProfile->SizeImage(), without->SizeImage());
+      EXPECT_EQ(std::memcmp(withProfile->Bits(), without->Bits(),
+                            static_cast<std::size_t>(without->SizeImage())),
+                0);
+      paths += (paths.empty() ? "" : "|") + path;
+      expectedPil.push_back(std::to_string(profile->size()) + " " +
+                            std::to_string(crc32_z(0, profile->data(), profile->size())));
+    }
+  }
+  if (!test::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
+  std::stringstream read(test::RunPython(kPilProfile, paths));
+  for (const std::string& expected : expectedPil) {
+    std::string line;
+    std::getline(read, line);
+    EXPECT_EQ(line, expected);
   }
 }
 

@@ -23,12 +23,14 @@ std::unique_ptr<RowEncoder> MakeBmp(const EncoderSetup& s) {
 }
 
 std::unique_ptr<RowEncoder> MakeJpeg(const EncoderSetup& s) {
-  return std::make_unique<platform::JpegBandWriter>(s.file.Stream(), s.width, s.height, s.quality);
+  return std::make_unique<platform::JpegBandWriter>(s.file.Stream(), s.width, s.height, s.quality,
+                                                    s.iccProfile.get());
 }
 
 std::unique_ptr<RowEncoder> MakePng(const EncoderSetup& s) {
   return std::make_unique<platform::PngBandWriter>(s.file.Stream(), s.width, s.height, s.bits,
-                                                   s.table, platform::PngWriterThreads());
+                                                   s.table, platform::PngWriterThreads(),
+                                                   s.iccProfile.get());
 }
 
 std::unique_ptr<RowEncoder> MakeGif(const EncoderSetup& s) {
@@ -39,11 +41,12 @@ std::unique_ptr<RowEncoder> MakeGif(const EncoderSetup& s) {
 
 std::unique_ptr<RowEncoder> MakeWebp(const EncoderSetup& s) {
   return platform::MakeWebpRowEncoder(s.file.Stream(), s.width, s.height, s.bits == 32, s.quality,
-                                      s.lossless);
+                                      s.lossless, s.iccProfile);
 }
 
 std::unique_ptr<RowEncoder> MakeTiff(const EncoderSetup& s) {
-  return platform::MakeTiffBandWriter(s.file, s.width, s.height, s.bits, s.table);
+  return platform::MakeTiffBandWriter(s.file, s.width, s.height, s.bits, s.table,
+                                      s.iccProfile.get());
 }
 
 }  // namespace

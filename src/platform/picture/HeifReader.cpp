@@ -62,6 +62,36 @@ struct OptionsDeleter {
   void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
 
+struct NclxDeleter {
+  void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
+
+// The picture's ICC profile ('prof' or 'rICC'), else the code points of its colour description
+// ('nclx'). libheif holds the boxes already, read from the file.
+ColourTag HeifColourTag(const heif_image_handle* handle) {
+  ColourTag tag;
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+    const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+    auto icc = std::make_shared<std::vector<std::uint8_t>>(size);
+    if (size > 0 &&
+        heif_image_handle_get_raw_color_profile(handle, icc->data()).code == heif_error_Ok) {
+      tag.icc = std::move(icc);
+    } else {
+      tag.damaged = true;
+    }
+    return tag;
+  }
+  heif_color_profile_nclx* raw = nullptr;
+  const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &raw);
+  const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> nclx(raw);
+  if (error.code == heif_error_Ok && nclx) {
+    tag.primaries = static_cast<std::uint16_t>(nclx->color_primaries);
+    tag.transfer = static_cast<std::uint16_t>(nclx->transfer_characteristics);
+  }
+  return tag;
+}
+
 }  // namespace
 
 struct HeifDecoder {
@@ -124,7 +154,8 @@ PictureInfo HeifReader::ReadInfo() {
     width = heif_image_get_width(image.get(), heif_channel_interleaved);
     height = heif_image_get_height(image.get(), heif_channel_interleaved);
   }
-  return {width, height, heif_image_handle_has_alpha_channel(decoder_->primary) ? 32 : 24};
+  return {width, height, heif_image_handle_has_alpha_channel(decoder_->primary) ? 32 : 24,
+          HeifColourTag(decoder_->primary)};
 }
 
 // The primary image turned, mirrored and cropped, 8 bits per channel; its size is the handle's,

@@ -3,6 +3,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -96,7 +97,64 @@ bool CreateSafe(JpegDecoder* d, long maxMemory) {
   d->progress.progress_monitor = ProgressMonitor;
   d->cinfo.progress = &d->progress;
   jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
+  // ICC profiles; a saved marker holds no more than the file does.
+  jpeg_save_markers(&d->cinfo, JPEG_APP0 + 2, 0xFFFF);
   return true;
+}
+
+// The ICC profile of the APP2 markers saved: each piece starts "ICC_PROFILE\0", its number
+// (from 1) and how many pieces there are, and the pieces put together in their numbers' order
+// make the profile. Pieces missing, given twice or disagreeing on their count leave it damaged.
+ColourTag JpegColourTag(const jpeg_decompress_struct& cinfo) {
+  static constexpr std::uint8_t kIccName[12] = {'I', 'C', 'C', '_', 'P', 'R',
+                                                'O', 'F', 'I', 'L', 'E', 0};
+  constexpr unsigned kIccHead = sizeof kIccName + 2;
+  ColourTag tag;
+  tag.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  std::array<const jpeg_marker_struct*, 256> pieces{};
+  unsigned count = 0;
+  bool damaged = false;
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (m->marker != JPEG_APP0 + 2 || m->data_length < sizeof kIccName ||
+        std::memcmp(m->data, kIccName, sizeof kIccName) != 0) {
+      continue;
+    }
+    if (m->data_length < kIccHead || m->data_length != m->original_length) {
+      damaged = true;
+      continue;
+    }
+    const unsigned number = m->data[12], total = m->data[13];
+    if (number == 0 || total == 0 || number > total || (count != 0 && total != count) ||
+        pieces[number] != nullptr) {
+      damaged = true;
+      continue;
+    }
+    count = total;
+    pieces[number] = m;
+  }
+  if (count == 0) {
+    tag.damaged = damaged;
+    return tag;
+  }
+  std::size_t size = 0;
+  for (unsigned i = 1; i <= count; ++i) {
+    if (pieces[i] == nullptr) {
+      damaged = true;
+    } else {
+      size += pieces[i]->data_length - kIccHead;
+    }
+  }
+  if (damaged || size == 0) {
+    tag.damaged = true;
+    return tag;
+  }
+  auto icc = std::make_shared<std::vector<std::uint8_t>>();
+  icc->reserve(size);
+  for (unsigned i = 1; i <= count; ++i) {
+    icc->insert(icc->end(), pieces[i]->data + kIccHead, pieces[i]->data + pieces[i]->data_length);
+  }
+  tag.icc = std::move(icc);
+  return tag;
 }
 
 bool ReadHeaderSafe(JpegDecoder* d) {
@@ -119,6 +177,8 @@ struct RowTarget {
   bool direct;
   bool cmyk;
   bool invertedCmyk;
+  const CmykToBgr* cmykToBgr;  // null: the plain inversion
+  JSAMPLE* inks;               // with cmykToBgr: one row of output_width * 4
 };
 
 inline std::uint8_t Div255(unsigned x) {
@@ -142,6 +202,23 @@ void CmykRowToBgr(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool i
   }
 }
 
+// One CMYK row to blue-green-red, through `convert` when set (given ink amounts in `inks`, a
+// row of its own, so `in` and `out` may be the same row) or by the plain inversion.
+void ConvertCmykRow(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inverted,
+                    const CmykToBgr* convert, JSAMPLE* inks) {
+  if (convert == nullptr) {
+    CmykRowToBgr(in, out, width, inverted);
+    return;
+  }
+  const std::size_t n = std::size_t{width} * 4;
+  if (inverted) {
+    for (std::size_t i = 0; i < n; ++i) inks[i] = static_cast<JSAMPLE>(255 - in[i]);
+  } else {
+    std::memcpy(inks, in, n);
+  }
+  (*convert)(inks, out, static_cast<std::int32_t>(width));
+}
+
 bool ReadRowsSafe(JpegDecoder* d, const RowTarget* t) {
   if (setjmp(d->error.jump)) return false;
   j_decompress_ptr cinfo = &d->cinfo;
@@ -161,7 +238,8 @@ bool ReadRowsSafe(JpegDecoder* d, const RowTarget* t) {
       const auto y = static_cast<std::int32_t>(first + i);
       if (t->cmyk) {
         // Converted in place: three bytes out for every four in, left to right.
-        CmykRowToBgr(rowPointers[i], rowPointers[i], cinfo->output_width, t->invertedCmyk);
+        ConvertCmykRow(rowPointers[i], rowPointers[i], cinfo->output_width, t->invertedCmyk,
+                       t->cmykToBgr, t->inks);
       }
       t->rows->PutRow(y, rowPointers[i]);
     }
@@ -225,7 +303,7 @@ PictureInfo JpegReader::ReadInfo() {
   std::int64_t w = cinfo.image_width, h = cinfo.image_height;
   if (OrientedRows::SwapsSides(orientation_)) std::swap(w, h);
   CheckRowSize(w, h, limits_);
-  return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 24};
+  return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 24, JpegColourTag(cinfo)};
 }
 
 bool JpegReader::Start(int denominator) {
@@ -273,8 +351,15 @@ std::unique_ptr<Bitmap> JpegReader::DecodeWhole(int denominator) {
   auto picture = NewPicture(w, h, limits_);
   OrientedRows rows(*picture, orientation_, static_cast<std::int32_t>(cinfo.output_width),
                     static_cast<std::int32_t>(cinfo.output_height));
-  RowTarget target{&rows, nullptr, !cmyk && rows.DirectRow(0) != nullptr, cmyk,
-                   cinfo.saw_Adobe_marker != 0};
+  const CmykToBgr* convert = cmyk && limits_.cmykToBgr ? &limits_.cmykToBgr : nullptr;
+  std::vector<JSAMPLE> inks(convert != nullptr ? std::size_t{cinfo.output_width} * 4 : 0);
+  RowTarget target{.rows = &rows,
+                   .scratch = nullptr,
+                   .direct = !cmyk && rows.DirectRow(0) != nullptr,
+                   .cmyk = cmyk,
+                   .invertedCmyk = cinfo.saw_Adobe_marker != 0,
+                   .cmykToBgr = convert,
+                   .inks = inks.data()};
   std::vector<JSAMPLE> scratch;
   if (!target.direct) {
     scratch.resize(std::size_t{kMaxRowsPerCall} * cinfo.output_width * cinfo.output_components);
@@ -298,13 +383,15 @@ namespace {
 // a few scratch rows converted one by one.
 class JpegRowDecoder final : public RowDecoder {
  public:
-  JpegRowDecoder(JpegDecoder* d, bool cmyk)
+  JpegRowDecoder(JpegDecoder* d, bool cmyk, const CmykToBgr* convert)
       : RowDecoder(static_cast<std::int32_t>(d->cinfo.output_width),
                    static_cast<std::int32_t>(d->cinfo.output_height)),
         d_(d),
         cmyk_(cmyk),
-        inverted_(d->cinfo.saw_Adobe_marker != 0) {
+        inverted_(d->cinfo.saw_Adobe_marker != 0),
+        convert_(cmyk && convert != nullptr && *convert ? convert : nullptr) {
     if (cmyk_) scratch_.resize(std::size_t{kMaxRowsPerCall} * d->cinfo.output_width * 4);
+    if (convert_ != nullptr) inks_.resize(std::size_t{d->cinfo.output_width} * 4);
   }
 
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
@@ -321,7 +408,8 @@ class JpegRowDecoder final : public RowDecoder {
       for (std::int32_t i = 0; i < n; ++i) scratchRows[i] = scratch_.data() + i * rowBytes;
       if (!ReadScanlinesSafe(d_, scratchRows, static_cast<JDIMENSION>(n))) FailInvalidPicture();
       for (std::int32_t i = 0; i < n; ++i) {
-        CmykRowToBgr(scratchRows[i], rows[done + i], d_->cinfo.output_width, inverted_);
+        ConvertCmykRow(scratchRows[i], rows[done + i], d_->cinfo.output_width, inverted_, convert_,
+                       inks_.data());
       }
       done += n;
     }
@@ -331,7 +419,9 @@ class JpegRowDecoder final : public RowDecoder {
   JpegDecoder* d_;
   bool cmyk_;
   bool inverted_;
+  const CmykToBgr* convert_;  // null: the plain inversion
   std::vector<JSAMPLE> scratch_;
+  std::vector<JSAMPLE> inks_;  // a row of ink amounts for convert_
 };
 
 }  // namespace
@@ -343,7 +433,7 @@ std::unique_ptr<RowDecoder> JpegReader::StartRows() {
   // The widest row held is a CMYK scratch row.
   CheckRowSize(cinfo.image_width, cinfo.image_height, limits_, std::int64_t{cinfo.image_width} * 4);
   const bool cmyk = Start();
-  return std::make_unique<JpegRowDecoder>(decoder_.get(), cmyk);
+  return std::make_unique<JpegRowDecoder>(decoder_.get(), cmyk, &limits_.cmykToBgr);
 }
 
 }  // namespace jx::platform

@@ -1,6 +1,7 @@
 #include <jerror.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
@@ -24,7 +25,7 @@ namespace {
 // The functions that call into libjpeg; each jump target's frame holds no C++ object with a
 // destructor.
 bool StartSafe(JpegEncoder* e, std::FILE* file, std::int32_t width, std::int32_t height,
-               int quality) {
+               int quality, const std::vector<std::uint8_t>* iccProfile) {
   InstallJpegErrorManager(reinterpret_cast<j_common_ptr>(&e->cinfo), &e->error, false);
   if (setjmp(e->error.jump)) return false;
   jpeg_create_compress(&e->cinfo);
@@ -38,6 +39,9 @@ bool StartSafe(JpegEncoder* e, std::FILE* file, std::int32_t width, std::int32_t
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, quality, TRUE);
   jpeg_start_compress(cinfo, TRUE);
+  if (iccProfile != nullptr) {
+    jpeg_write_icc_profile(cinfo, iccProfile->data(), static_cast<unsigned>(iccProfile->size()));
+  }
   return true;
 }
 
@@ -78,12 +82,15 @@ int StatusOf(int libjpegCode) {
 }  // namespace
 
 JpegBandWriter::JpegBandWriter(std::FILE* file, std::int32_t width, std::int32_t height,
-                               int quality)
+                               int quality, const std::vector<std::uint8_t>* iccProfile)
     : encoder_(std::make_unique<JpegEncoder>()) {
-  if (quality < 0 || quality > 100 || width <= 0 || height <= 0) {
+  if (quality < 0 || quality > 100 || width <= 0 || height <= 0 ||
+      (iccProfile != nullptr && iccProfile->size() > kJpegMaxProfileBytes)) {
     RaiseEncoderFailure(encoder_status::kInvalidParameter);
   }
-  if (!StartSafe(encoder_.get(), file, width, height, quality)) {
+  // An empty profile says nothing: none is written.
+  if (iccProfile != nullptr && iccProfile->empty()) iccProfile = nullptr;
+  if (!StartSafe(encoder_.get(), file, width, height, quality, iccProfile)) {
     RaiseEncoderFailure(StatusOf(encoder_->error.pub.msg_code));
   }
 }

@@ -23,6 +23,8 @@ constexpr int kLevel = 3;
 // each block's edge cost little, small enough that two threads get work on a small picture.
 constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr std::size_t kWindow = 32 * 1024;
+// A chunk holds under 2^31 bytes.
+constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
 
 void Put32(std::uint8_t* out, std::uint32_t v) {
   out[0] = static_cast<std::uint8_t>(v >> 24);
@@ -46,7 +48,8 @@ struct BlockRows {
 class PngBandWriter::Impl {
  public:
   Impl(std::FILE* file, std::int32_t width, std::int32_t height, int bitCount,
-       const std::vector<RgbQuad>& colourTable, int threads)
+       const std::vector<RgbQuad>& colourTable, int threads,
+       const std::vector<std::uint8_t>* iccProfile)
       : file_(file), width_(width), height_(height), bitCount_(bitCount) {
     const bool palette = bitCount == 1 || bitCount == 4 || bitCount == 8;
     if (file == nullptr || width <= 0 || height <= 0 || threads < 1 ||
@@ -68,6 +71,7 @@ class PngBandWriter::Impl {
     header[9] = palette ? 3 : (bitCount == 32 ? 6 : 2);  // colour type: palette, RGBA or RGB
     header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering, not interlaced
     WriteChunk("IHDR", header, sizeof header);
+    if (iccProfile != nullptr && !iccProfile->empty()) WriteProfile(*iccProfile);
     if (palette) {
       std::vector<std::uint8_t> entries;
       for (const RgbQuad& q : colourTable) entries.insert(entries.end(), {q.red, q.green, q.blue});
@@ -76,8 +80,7 @@ class PngBandWriter::Impl {
     deflate_ = std::make_unique<ParallelDeflate>(
         kLevel, palette ? Z_DEFAULT_STRATEGY : Z_FILTERED, threads,
         [this](const std::uint8_t* data, std::size_t size) {
-          // A chunk holds under 2^31 bytes; a block of one very wide row may need several.
-          constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
+          // A block of one very wide row may need several chunks.
           do {
             const std::size_t part = std::min(size, kLargestChunk);
             WriteChunk("IDAT", data, part);
@@ -189,6 +192,24 @@ class PngBandWriter::Impl {
     if (usedBits != 0) out[rowBytes_ - 1] &= static_cast<std::uint8_t>(0xFF00 >> usedBits);
   }
 
+  // iCCP: the profile's name, its end, the compression method (deflate) and the profile
+  // deflated in a zlib stream; before PLTE and IDAT.
+  void WriteProfile(const std::vector<std::uint8_t>& profile) {
+    static constexpr char kName[] = "ICC profile";
+    std::vector<std::uint8_t> data(kName, kName + sizeof kName);  // with its end
+    data.push_back(0);
+    const std::size_t head = data.size();
+    uLongf packed = compressBound(profile.size());
+    data.resize(head + packed);
+    if (compress2(data.data() + head, &packed, profile.data(), profile.size(),
+                  Z_BEST_COMPRESSION) != Z_OK) {
+      RaiseEncoderFailure(encoder_status::kGenericError);
+    }
+    data.resize(head + packed);
+    if (data.size() > kLargestChunk) RaiseEncoderFailure(encoder_status::kInvalidParameter);
+    WriteChunk("iCCP", data.data(), data.size());
+  }
+
   void WriteBytes(const void* data, std::size_t size) {
     if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
       RaiseEncoderFailure(encoder_status::kWin32Error);
@@ -226,9 +247,10 @@ class PngBandWriter::Impl {
 };
 
 PngBandWriter::PngBandWriter(std::FILE* file, std::int32_t width, std::int32_t height, int bitCount,
-                             const std::vector<RgbQuad>& colourTable, int threads) {
+                             const std::vector<RgbQuad>& colourTable, int threads,
+                             const std::vector<std::uint8_t>* iccProfile) {
   try {
-    impl_ = std::make_unique<Impl>(file, width, height, bitCount, colourTable, threads);
+    impl_ = std::make_unique<Impl>(file, width, height, bitCount, colourTable, threads, iccProfile);
   } catch (const std::bad_alloc&) {
     RaiseEncoderFailure(encoder_status::kOutOfMemory);
   }

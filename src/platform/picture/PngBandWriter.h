@@ -22,9 +22,10 @@ class PngBandWriter final : public RowEncoder {
   // RGB from blue-green-red rows; 32: RGBA from blue-green-red-alpha rows; 1, 4, 8: a palette PNG
   // of that depth whose table is colourTable (2^bitCount entries), rows packed as bitmap rows are
   // (leftmost pixel in the high bits). threads: compressing threads (>= 1); at 1 the caller's
-  // thread compresses.
+  // thread compresses. iccProfile: embedded as an iCCP chunk when given.
   PngBandWriter(std::FILE* file, std::int32_t width, std::int32_t height, int bitCount,
-                const std::vector<RgbQuad>& colourTable, int threads);
+                const std::vector<RgbQuad>& colourTable, int threads,
+                const std::vector<std::uint8_t>* iccProfile = nullptr);
   // Joins its threads; an unfinished file is left to the caller to remove.
   ~PngBandWriter() override;
   PngBandWriter(const PngBandWriter&) = delete;

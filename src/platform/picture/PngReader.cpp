@@ -1,7 +1,9 @@
 #include "platform/picture/PngReader.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,6 +37,51 @@ void PngWarning(png_structp, png_const_charp) {}
 void PngRead(png_structp png, png_bytep data, size_t length) {
   auto* bytes = static_cast<ByteSource*>(png_get_io_ptr(png));
   if (bytes->Read(data, length) != length) png_error(png, "the file ends early");
+}
+
+// A profile of more bytes than this is no colour space any picture means.
+constexpr std::uint64_t kMaxProfileBytes = 64 << 20;
+
+// The profile of an iCCP chunk of `length` bytes whose data `source` is at: a name of 1 to 79
+// bytes and its terminating zero, the compression method (0, deflate) and the zlib stream of
+// the profile. Null when the chunk is damaged or the stream does not inflate whole. The
+// profile may take at most what deflate can make of the chunk's bytes.
+std::shared_ptr<const std::vector<std::uint8_t>> ReadPngProfile(ByteSource& source,
+                                                                std::uint32_t length) {
+  const std::uint64_t start = source.Position();
+  if (start > source.Size() || length > source.Size() - start) return nullptr;
+  std::vector<std::uint8_t> data(length);
+  if (source.Read(data.data(), data.size()) != data.size()) return nullptr;
+  const auto zero = std::find(data.begin(), data.begin() + std::min<std::size_t>(data.size(), 80),
+                              std::uint8_t{0});
+  if (zero == data.begin() || zero == data.end() || data.end() - zero < 2 || zero[1] != 0) {
+    return nullptr;
+  }
+  const std::uint8_t* in = &zero[2];
+  const auto inBytes = static_cast<std::size_t>(data.end() - (zero + 2));
+  // Deflate makes at most 1032 bytes of one.
+  const std::uint64_t most = std::min<std::uint64_t>(kMaxProfileBytes, inBytes * 1032ull + 1024);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return nullptr;
+  auto profile = std::make_shared<std::vector<std::uint8_t>>();
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = static_cast<uInt>(inBytes);
+  int status = Z_OK;
+  while (status == Z_OK) {
+    const std::size_t done = profile->size();
+    if (done >= most) break;
+    const std::size_t step = static_cast<std::size_t>(
+        std::min<std::uint64_t>(most - done, std::max<std::size_t>(done, 64 * 1024)));
+    profile->resize(done + step);
+    z.next_out = profile->data() + done;
+    z.avail_out = static_cast<uInt>(step);
+    status = inflate(&z, Z_NO_FLUSH);
+    profile->resize(done + (step - z.avail_out));
+  }
+  inflateEnd(&z);
+  if (status != Z_STREAM_END || profile->empty()) return nullptr;
+  profile->shrink_to_fit();
+  return profile;
 }
 
 }  // namespace
@@ -208,16 +255,39 @@ PictureInfo PngReader::ReadInfo() {
   CheckPngClaim(width, height, head[24], colourType, head[28], fileBytes);
   bool alpha = (colourType & 4) != 0;
   if (!source_.Seek(source_.Position() + 4)) FailInvalidPicture();  // IHDR's CRC
-  while (!alpha) {
+  // The chunks before the pixel data, for transparency and colours. Once transparency is known,
+  // a walk that goes astray only ends the search for colours (decoding judges the file).
+  ColourTag colour;
+  bool sawProfile = false;
+  for (;;) {
     std::uint8_t chunk[8];
-    if (source_.Read(chunk, sizeof chunk) != sizeof chunk) FailInvalidPicture();
+    if (source_.Read(chunk, sizeof chunk) != sizeof chunk) {
+      if (alpha) break;
+      FailInvalidPicture();
+    }
     if (std::memcmp(chunk + 4, "IDAT", 4) == 0 || std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+    const std::uint32_t length = BigEndian32(chunk);
+    const std::uint64_t next = source_.Position() + std::uint64_t{length} + 4;
     if (std::memcmp(chunk + 4, "tRNS", 4) == 0) alpha = true;
-    if (!source_.Seek(source_.Position() + std::uint64_t{BigEndian32(chunk)} + 4)) {
+    if (std::memcmp(chunk + 4, "sRGB", 4) == 0) colour.srgbChunk = true;
+    if (std::memcmp(chunk + 4, "iCCP", 4) == 0) {
+      // One profile; a second contradicts the first.
+      if (sawProfile) {
+        colour.icc.reset();
+        colour.damaged = true;
+      } else {
+        colour.icc = ReadPngProfile(source_, length);
+        colour.damaged = colour.icc == nullptr;
+      }
+      sawProfile = true;
+    }
+    if (!source_.Seek(next)) {
+      if (alpha) break;
       FailInvalidPicture();
     }
   }
-  return {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), alpha ? 32 : 24};
+  return {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), alpha ? 32 : 24,
+          std::move(colour)};
 }
 
 // A decoder past the header with the transforms set; `whole` checks the size against the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "platform/files/StagedFile.h"
 #include "platform/picture/Encoders.h"
@@ -86,7 +87,7 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 class TiffBandWriter final : public RowEncoder {
  public:
   TiffBandWriter(StagedFile& file, std::int32_t width, std::int32_t height, int bits,
-                 const std::vector<RgbQuad>& table)
+                 const std::vector<RgbQuad>& table, const std::vector<std::uint8_t>* iccProfile)
       : handle_{&file}, width_(width), height_(height), bits_(bits) {
     palette_ = bits == 1 || bits == 4 || bits == 8;
     const bool palette = palette_;
@@ -128,6 +129,13 @@ class TiffBandWriter final : public RowEncoder {
            TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
            TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
            (bits != 32 || TIFFSetField(tiff_, TIFFTAG_EXTRASAMPLES, std::uint16_t{1}, extra));
+    }
+    if (iccProfile != nullptr && !iccProfile->empty()) {
+      if (iccProfile->size() > std::numeric_limits<std::uint32_t>::max() / 2) {
+        RaiseEncoderFailure(encoder_status::kInvalidParameter);
+      }
+      ok = ok && TIFFSetField(tiff_, TIFFTAG_ICCPROFILE,
+                              static_cast<std::uint32_t>(iccProfile->size()), iccProfile->data());
     }
     row_.resize(static_cast<std::size_t>(rowBytes));
     if (!ok) Fail();
@@ -195,8 +203,9 @@ class TiffBandWriter final : public RowEncoder {
 
 std::unique_ptr<RowEncoder> MakeTiffBandWriter(StagedFile& file, std::int32_t width,
                                                std::int32_t height, int bits,
-                                               const std::vector<RgbQuad>& table) {
-  return std::make_unique<TiffBandWriter>(file, width, height, bits, table);
+                                               const std::vector<RgbQuad>& table,
+                                               const std::vector<std::uint8_t>* iccProfile) {
+  return std::make_unique<TiffBandWriter>(file, width, height, bits, table, iccProfile);
 }
 
 }  // namespace jx::platform

@@ -18,9 +18,10 @@ class StagedFile;
 // can address is written as a BigTIFF. The file is written through the staged file's
 // descriptor, which TIFF needs to seek; a failed write is noted on `file`. Failures raise 5
 // "Cannot save the image. GDI+ Error:" with the encoder status: 2 for parameters the format
-// cannot take, 7 when the file cannot be written, 1 when the encoder refuses.
-std::unique_ptr<RowEncoder> MakeTiffBandWriter(StagedFile& file, std::int32_t width,
-                                               std::int32_t height, int bits,
-                                               const std::vector<RgbQuad>& table);
+// cannot take, 7 when the file cannot be written, 1 when the encoder refuses. `iccProfile`,
+// when given, is embedded (tag 34675).
+std::unique_ptr<RowEncoder> MakeTiffBandWriter(
+    StagedFile& file, std::int32_t width, std::int32_t height, int bits,
+    const std::vector<RgbQuad>& table, const std::vector<std::uint8_t>* iccProfile = nullptr);
 
 }  // namespace jx::platform

@@ -442,7 +442,17 @@ PictureInfo TiffReader::ReadInfo() {
   std::int64_t w = d.width, h = d.height;
   if (OrientedRows::SwapsSides(d.orientation)) std::swap(w, h);
   CheckRowSize(w, h, limits_);
-  return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), d.Alpha() ? 32 : 24};
+  // The profile libtiff read with the directory, within what the file holds.
+  ColourTag colour;
+  std::uint32_t iccBytes = 0;
+  const void* icc = nullptr;
+  if (TIFFGetField(d.tiff, TIFFTAG_ICCPROFILE, &iccBytes, &icc) != 0 && icc != nullptr &&
+      iccBytes > 0) {
+    const auto* bytes = static_cast<const std::uint8_t*>(icc);
+    colour.icc = std::make_shared<const std::vector<std::uint8_t>>(bytes, bytes + iccBytes);
+  }
+  return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), d.Alpha() ? 32 : 24,
+          std::move(colour)};
 }
 
 std::unique_ptr<Bitmap> TiffReader::Decode() {

@@ -21,6 +21,7 @@ constexpr std::size_t kProbeSize = 64;
 // An Exif block's orientation sits in its first directory; more is never read.
 constexpr std::uint32_t kMaxExifRead = 64 * 1024;
 constexpr std::uint32_t kVp8xExifFlag = 0x08;
+constexpr std::uint32_t kVp8xIccFlag = 0x20;
 
 std::uint32_t LittleEndian32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
@@ -43,23 +44,40 @@ struct DecodedFrame {
   ~DecodedFrame() { WebPFreeDecBuffer(&config.output); }
 };
 
-// The RIFF chunks after the header, walked by their sizes until the EXIF chunk; only read when
-// the VP8X header announces one.
-int ProbeOrientation(ByteSource& source, std::uint64_t start) {
+// What the chunks of an extended file tell beyond the picture's size.
+struct ExtendedChunks {
+  int orientation = 1;
+  ColourTag colour{};
+};
+
+// The RIFF chunks after the header, walked by their sizes for the EXIF and ICCP chunks the VP8X
+// header's flags announce. An announced profile that the file does not hold whole is damaged.
+ExtendedChunks ProbeChunks(ByteSource& source, std::uint64_t start, std::uint8_t flags) {
+  ExtendedChunks found;
+  bool wantExif = (flags & kVp8xExifFlag) != 0;
+  bool wantProfile = (flags & kVp8xIccFlag) != 0;
   std::uint64_t at = start + kRiffHeaderSize;
   const std::uint64_t end = source.Size();
-  while (at + 8 <= end) {
+  while ((wantExif || wantProfile) && at + 8 <= end) {
     std::uint8_t chunk[8];
-    if (!source.Seek(at) || source.Read(chunk, 8) != 8) return 1;
+    if (!source.Seek(at) || source.Read(chunk, 8) != 8) break;
     const std::uint32_t size = LittleEndian32(chunk + 4);
-    if (std::memcmp(chunk, "EXIF", 4) == 0) {
+    if (wantExif && std::memcmp(chunk, "EXIF", 4) == 0) {
       std::vector<std::uint8_t> exif(std::min(size, kMaxExifRead));
       exif.resize(source.Read(exif.data(), exif.size()));
-      return ExifBlockOrientation(exif.data(), exif.size());
+      found.orientation = ExifBlockOrientation(exif.data(), exif.size());
+      wantExif = false;
+    } else if (wantProfile && std::memcmp(chunk, "ICCP", 4) == 0) {
+      if (size > 0 && size <= end - (at + 8)) {
+        auto icc = std::make_shared<std::vector<std::uint8_t>>(size);
+        if (source.Read(icc->data(), icc->size()) == icc->size()) found.colour.icc = std::move(icc);
+      }
+      wantProfile = false;
     }
     at += 8 + std::uint64_t{size} + (size & 1);
   }
-  return 1;
+  found.colour.damaged = (flags & kVp8xIccFlag) != 0 && found.colour.icc == nullptr;
+  return found;
 }
 
 }  // namespace
@@ -77,14 +95,15 @@ PictureInfo WebpReader::ReadInfo() {
   CheckWebpClaim(static_cast<std::uint64_t>(features.width),
                  static_cast<std::uint64_t>(features.height), features.format == 1,
                  source_.Size() - start);
-  int orientation = 1;
-  if (n >= 30 && std::memcmp(head + 12, "VP8X", 4) == 0 && (head[20] & kVp8xExifFlag) != 0) {
-    orientation = ProbeOrientation(source_, start);
+  ExtendedChunks chunks;
+  if (n >= 30 && std::memcmp(head + 12, "VP8X", 4) == 0) {
+    chunks = ProbeChunks(source_, start, head[20]);
   }
   std::int64_t w = features.width, h = features.height;
-  if (OrientedRows::SwapsSides(orientation)) std::swap(w, h);
+  if (OrientedRows::SwapsSides(chunks.orientation)) std::swap(w, h);
   CheckPictureSize(w, h, limits_);
-  return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), features.has_alpha ? 32 : 24};
+  return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), features.has_alpha ? 32 : 24,
+          std::move(chunks.colour)};
 }
 
 std::unique_ptr<Bitmap> WebpReader::ReadPicture() {

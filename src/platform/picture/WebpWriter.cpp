@@ -1,4 +1,5 @@
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +24,19 @@ int WriteToFile(const std::uint8_t* data, size_t size, const WebPPicture* pictur
   auto* file = static_cast<std::FILE*>(picture->custom_ptr);
   return std::fwrite(data, 1, size, file) == size ? 1 : 0;
 }
+
+struct MemoryWriter {
+  WebPMemoryWriter writer{};
+  MemoryWriter() { WebPMemoryWriterInit(&writer); }
+  ~MemoryWriter() { WebPMemoryWriterClear(&writer); }
+};
+struct MuxDeleter {
+  void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
+};
+struct AssembledData {
+  WebPData data{};
+  ~AssembledData() { WebPDataClear(&data); }
+};
 
 int StatusOf(WebPEncodingError error) {
   switch (error) {
@@ -51,7 +65,7 @@ void RefuseForWebp(const Bitmap& picture, int quality) {
 }  // namespace
 
 void WriteWebp(const Bitmap& picture, std::FILE* file, int quality, bool lossless,
-               const std::uint8_t* alpha) {
+               const std::uint8_t* alpha, const std::vector<std::uint8_t>* iccProfile) {
   RefuseForWebp(picture, quality);
   WebPConfig config;
   if (!WebPConfigInit(&config)) RaiseEncoderFailure(encoder_status::kGenericError);
@@ -83,9 +97,30 @@ void WriteWebp(const Bitmap& picture, std::FILE* file, int quality, bool lossles
       }
     }
   }
-  pic.writer = WriteToFile;
-  pic.custom_ptr = file;
+  if (iccProfile == nullptr || iccProfile->empty()) {
+    pic.writer = WriteToFile;
+    pic.custom_ptr = file;
+    if (!WebPEncode(&config, &pic)) RaiseEncoderFailure(StatusOf(pic.error_code));
+    return;
+  }
+  // The profile goes in a chunk of the extended layout beside the encoded picture.
+  MemoryWriter encoded;
+  pic.writer = WebPMemoryWrite;
+  pic.custom_ptr = &encoded.writer;
   if (!WebPEncode(&config, &pic)) RaiseEncoderFailure(StatusOf(pic.error_code));
+  const WebPData bitstream{encoded.writer.mem, encoded.writer.size};
+  const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxCreate(&bitstream, 0));
+  if (!mux) RaiseEncoderFailure(encoder_status::kOutOfMemory);
+  const WebPData icc{iccProfile->data(), iccProfile->size()};
+  AssembledData assembled;
+  const WebPMuxError muxed = WebPMuxSetChunk(mux.get(), "ICCP", &icc, 0);
+  if (muxed != WEBP_MUX_OK || WebPMuxAssemble(mux.get(), &assembled.data) != WEBP_MUX_OK) {
+    RaiseEncoderFailure(muxed == WEBP_MUX_MEMORY_ERROR ? encoder_status::kOutOfMemory
+                                                       : encoder_status::kGenericError);
+  }
+  if (std::fwrite(assembled.data.bytes, 1, assembled.data.size, file) != assembled.data.size) {
+    RaiseEncoderFailure(encoder_status::kWin32Error);
+  }
 }
 
 namespace {
@@ -93,8 +128,8 @@ namespace {
 class WebpRowEncoder final : public RowEncoder {
  public:
   WebpRowEncoder(std::FILE* file, std::int32_t width, std::int32_t height, bool alpha, int quality,
-                 bool lossless)
-      : file_(file), quality_(quality), lossless_(lossless) {
+                 bool lossless, std::shared_ptr<const std::vector<std::uint8_t>> iccProfile)
+      : file_(file), quality_(quality), lossless_(lossless), iccProfile_(std::move(iccProfile)) {
     picture_ = Bitmap::CreateDib(width, height, 24);
     if (!picture_) Raise(err::kOutOfMemory);
     if (alpha) {
@@ -122,7 +157,8 @@ class WebpRowEncoder final : public RowEncoder {
     if (!picture_ || next_ != picture_->Height()) {
       RaiseEncoderFailure(encoder_status::kInvalidParameter);
     }
-    WriteWebp(*picture_, file_, quality_, lossless_, alpha_.empty() ? nullptr : alpha_.data());
+    WriteWebp(*picture_, file_, quality_, lossless_, alpha_.empty() ? nullptr : alpha_.data(),
+              iccProfile_.get());
     // The picture is in the file: an encoder kept until the file is committed holds no more.
     picture_.reset();
     alpha_ = {};
@@ -132,6 +168,7 @@ class WebpRowEncoder final : public RowEncoder {
   std::FILE* file_;
   int quality_;
   bool lossless_;
+  std::shared_ptr<const std::vector<std::uint8_t>> iccProfile_;
   std::unique_ptr<Bitmap> picture_;
   std::vector<std::uint8_t> alpha_;  // with alpha: one byte a pixel, top row first
   std::int32_t next_ = 0;            // rows held
@@ -139,10 +176,11 @@ class WebpRowEncoder final : public RowEncoder {
 
 }  // namespace
 
-std::unique_ptr<RowEncoder> MakeWebpRowEncoder(std::FILE* file, std::int32_t width,
-                                               std::int32_t height, bool alpha, int quality,
-                                               bool lossless) {
-  return std::make_unique<WebpRowEncoder>(file, width, height, alpha, quality, lossless);
+std::unique_ptr<RowEncoder> MakeWebpRowEncoder(
+    std::FILE* file, std::int32_t width, std::int32_t height, bool alpha, int quality,
+    bool lossless, std::shared_ptr<const std::vector<std::uint8_t>> iccProfile) {
+  return std::make_unique<WebpRowEncoder>(file, width, height, alpha, quality, lossless,
+                                          std::move(iccProfile));
 }
 
 void WriteWebp(const Bitmap& picture, const std::string& path, int quality, bool lossless,

@@ -27,6 +27,12 @@ std::vector<PictureCase> HeifCases();
 std::vector<std::string> HeifCaseNames();
 // The case of that name; without bytes when it cannot be made here.
 PictureCase HeifCase(const std::string& name);
+// A HEIC (AVIF with `av1`) of `image` with an ICC profile ('prof') when one is given, and an
+// 'nclx' colour description of those code points when `primaries` is not 0; empty when this
+// machine cannot encode the format.
+std::vector<std::uint8_t> EncodeHeifColour(const Image& image, bool av1,
+                                           const std::vector<std::uint8_t>& iccProfile,
+                                           int primaries, int transfer);
 // TIFF files made with libtiff.
 std::vector<PictureCase> TiffCases();
 // Every case of every format; and every case but the HEIF ones, which are quick to make.

@@ -20,6 +20,8 @@ struct HeifSpec {
   int quality = 90;
   heif_orientation orientation = heif_orientation_normal;
   int sizeBeforeTheTurn = 0;  // SizeBeforeTheTurn: 1 with the turn listed first, 2 last
+  std::vector<std::uint8_t> iccProfile{};  // a 'prof' colour box when not empty
+  int primaries = 0, transfer = 0;         // an 'nclx' colour box of these code points; 0: none
 };
 
 heif_error WriteToVector(heif_context*, const void* data, size_t size, void* user) {
@@ -86,6 +88,21 @@ Bytes EncodeHeif(const Image& image, const std::function<int(int, int)>& alpha,
   std::unique_ptr<heif_encoding_options, void (*)(heif_encoding_options*)> options(
       heif_encoding_options_alloc(), heif_encoding_options_free);
   options->image_orientation = spec.orientation;
+  if (!spec.iccProfile.empty()) {
+    heif_image_set_raw_color_profile(img.get(), "prof", spec.iccProfile.data(),
+                                     spec.iccProfile.size());
+  }
+  std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> nclx(
+      heif_nclx_color_profile_alloc(), heif_nclx_color_profile_free);
+  if (spec.primaries != 0) {
+    heif_nclx_color_profile_set_color_primaries(nclx.get(), std::uint16_t(spec.primaries));
+    heif_nclx_color_profile_set_transfer_characteristics(nclx.get(), std::uint16_t(spec.transfer));
+    heif_nclx_color_profile_set_matrix_coefficients(nclx.get(), 6);
+    nclx->full_range_flag = 1;
+    heif_image_set_nclx_color_profile(img.get(), nclx.get());
+    options->output_nclx_profile = nclx.get();
+    options->save_two_colr_boxes_when_ICC_and_nclx_available = 1;
+  }
   if (heif_context_encode_image(ctx.get(), img.get(), encoder.get(), options.get(), nullptr).code !=
       heif_error_Ok) {
     return {};
@@ -229,6 +246,17 @@ std::vector<PictureCase> HeifCases() {
     return made;
   }();
   return cases;
+}
+
+std::vector<std::uint8_t> EncodeHeifColour(const Image& image, bool av1,
+                                           const std::vector<std::uint8_t>& iccProfile,
+                                           int primaries, int transfer) {
+  HeifSpec spec;
+  if (av1) spec.format = heif_compression_AV1;
+  spec.iccProfile = iccProfile;
+  spec.primaries = primaries;
+  spec.transfer = transfer;
+  return EncodeHeif(image, {}, spec);
 }
 
 std::vector<std::string> HeifCaseNames() {

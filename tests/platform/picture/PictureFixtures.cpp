@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <png.h>
 
 #include <algorithm>
@@ -181,6 +182,12 @@ std::vector<std::uint8_t> EncodeJpeg(const Image& image, const JpegSpec& spec) {
                                  0,    0};  // no next IFD
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
   }
+  if (!spec.iccProfile.empty()) {
+    jpeg_write_icc_profile(&cinfo, spec.iccProfile.data(), unsigned(spec.iccProfile.size()));
+  }
+  for (const auto& segment : spec.app2) {
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 2, segment.data(), unsigned(segment.size()));
+  }
   std::vector<JSAMPLE> row(std::size_t(image.width) * cinfo.input_components);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
@@ -249,6 +256,11 @@ std::vector<std::uint8_t> EncodePng(const PngSpec& s) {
     trans.blue = png_uint_16(s.transparentRgb[2]);
     png_set_tRNS(png, info, nullptr, 0, &trans);
   }
+  if (!s.iccProfile.empty()) {
+    png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, s.iccProfile.data(),
+                 png_uint_32(s.iccProfile.size()));
+  }
+  if (s.srgbChunk) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   png_write_info(png, info);
   const int channels = s.colourType == 2 ? 3 : s.colourType == 4 ? 2 : s.colourType == 6 ? 4 : 1;
   const std::size_t rowBytes = (std::size_t(s.width) * channels * s.bitDepth + 7) / 8;
@@ -429,6 +441,24 @@ std::vector<std::uint8_t> EncodeHandMadeGif(const HandMadeGif& s) {
   f.insert(f.end(), data.begin(), data.end());
   f.push_back(';');
   return f;
+}
+
+std::vector<std::uint8_t> AdobeRgbProfile() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  cmsUInt32Number size = 0;
+  std::vector<std::uint8_t> bytes;
+  if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+    bytes.resize(size);
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
+  }
+  if (profile != nullptr) cmsCloseProfile(profile);
+  if (bytes.empty()) throw std::runtime_error("Little CMS made no profile");
+  return bytes;
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -59,8 +59,10 @@ struct JpegSpec {
   bool progressive = false;
   bool greyscale = false;
   enum Cmyk { kNone, kAdobeCmyk, kAdobeYcck, kPlainCmyk } cmyk = kNone;
-  bool fullChroma = true;   // 4:4:4 rather than 4:2:0
-  int exifOrientation = 0;  // 0: no Exif segment
+  bool fullChroma = true;                         // 4:4:4 rather than 4:2:0
+  int exifOrientation = 0;                        // 0: no Exif segment
+  std::vector<std::uint8_t> iccProfile{};         // written by libjpeg's own ICC writer
+  std::vector<std::vector<std::uint8_t>> app2{};  // APP2 segments written as they are
 };
 std::vector<std::uint8_t> EncodeJpeg(const Image& image, const JpegSpec& spec);
 
@@ -76,6 +78,8 @@ struct PngSpec {
   int transparentGrey = -1;                       // tRNS for grey pictures
   std::array<int, 3> transparentRgb{-1, -1, -1};  // tRNS for RGB pictures
   std::function<std::uint32_t(int, int, int)> sample;
+  std::vector<std::uint8_t> iccProfile{};  // an iCCP chunk written by libpng
+  bool srgbChunk = false;
 };
 std::vector<std::uint8_t> EncodePng(const PngSpec& spec);
 
@@ -123,10 +127,14 @@ struct TiffSpec {
   bool bigTiff = false;
   std::vector<Rgb> palette{};
   std::function<std::uint32_t(int, int, int)> sample{};
+  std::vector<std::uint8_t> iccProfile{};  // tag 34675 when not empty
 };
 // The file libtiff writes for the pages (the first page's bigTiff decides), through a temporary
 // file.
 std::vector<std::uint8_t> EncodeTiff(const std::vector<TiffSpec>& pages);
+
+// An RGB profile made by Little CMS: Adobe RGB (1998)'s primaries, D65 white, gamma 2.2.
+std::vector<std::uint8_t> AdobeRgbProfile();
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadFile(const std::string& path);

@@ -38,6 +38,9 @@ void WritePage(TIFF* tif, const TiffSpec& s) {
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), info);
   }
   if (s.orientation != 0) TIFFSetField(tif, TIFFTAG_ORIENTATION, std::uint16_t(s.orientation));
+  if (!s.iccProfile.empty()) {
+    TIFFSetField(tif, TIFFTAG_ICCPROFILE, std::uint32_t(s.iccProfile.size()), s.iccProfile.data());
+  }
   std::vector<std::uint16_t> red, green, blue;
   if (s.photometric == PHOTOMETRIC_PALETTE) {
     for (std::size_t i = 0; i < (std::size_t(1) << s.bits); ++i) {
