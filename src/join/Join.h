@@ -16,7 +16,10 @@
 // decoded, cropped and stretched on the way into the band, a few rows at a time
 // (drawing/PictureSource over the platform's row readers). With a background that is not
 // opaque the rows carry each picture's own alpha, decoded once; otherwise transparency is
-// composited over the background as the rows are decoded. A picture whose rows are all drawn
+// composited over the background as the rows are decoded. A picture whose colour profile differs
+// from the output's (plan/ColourPlan) has its rows converted after they are cropped and
+// stretched (colour/profiles/ConvertedRows), and only then laid over the background, whose
+// colour is the output's. A picture whose rows are all drawn
 // is closed at once. BandPipeline hands finished bands to a second thread, where the part's
 // writer (output/PartWriter) matches their colours to the run's depth and gives them to the
 // format's row encoder, which writes them to a file staged beside the target. Only when the
