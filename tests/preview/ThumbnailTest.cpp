@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "PictureFixtures.h"
 #include "TempDir.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/Thumbnail.h"
@@ -112,6 +113,33 @@ TEST(ThumbnailLoader, MakesThumbnailsAwayFromTheCaller) {
   EXPECT_NE(loader.Find("c"), nullptr);
   EXPECT_NE(loader.Find("d"), nullptr);
   EXPECT_EQ(source.Made(), 4);
+}
+
+// A thumbnail shows the colours its profile means, as the screen (sRGB) shows them; the run that
+// keeps numbers as stored shows the numbers, and changing between the two makes it again.
+TEST(ThumbnailLoader, ShowsColoursAsTheirProfileMeansThem) {
+  test::TempDir dir;
+  test::PngSpec spec;
+  spec.width = spec.height = 8;
+  // sRGB's (0, 200, 0) as Adobe RGB numbers.
+  spec.sample = [](int, int, int c) { return c == 0 ? 112u : c == 1 ? 199u : 47u; };
+  spec.iccProfile = test::AdobeRgbProfile();
+  test::WriteFile(dir.file("adobe.png"), test::EncodePng(spec));
+  FileThumbnails files;
+  ThumbnailLoader loader(files, 64, nullptr);
+  auto green = [&] {
+    loader.WaitIdle();
+    const auto t = loader.Find(dir.file("adobe.png"));
+    return t ? std::array<int, 3>{t->TopRow(4)[2], t->TopRow(4)[1], t->TopRow(4)[0]}
+             : std::array<int, 3>{-1, -1, -1};
+  };
+  loader.Want({dir.file("adobe.png")}, false);
+  EXPECT_EQ(green(), (std::array<int, 3>{112, 199, 47}));
+  loader.Want({dir.file("adobe.png")}, true);
+  const auto shown = green();
+  EXPECT_NEAR(shown[0], 0, 2);
+  EXPECT_NEAR(shown[1], 200, 2);
+  EXPECT_NEAR(shown[2], 0, 2);
 }
 
 }  // namespace
