@@ -1,6 +1,8 @@
 // juxtaplex-join --dry-run against the run itself: the files it announces are the files the run
 // then writes, and it writes nothing.
 #include <gtest/gtest.h>
+#include <lcms2.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -187,6 +189,75 @@ TEST_F(DryRunTest, JsonHoldsEveryPictureAndAnyPath) {
   EXPECT_NE(lines[2].find("broken.bmp"), std::string::npos);
 
   EXPECT_EQ(RunTool(dir_, {"--dry-run=yaml", "a.bmp"}).status, 2);
+}
+
+// The plan names each file's colours and each picture's profile; a profile that cannot be used
+// is a plain line, not a failure; a choice the option does not know is refused.
+TEST_F(DryRunTest, JsonNamesTheColoursOfFilesAndPictures) {
+  // A PNG with an iCCP chunk after its header.
+  auto tagged = [&](const std::string& name, const std::vector<std::uint8_t>& profile) {
+    std::ifstream in(dir_.file("plain.png"), std::ios::binary);
+    std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::uint8_t> data{'i', 'c', 'c', 0, 0};
+    uLongf size = compressBound(static_cast<uLong>(profile.size()));
+    data.resize(data.size() + size);
+    compress(data.data() + 5, &size, profile.data(), static_cast<uLong>(profile.size()));
+    data.resize(5 + size);
+    std::vector<std::uint8_t> chunk;
+    for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<std::uint8_t>(data.size() >> s));
+    const char type[] = "iCCP";
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(),
+                            static_cast<uInt>(data.size()));
+    for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> s));
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    std::ofstream(dir_.file(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  };
+  platform::WritePng(*platform::LoadPicture(dir_.file("a.bmp")), dir_.file("plain.png"));
+  const cmsCIExyY white{0.3127, 0.3290, 1};
+  const cmsCIExyYTRIPLE adobe{{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &adobe, curves);
+  cmsFreeToneCurve(curve);
+  cmsUInt32Number bytes = 0;
+  cmsSaveProfileToMem(profile, nullptr, &bytes);
+  std::vector<std::uint8_t> saved(bytes);
+  cmsSaveProfileToMem(profile, saved.data(), &bytes);
+  cmsCloseProfile(profile);
+  tagged("camera.png", saved);
+  tagged("garbage.png", std::vector<std::uint8_t>(300, 0x5A));
+  const std::string check =
+      "import json,sys; p=json.load(open(sys.argv[1])); "
+      "print([(f['colourSpace'] == p['pictures'][1]['profile'], f['profileEmbedded']) for f in "
+      "p['files']]); "
+      "print([(q['profile'] != 'sRGB', q['converted'], 'profileProblem' in q) for q in "
+      "p['pictures']])";
+  struct ColourCase {
+    std::vector<std::string> args;
+    const char* files;
+    const char* pictures;
+  } cases[] = {
+      {{"--dry-run=json", "-O", "a.png", "plain.png", "camera.png", "garbage.png"},
+       "[(True, True)]",
+       "[(False, True, False), (True, False, False), (False, True, True)]"},
+      {{"--dry-run=json", "-O", "a.gif", "plain.png", "camera.png", "garbage.png"},
+       "[(False, False)]",
+       "[(False, False, False), (True, True, False), (False, False, True)]"},
+  };
+  for (const ColourCase& c : cases) {
+    const Result r = RunTool(dir_, c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("garbage.png: colours read as sRGB: "), std::string::npos) << r.err;
+    std::ofstream(dir_.file("plan.json")) << r.out;
+    const auto lines = Lines(test::RunPython(check, dir_.file("plan.json")));
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0], c.files);
+    EXPECT_EQ(lines[1], c.pictures);
+  }
+  EXPECT_EQ(RunTool(dir_, {"--colour-space", "wide", "plain.png"}).status, 2);
 }
 
 }  // namespace
