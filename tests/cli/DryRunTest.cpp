@@ -1,7 +1,6 @@
 // juxtaplex-join --dry-run against the run itself: the files it announces are the files the run
 // then writes, and it writes nothing.
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "ColourProfiles.h"
 #include "Python.h"
 #include "ScrolledPage.h"
 #include "TempDir.h"
@@ -216,18 +216,7 @@ TEST_F(DryRunTest, JsonNamesTheColoursOfFilesAndPictures) {
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   };
   platform::WritePng(*platform::LoadPicture(dir_.file("a.bmp")), dir_.file("plain.png"));
-  const cmsCIExyY white{0.3127, 0.3290, 1};
-  const cmsCIExyYTRIPLE adobe{{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &adobe, curves);
-  cmsFreeToneCurve(curve);
-  cmsUInt32Number bytes = 0;
-  cmsSaveProfileToMem(profile, nullptr, &bytes);
-  std::vector<std::uint8_t> saved(bytes);
-  cmsSaveProfileToMem(profile, saved.data(), &bytes);
-  cmsCloseProfile(profile);
-  tagged("camera.png", saved);
+  tagged("camera.png", test::AdobeRgbProfile());
   tagged("garbage.png", std::vector<std::uint8_t>(300, 0x5A));
   const std::string check =
       "import json,sys; p=json.load(open(sys.argv[1])); "

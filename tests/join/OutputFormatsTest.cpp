@@ -1,7 +1,6 @@
 // The table of output formats against what each format's encoder really writes: the bits a
 // pixel is stored in at every depth, with and without alpha, and the largest side taken.
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ColourProfiles.h"
 #include "JoinFakes.h"
 #include "Python.h"
 #include "TempDir.h"
@@ -123,22 +123,6 @@ TEST(OutputFormats, TheLargestSideIsTakenAndOneMoreRefused) {
   }
 }
 
-// An RGB profile made by Little CMS: Adobe RGB (1998)'s primaries, D65 white, gamma 2.2.
-std::vector<std::uint8_t> AdobeRgbProfile() {
-  const cmsCIExyY white{0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(gamma);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<std::uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
-
 std::vector<char> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -181,7 +165,7 @@ for path in sys.argv[1].split('|'):
 // split over several.
 TEST(OutputFormats, FormatsWithAPlaceForAProfileEmbedItAndTheOthersWriteAsWithout) {
   test::TempDir dir;
-  const auto real = std::make_shared<const std::vector<std::uint8_t>>(AdobeRgbProfile());
+  const auto real = std::make_shared<const std::vector<std::uint8_t>>(test::AdobeRgbProfile());
   auto bulky = std::make_shared<std::vector<std::uint8_t>>(200000);
   for (std::size_t i = 0; i < bulky->size(); ++i) (*bulky)[i] = std::uint8_t(i * 7 + i / 251);
   std::string paths;

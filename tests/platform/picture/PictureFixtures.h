@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ColourProfiles.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx::test {
@@ -132,9 +133,6 @@ struct TiffSpec {
 // The file libtiff writes for the pages (the first page's bigTiff decides), through a temporary
 // file.
 std::vector<std::uint8_t> EncodeTiff(const std::vector<TiffSpec>& pages);
-
-// An RGB profile made by Little CMS: Adobe RGB (1998)'s primaries, D65 white, gamma 2.2.
-std::vector<std::uint8_t> AdobeRgbProfile();
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadFile(const std::string& path);
