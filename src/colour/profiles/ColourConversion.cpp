@@ -10,6 +10,9 @@ ColourConversion::ColourConversion(std::shared_ptr<const IccProfile> from,
                                    std::shared_ptr<const IccProfile> to)
     : from_(std::move(from)), to_(std::move(to)) {
   intent_ = from_->HasPerceptualTables() ? INTENT_PERCEPTUAL : INTENT_RELATIVE_COLORIMETRIC;
+  // Matrices and curves have no tables, and their black is zero light: relative colorimetric
+  // with black-point compensation is the matrix between their primaries alone.
+  if (intent_ == INTENT_RELATIVE_COLORIMETRIC) matrixShaper_ = MatrixShaper::Make(*from_, *to_);
 }
 
 ColourConversion::~ColourConversion() {
@@ -70,6 +73,10 @@ void ColourConversion::ConvertRow(std::uint8_t* row, std::int32_t width, int pix
     for (std::size_t x = 0; x < n; x += static_cast<std::size_t>(pixelBytes)) {
       for (std::size_t k = 0; k < 3; ++k) row[x + k] = greyLevels_[row[x + k]][k];
     }
+    return;
+  }
+  if (matrixShaper_) {
+    matrixShaper_->ConvertRow(row, width, pixelBytes);
     return;
   }
   cmsDoTransform(Transform(pixelBytes), row, row, static_cast<cmsUInt32Number>(width));

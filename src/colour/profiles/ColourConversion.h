@@ -6,6 +6,7 @@
 #include <string>
 
 #include "colour/profiles/IccProfile.h"
+#include "colour/profiles/MatrixShaper.h"
 
 namespace jx::colour {
 
@@ -41,6 +42,8 @@ class ColourConversion {
   // The transforms by the pixels they take (3, 4; CMYK and grey use the first), made on first use.
   mutable std::array<void*, 2> transforms_{};
   mutable std::array<std::once_flag, 2> made_;
+  // Between matrix-and-curves profiles, the conversion worked out without Little CMS.
+  std::unique_ptr<MatrixShaper> matrixShaper_;
   // A grey profile: each level's blue-green-red.
   std::array<std::array<std::uint8_t, 3>, 256> greyLevels_{};
 };

@@ -9,6 +9,7 @@
 
 #include "colour/profiles/ColourConversion.h"
 #include "colour/profiles/IccProfile.h"
+#include "colour/profiles/MatrixShaper.h"
 
 namespace jx::colour {
 namespace {
@@ -119,6 +120,66 @@ TEST(IccProfile, CodePointsMakeTheSameProfileEveryTime) {
   problem.clear();
   EXPECT_EQ(IccProfile::FromCodePoints(9, 16, problem), nullptr);
   EXPECT_FALSE(problem.empty());
+}
+
+// The integer conversion between matrix-and-curves profiles gives Little CMS's numbers to within
+// a level, over a grid of every channel's range, in both pixel layouts.
+TEST(MatrixShaper, GivesLittleCmsNumbers) {
+  std::string problem;
+  auto open = [&](std::shared_ptr<const Bytes> bytes) {
+    auto p = IccProfile::Open(bytes, problem);
+    EXPECT_NE(p, nullptr) << problem;
+    return p;
+  };
+  const auto srgb = IccProfile::Srgb();
+  const auto p3 = IccProfile::FromCodePoints(12, 13, problem);
+  const auto wide = open(Gamma22(0.64));
+  const auto tabulated = open(TabulatedSrgb());
+  cmsToneCurve* g18 = cmsBuildGamma(nullptr, 1.8);
+  cmsToneCurve* curves[3] = {g18, g18, g18};
+  const cmsCIExyY d50{0.3457, 0.3585, 1};
+  const cmsCIExyYTRIPLE romm{{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+  const auto rommRgb = open(Saved(cmsCreateRGBProfile(&d50, &romm, curves)));
+  cmsFreeToneCurve(g18);
+  const std::pair<std::shared_ptr<const IccProfile>, std::shared_ptr<const IccProfile>> pairs[] = {
+      {p3, srgb}, {srgb, wide}, {rommRgb, srgb}, {srgb, rommRgb}, {tabulated, p3}};
+  std::vector<std::uint8_t> grid;
+  for (int b = 0; b < 256; b += 15) {
+    for (int g = 0; g < 256; g += 15) {
+      for (int r = 0; r < 256; r += 5) {
+        grid.insert(grid.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(r)});
+      }
+    }
+  }
+  const auto width = static_cast<std::int32_t>(grid.size() / 3);
+  for (const auto& [from, to] : pairs) {
+    SCOPED_TRACE(from->Name() + " into " + to->Name());
+    const auto fast = MatrixShaper::Make(*from, *to);
+    ASSERT_NE(fast, nullptr);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(from->Handle(), TYPE_BGR_8, to->Handle(), TYPE_BGR_8,
+                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
+    ASSERT_NE(t, nullptr);
+    std::vector<std::uint8_t> want(grid.size()), got = grid;
+    cmsDoTransform(t, grid.data(), want.data(), static_cast<cmsUInt32Number>(width));
+    cmsDeleteTransform(t);
+    fast->ConvertRow(got.data(), width, 3);
+    int worst = 0;
+    for (std::size_t k = 0; k < got.size(); ++k)
+      worst = std::max(worst, std::abs(got[k] - want[k]));
+    EXPECT_LE(worst, 1);
+    // With alpha, the same colours and the alpha untouched.
+    std::vector<std::uint8_t> bgra;
+    for (std::size_t k = 0; k < grid.size(); k += 3) {
+      bgra.insert(bgra.end(), {grid[k], grid[k + 1], grid[k + 2], static_cast<std::uint8_t>(k)});
+    }
+    fast->ConvertRow(bgra.data(), width, 4);
+    for (std::size_t p = 0; p < static_cast<std::size_t>(width); ++p) {
+      ASSERT_EQ(bgra[4 * p + 3], static_cast<std::uint8_t>(3 * p));
+      for (std::size_t c = 0; c < 3; ++c) ASSERT_EQ(bgra[4 * p + c], got[3 * p + c]);
+    }
+  }
 }
 
 }  // namespace
