@@ -19,7 +19,7 @@ void ConvertIntoSrgb(platform::Bitmap& picture, const std::string& path) {
   } catch (...) {
     return;
   }
-  const ColourPlan plan = PlanColours({&info.colour}, ColourSpaceChoice::kSrgb, false);
+  const ColourPlan plan = PlanColours({&info.colour}, ColourSpaceChoice::kSrgb, 0);
   const auto& conversion = plan.items.front().rows;
   const int bytes = picture.BitCount() / 8;
   if (!conversion || (bytes != 3 && bytes != 4)) return;

@@ -19,6 +19,7 @@
 #include "PictureFixtures.h"
 #include "TempDir.h"
 #include "join/Join.h"
+#include "join/plan/ColourPlan.h"
 #include "platform/picture/Picture.h"
 
 namespace jx {
@@ -388,7 +389,9 @@ struct ColourCase {
   bool embedded;
 };
 
-void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ColourCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ColourSpaceTest : public ::testing::TestWithParam<ColourCase> {};
 
@@ -567,6 +570,21 @@ TEST(ColourSpace, CmykJpegGoesThroughItsProfile) {
     const auto want = Convert(CmykProfile(), Srgb(), JpegInks(jpeg), true);
     EXPECT_EQ(Differences(Pixels(*joined, 0, image.width), want, 2), "");
   }
+}
+
+// A shared profile too large for the output's place for one (a JPEG holds 255 pieces) is not
+// kept: the run goes into sRGB rather than write a file its encoder refuses.
+TEST(ColourSpace, ASharedProfileTooLargeToEmbedGivesSrgb) {
+  platform::ColourTag tag;
+  tag.icc = std::make_shared<const Bytes>(AdobeRgb());
+  const std::size_t size = AdobeRgb().size();
+  const ColourPlan fits = PlanColours({&tag, &tag}, ColourSpaceChoice::kAuto, size);
+  EXPECT_TRUE(fits.embedded);
+  EXPECT_FALSE(fits.items[0].rows);
+  const ColourPlan tooLarge = PlanColours({&tag, &tag}, ColourSpaceChoice::kAuto, size - 1);
+  EXPECT_FALSE(tooLarge.embedded);
+  EXPECT_EQ(tooLarge.outputName, "sRGB");
+  EXPECT_TRUE(tooLarge.items[0].rows);
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST(OutputFormats, FormatsWithAPlaceForAProfileEmbedItAndTheOthersWriteAsWithou
       const std::string path = WriteBlocks(facts, dir.file(label), profile);
       const platform::PictureInfo info = platform::ProbePicture(path);
       EXPECT_FALSE(info.colour.damaged);
-      if (!facts.embedsProfile) {
+      if (!facts.EmbedsProfile()) {
         EXPECT_EQ(info.colour.icc, nullptr);
         EXPECT_EQ(FileBytes(path), FileBytes(plain));
         continue;

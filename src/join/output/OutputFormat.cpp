@@ -52,27 +52,30 @@ std::unique_ptr<RowEncoder> MakeTiff(const EncoderSetup& s) {
 }  // namespace
 
 const std::vector<OutputFormatFacts>& OutputFormats() {
+  // Far past any real profile, and inside the 32-bit sizes of a PNG chunk, a RIFF chunk and a
+  // TIFF tag.
+  constexpr std::size_t kLargeProfile = std::size_t{1} << 30;
   // clang-format off
   static const std::vector<OutputFormatFacts> formats{
       // kind, name, extensions, largest width and height, alpha, holding, palette rows,
       // stored bits at 1/4/8/24 opaque and with alpha, profile, written when saved, encoder
       {OutputKind::kBitmap, "BMP", {"bmp"}, 0, 0, AlphaStore::kNone, Holding::kStreams,
-       PaletteRows::kIndices, {1, 4, 8, 24}, {0, 0, 0, 0}, false, true, MakeBmp},
+       PaletteRows::kIndices, {1, 4, 8, 24}, {0, 0, 0, 0}, 0, true, MakeBmp},
       {OutputKind::kJpeg, "JPEG", {"jpg", "jpeg", "jpe", "jfif"}, platform::kJpegMaxSide,
        platform::kJpegMaxSide, AlphaStore::kNone, Holding::kStreams, PaletteRows::kMatchedColours,
-       {24, 24, 24, 24}, {0, 0, 0, 0}, true, false, MakeJpeg},
+       {24, 24, 24, 24}, {0, 0, 0, 0}, platform::kJpegMaxProfileBytes, false, MakeJpeg},
       {OutputKind::kPng, "PNG", {"png"}, 0, 0, AlphaStore::kFullColour, Holding::kStreams,
-       PaletteRows::kIndices, {1, 4, 8, 24}, {32, 32, 32, 32}, true, false, MakePng},
+       PaletteRows::kIndices, {1, 4, 8, 24}, {32, 32, 32, 32}, kLargeProfile, false, MakePng},
       // A transparent entry doubles a table of 2 or 16 colours; at 24 bits an optimal palette.
       {OutputKind::kGif, "GIF", {"gif"}, platform::kGifMaxSide, platform::kGifMaxSide,
        AlphaStore::kTransparentEntry, Holding::kWholeAt24Bits, PaletteRows::kIndices,
-       {1, 4, 8, 8}, {2, 5, 8, 8}, false, false, MakeGif},
+       {1, 4, 8, 8}, {2, 5, 8, 8}, 0, false, MakeGif},
       {OutputKind::kWebp, "WebP", {"webp"}, platform::kWebpMaxSide, platform::kWebpMaxSide,
        AlphaStore::kBesideColours, Holding::kWhole, PaletteRows::kMatchedColours,
-       {24, 24, 24, 24}, {32, 32, 32, 32}, true, false, MakeWebp},
+       {24, 24, 24, 24}, {32, 32, 32, 32}, kLargeProfile, false, MakeWebp},
       {OutputKind::kTiff, "TIFF", {"tif", "tiff"}, 0, 0, AlphaStore::kFullColour,
-       Holding::kStreams, PaletteRows::kIndices, {1, 4, 8, 24}, {32, 32, 32, 32}, true, false,
-       MakeTiff},
+       Holding::kStreams, PaletteRows::kIndices, {1, 4, 8, 24}, {32, 32, 32, 32}, kLargeProfile,
+       false, MakeTiff},
   };
   // clang-format on
   return formats;

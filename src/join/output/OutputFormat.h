@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,7 +78,9 @@ struct OutputFormatFacts {
   // The bits a pixel is stored in at run depths 1, 4, 8 and 24, opaque and keeping alpha.
   std::array<int, 4> storedBits;
   std::array<int, 4> storedBitsWithAlpha;  // 0 where the format holds no alpha
-  bool embedsProfile;                      // the file has a place for an ICC colour profile
+  // The largest ICC colour profile the file has a place for, in bytes; 0: it has none.
+  std::size_t largestProfile;
+  bool EmbedsProfile() const { return largestProfile > 0; }
   // A failure writing the file is one of saving the picture rather than of encoding it.
   bool writtenWhenSaved;
   EncoderMaker makeEncoder;

@@ -93,7 +93,7 @@ class Conversions {
 }  // namespace
 
 ColourPlan PlanColours(const std::vector<const platform::ColourTag*>& tags,
-                       ColourSpaceChoice choice, bool canEmbed) {
+                       ColourSpaceChoice choice, std::size_t largestProfile) {
   ColourPlan plan;
   plan.choice = choice;
   plan.items.resize(tags.size());
@@ -123,7 +123,8 @@ ColourPlan PlanColours(const std::vector<const platform::ColourTag*>& tags,
     }
   }
 
-  const bool keepShared = choice == ColourSpaceChoice::kAuto && shared && oneShared && canEmbed;
+  const bool keepShared = choice == ColourSpaceChoice::kAuto && shared && oneShared &&
+                          shared->Bytes()->size() <= largestProfile;
   plan.output = keepShared ? shared : IccProfile::Srgb();
   plan.embedded = keepShared;
   plan.outputName = keepShared ? shared->Name() : "sRGB";

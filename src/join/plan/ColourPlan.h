@@ -37,11 +37,12 @@ struct ColourPlan {
 };
 
 // The colours of a run from its pictures' tags (`tags[i]` null for a picture whose header
-// could not be read), for an output that can embed a profile or not.
+// could not be read), for an output that can embed a profile of up to `largestProfile` bytes
+// (0: none).
 // Auto: when every picture tagged with a profile other than sRGB carries the same RGB profile
 // and the output can embed it, the output is in that profile and those pictures pass as they
 // are; otherwise the output is sRGB. Every other picture is converted into the output's colours.
 ColourPlan PlanColours(const std::vector<const platform::ColourTag*>& tags,
-                       ColourSpaceChoice choice, bool canEmbed);
+                       ColourSpaceChoice choice, std::size_t largestProfile);
 
 }  // namespace jx

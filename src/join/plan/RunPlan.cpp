@@ -144,7 +144,7 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
   for (const ProbedItem& probe : run.probes) {
     tags.push_back(probe.info ? &probe.info->colour : nullptr);
   }
-  run.colour = PlanColours(tags, settings.choices.colourSpace, FactsOf(kind).embedsProfile);
+  run.colour = PlanColours(tags, settings.choices.colourSpace, FactsOf(kind).largestProfile);
   if (run.colour.embedded) format.iccProfile = run.colour.output->Bytes();
 
   const std::size_t parts = run.plan.canvases.size();
