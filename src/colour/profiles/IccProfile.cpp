@@ -37,6 +37,10 @@ struct MluFreer {
   }
 };
 
+// Transforms made only to check a profile or sample it a few hundred times are not worth
+// Little CMS's precalculation, which takes longer than the whole check.
+constexpr cmsUInt32Number kCheckOnly = cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
+
 // The header bytes that differ between copies of one profile: its date and its identity.
 constexpr std::size_t kDateAt = 24, kDateBytes = 12, kIdAt = 84, kIdBytes = 16;
 constexpr std::size_t kHeaderBytes = 128;
@@ -54,7 +58,7 @@ std::string KeyOf(const std::vector<std::uint8_t>& bytes) {
 bool ColoursAreSrgb(cmsHPROFILE profile) {
   ProfileHandle srgb(cmsCreate_sRGBProfile());
   TransformHandle t(cmsCreateTransform(profile, TYPE_RGB_16, srgb.get(), TYPE_RGB_16,
-                                       INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+                                       INTENT_RELATIVE_COLORIMETRIC, kCheckOnly));
   if (!t) return false;
   std::vector<std::uint16_t> in;
   constexpr int kSteps = 8;
@@ -223,7 +227,7 @@ std::shared_ptr<const IccProfile> IccProfile::Open(
                                                        : TYPE_GRAY_8;
   ProfileHandle srgb(cmsCreate_sRGBProfile());
   TransformHandle trial(cmsCreateTransform(handle.get(), in, srgb.get(), TYPE_RGB_8,
-                                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+                                           INTENT_RELATIVE_COLORIMETRIC, kCheckOnly));
   if (!trial) {
     problem = "the profile's tables are damaged";
     return nullptr;
