@@ -88,7 +88,8 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
     summary.fileLines.push_back(
         FileNameOf(file.name) + ": " + SizeText(file.width, file.height) + " pixels, " +
         std::to_string(file.bitsPerPixel) + " bits, " + FormatName(run.format.kind) + ", " +
-        Count(static_cast<std::size_t>(file.pictures), "picture", "pictures"));
+        Count(static_cast<std::size_t>(file.pictures), "picture", "pictures") +
+        (run.colour.embedded ? ", in " + run.colour.outputName : std::string()));
   }
   summary.title = "Preview: " + (sizes.empty() ? std::string("nothing to join") : sizes);
   std::size_t placed = 0;
@@ -134,6 +135,14 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
                                  FileNameOf(second.path) + ": " +
                                  StitchOutcomeText(first.stitchNext, input.vertical) + ".");
     });
+  }
+
+  for (std::size_t i = 0; i < run.colour.items.size() && i < run.probes.size(); ++i) {
+    const std::string& problem = run.colour.items[i].problem;
+    if (!problem.empty()) {
+      summary.warnings.push_back("Colours read as sRGB: " + FileNameOf(run.probes[i].path) + ": " +
+                                 problem + ".");
+    }
   }
 
   const OutputFormatFacts& facts = FactsOf(run.format.kind);  // 0: no limit

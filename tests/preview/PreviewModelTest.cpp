@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "ColourProfiles.h"
 #include "ScrolledPage.h"
 #include "TempDir.h"
 #include "platform/picture/Encoders.h"
@@ -154,6 +155,24 @@ TEST(ProbeCache, ReadsEachVersionOfAFileOnce) {
   EXPECT_NO_THROW(cache.Probe(dir.file("missing")));
   EXPECT_NO_THROW(cache.Probe(dir.file("missing")));
   EXPECT_EQ(cache.Reads(), 4);
+}
+
+// The preview says which colours a file is in when it keeps the pictures' profile, and which
+// pictures' profiles cannot be used.
+TEST(PreviewModel, NamesTheColoursOfTheOutputAndUnusableProfiles) {
+  platform::PictureInfo tagged{40, 30, 24};
+  tagged.colour.icc = std::make_shared<const std::vector<std::uint8_t>>(test::AdobeRgbProfile());
+  platform::PictureInfo garbage{40, 30, 24};
+  garbage.colour.icc = std::make_shared<const std::vector<std::uint8_t>>(300, 0x5A);
+  const auto probe = FakeProbe({{"a.png", tagged}, {"b.png", tagged}, {"c.png", garbage}});
+  const PreviewSummary kept = MakePreview(Input({"a.png", "b.png"}, "joined.png"), probe);
+  ASSERT_EQ(kept.fileLines.size(), 1u);
+  EXPECT_NE(kept.fileLines[0].find("2 pictures, in "), std::string::npos) << kept.fileLines[0];
+  EXPECT_TRUE(kept.warnings.empty());
+  // A profile that cannot be used counts as sRGB: the other picture's is still kept.
+  const PreviewSummary mixed = MakePreview(Input({"a.png", "c.png"}, "joined.png"), probe);
+  ASSERT_EQ(mixed.warnings.size(), 1u);
+  EXPECT_EQ(mixed.warnings[0].rfind("Colours read as sRGB: c.png: ", 0), 0u) << mixed.warnings[0];
 }
 
 }  // namespace
