@@ -29,7 +29,9 @@ std::shared_ptr<const ColourConversion> ColourConversion::Make(
     return nullptr;
   }
   std::shared_ptr<ColourConversion> c(new ColourConversion(std::move(from), std::move(to)));
-  if (c->Transform(3) == nullptr) {
+  // The integer conversion needs no transform of Little CMS's, whose precalculation costs more
+  // than a small picture's whole conversion.
+  if (!c->matrixShaper_ && c->Transform(3) == nullptr) {
     problem = "its profile cannot be converted into the output's";
     return nullptr;
   }

@@ -24,12 +24,11 @@ class TagReader {
     TagMeaning m;
     if (tag.srgbChunk) return m;
     if (tag.icc) {
-      const auto key = std::string(tag.icc->begin(), tag.icc->end());
-      auto found = opened_.find(key);
+      auto found = opened_.find(*tag.icc);
       if (found == opened_.end()) {
         TagMeaning opened;
         opened.profile = IccProfile::Open(tag.icc, opened.problem);
-        found = opened_.emplace(key, std::move(opened)).first;
+        found = opened_.emplace(*tag.icc, std::move(opened)).first;
       }
       m = found->second;
       if (!m.profile) return m;
@@ -62,7 +61,7 @@ class TagReader {
   }
 
  private:
-  std::map<std::string, TagMeaning> opened_;
+  std::map<std::vector<std::uint8_t>, TagMeaning> opened_;
   std::map<std::pair<std::uint16_t, std::uint16_t>, TagMeaning> described_;
 };
 
