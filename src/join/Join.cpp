@@ -217,6 +217,9 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
     }
   };
 
+  // Pictures to convert: their pixels are converted in the bands, by whichever thread is free.
+  const bool converting = std::any_of(run.colour.items.begin(), run.colour.items.end(),
+                                      [](const PictureColour& c) { return c.rows != nullptr; });
   for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
     const PlannedCanvas& canvas = plan.canvases[p];
     const std::string& target = run.files[p].name;
@@ -231,7 +234,8 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
     }
     const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
     {
-      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3);
+      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3,
+                            converting);
       const bool drawn =
           DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source, background, pipeline,
                    bandRows, drawing, format.alpha, &run.colour);

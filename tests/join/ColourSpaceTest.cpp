@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 #include <zlib.h>
@@ -18,7 +19,9 @@
 
 #include "PictureFixtures.h"
 #include "TempDir.h"
+#include "colour/profiles/ColourConversion.h"
 #include "join/Join.h"
+#include "join/drawing/PartDrawing.h"
 #include "join/plan/ColourPlan.h"
 #include "platform/picture/Picture.h"
 
@@ -180,6 +183,8 @@ Bytes Chunk(const char* type, const Bytes& data) {
   return out;
 }
 
+Bytes WithPngProfile(Bytes png, const Bytes* profile);
+
 Bytes TaggedPng(const test::Image& image, const Bytes* profile) {
   test::PngSpec spec;
   spec.width = image.width;
@@ -188,7 +193,10 @@ Bytes TaggedPng(const test::Image& image, const Bytes* profile) {
     const Rgb& p = image.at(x, y);
     return std::uint32_t{c == 0 ? p.r : c == 1 ? p.g : p.b};
   };
-  Bytes png = test::EncodePng(spec);
+  return WithPngProfile(test::EncodePng(spec), profile);
+}
+
+Bytes WithPngProfile(Bytes png, const Bytes* profile) {
   if (profile == nullptr) return png;
   Bytes data{'p', 'r', 'o', 'f', 'i', 'l', 'e', 0, 0};
   uLongf packed = compressBound(static_cast<uLong>(profile->size()));
@@ -585,6 +593,116 @@ TEST(ColourSpace, ASharedProfileTooLargeToEmbedGivesSrgb) {
   EXPECT_FALSE(tooLarge.embedded);
   EXPECT_EQ(tooLarge.outputName, "sRGB");
   EXPECT_TRUE(tooLarge.items[0].rows);
+}
+
+// Pictures many bands tall, side by side, each converted in the bands where it is drawn: wide
+// enough for every vector path and its leftover pixels, one with alpha (laid over the
+// background after its conversion, or kept in a transparent run), one untagged, and one cut
+// short, whose rows before the damage are converted and whose place below is the background.
+// Each picture's pixels are its numbers converted by the same conversion, exactly.
+TEST(ColourSpace, BandsConvertEachPictureWhereItIsDrawn) {
+  struct SmallBands {
+    SmallBands() { SetBandBytes(3000), SetBandPoison(true); }
+    ~SmallBands() { SetBandBytes(0), SetBandPoison(false); }
+  } small;
+  struct Picture {
+    const Bytes* profile;
+    int width, height;
+    bool alpha, cut;
+    std::vector<std::uint8_t> rgba;  // as stored, top-down
+  };
+  std::vector<Picture> pictures{{&AdobeRgb(), 70, 300, false, false, {}},
+                                {&DisplayP3(), 37, 180, true, false, {}},
+                                {nullptr, 20, 250, false, false, {}},
+                                {&AdobeRgb(), 45, 260, false, true, {}}};
+  test::TempDir dir;
+  std::vector<std::string> paths;
+  unsigned noise = 99;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    Picture& p = pictures[i];
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        noise = noise * 1103515245u + 12345u;
+        p.rgba.insert(p.rgba.end(), {static_cast<std::uint8_t>(x * 255 / p.width),
+                                     static_cast<std::uint8_t>(y * 255 / p.height),
+                                     static_cast<std::uint8_t>(noise >> 24),
+                                     static_cast<std::uint8_t>(p.alpha ? (noise >> 16) : 255)});
+      }
+    }
+    test::PngSpec spec;
+    spec.width = p.width;
+    spec.height = p.height;
+    spec.colourType = p.alpha ? 6 : 2;
+    spec.sample = [&p](int x, int y, int c) {
+      return std::uint32_t{p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4 + c]};
+    };
+    Bytes png = WithPngProfile(test::EncodePng(spec), p.profile);
+    if (p.cut) png.resize(png.size() * 6 / 10);
+    paths.push_back(dir.file("in" + std::to_string(i) + ".png"));
+    test::WriteFile(paths.back(), png);
+  }
+  // Each picture's numbers converted into sRGB, the alpha left.
+  for (Picture& p : pictures) {
+    if (p.profile == nullptr) continue;
+    std::string problem;
+    const auto conversion = colour::ColourConversion::Make(
+        colour::IccProfile::Open(std::make_shared<const Bytes>(*p.profile), problem),
+        colour::IccProfile::Srgb(), problem);
+    ASSERT_NE(conversion, nullptr) << problem;
+    for (int y = 0; y < p.height; ++y) {
+      std::uint8_t* row = p.rgba.data() + static_cast<std::size_t>(y) * p.width * 4;
+      for (int x = 0; x < p.width; ++x) std::swap(row[4 * x], row[4 * x + 2]);  // into BGRA
+      conversion->ConvertRow(row, p.width, 4);
+      for (int x = 0; x < p.width; ++x) std::swap(row[4 * x], row[4 * x + 2]);
+    }
+  }
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "transparent" : "opaque");
+    const std::string output = dir.file(transparent ? "clear.png" : "opaque.png");
+    JoinRequest request = Request(paths, output);
+    if (transparent) request.choices.background = {0, 0, 0, 0};
+    Notes notes;
+    const JoinResult result = Join(request, notes, [] { return false; });
+    EXPECT_EQ(result.failures, 1);  // the picture cut short
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, output.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> joined(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, joined.data(), 0, nullptr));
+    const auto width = static_cast<int>(image.width);
+    const auto at = [&](int x, int y) {
+      return &joined[(static_cast<std::size_t>(y) * width + x) * 4];
+    };
+    const std::uint8_t* background = at(70 + 37, 299);  // below the untagged picture
+    int left = 0;
+    for (const Picture& p : pictures) {
+      int rowsDrawn = p.height;
+      for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+          const std::uint8_t* want = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+          std::array<std::uint8_t, 4> expected{want[0], want[1], want[2], want[3]};
+          if (!transparent) {
+            for (int c = 0; c < 3; ++c) expected[c] = test::Over240(want[c], want[3]);
+            expected[3] = 255;
+          }
+          const std::uint8_t* got = at(left + x, y);
+          const bool same = std::equal(expected.begin(), expected.end(), got);
+          if (p.cut && !same && rowsDrawn == p.height) rowsDrawn = y;
+          if (y >= rowsDrawn) {
+            ASSERT_TRUE(std::equal(background, background + 4, got)) << left + x << "," << y;
+          } else {
+            ASSERT_TRUE(same) << "pixel " << left + x << "," << y << ": " << int(got[0]) << ","
+                              << int(got[1]) << "," << int(got[2]) << "," << int(got[3]);
+          }
+        }
+      }
+      if (p.cut) {
+        EXPECT_TRUE(rowsDrawn > 20 && rowsDrawn < p.height) << rowsDrawn;
+      }
+      left += p.width;
+    }
+  }
 }
 
 }  // namespace

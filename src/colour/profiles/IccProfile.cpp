@@ -54,12 +54,31 @@ std::string KeyOf(const std::vector<std::uint8_t>& bytes) {
   return key;
 }
 
-// Compares the profile's colours with sRGB's over a grid of colours and a grey ramp.
-bool ColoursAreSrgb(cmsHPROFILE profile) {
-  ProfileHandle srgb(cmsCreate_sRGBProfile());
-  TransformHandle t(cmsCreateTransform(profile, TYPE_RGB_16, srgb.get(), TYPE_RGB_16,
-                                       INTENT_RELATIVE_COLORIMETRIC, kCheckOnly));
-  if (!t) return false;
+// The primaries of a matrix-and-curves profile, in the connection space; false for a profile
+// without them.
+bool ColorantsOf(cmsHPROFILE profile, std::array<double, 9>& xyz) {
+  const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                   cmsSigBlueColorantTag};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto* c = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[k]));
+    if (c == nullptr) return false;
+    xyz[3 * k] = c->X, xyz[3 * k + 1] = c->Y, xyz[3 * k + 2] = c->Z;
+  }
+  return true;
+}
+
+// Compares the profile's colours with sRGB's over a grid of colours and a grey ramp, through
+// `toSrgb`, a 16-bit transform into sRGB.
+bool ColoursAreSrgb(cmsHPROFILE profile, cmsHTRANSFORM toSrgb) {
+  // Primaries far from sRGB's show at once, without sampling: a hundredth is several levels of
+  // a saturated colour.
+  std::array<double, 9> mine{}, srgb{};
+  if (cmsIsMatrixShaper(profile) && ColorantsOf(profile, mine) &&
+      ColorantsOf(IccProfile::Srgb()->Handle(), srgb)) {
+    for (std::size_t k = 0; k < mine.size(); ++k) {
+      if (std::abs(mine[k] - srgb[k]) > 0.01) return false;
+    }
+  }
   std::vector<std::uint16_t> in;
   constexpr int kSteps = 8;
   for (int r = 0; r < kSteps; ++r) {
@@ -74,7 +93,7 @@ bool ColoursAreSrgb(cmsHPROFILE profile) {
     for (int k = 0; k < 3; ++k) in.push_back(static_cast<std::uint16_t>(v * 257));
   }
   std::vector<std::uint16_t> out(in.size());
-  cmsDoTransform(t.get(), in.data(), out.data(), static_cast<cmsUInt32Number>(in.size() / 3));
+  cmsDoTransform(toSrgb, in.data(), out.data(), static_cast<cmsUInt32Number>(in.size() / 3));
   // One 8-bit level: what converting would change at most anyway is a rounding.
   constexpr int kTolerance = 257;
   for (std::size_t k = 0; k < in.size(); ++k) {
@@ -168,8 +187,9 @@ std::shared_ptr<std::vector<std::uint8_t>> SavedBytes(cmsHPROFILE profile) {
 
 }  // namespace
 
-IccProfile::IccProfile(void* handle, std::shared_ptr<const std::vector<std::uint8_t>> bytes)
-    : handle_(handle), bytes_(std::move(bytes)) {
+IccProfile::IccProfile(void* handle, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                       bool meansSrgb)
+    : handle_(handle), bytes_(std::move(bytes)), meansSrgb_(meansSrgb) {
   switch (cmsGetColorSpace(handle_)) {
     case cmsSigCmykData:
       model_ = Model::kCmyk;
@@ -180,7 +200,6 @@ IccProfile::IccProfile(void* handle, std::shared_ptr<const std::vector<std::uint
     default:
       model_ = Model::kRgb;
   }
-  meansSrgb_ = model_ == Model::kRgb && ColoursAreSrgb(handle_);
   name_ = DescriptionOf(handle_);
   if (bytes_) key_ = KeyOf(*bytes_);
 }
@@ -194,7 +213,8 @@ std::shared_ptr<const IccProfile> IccProfile::Srgb() {
     ProfileHandle handle(cmsCreate_sRGBProfile());
     if (!handle) std::abort();
     auto bytes = SavedBytes(handle.get());
-    return std::shared_ptr<const IccProfile>(new IccProfile(handle.release(), std::move(bytes)));
+    return std::shared_ptr<const IccProfile>(
+        new IccProfile(handle.release(), std::move(bytes), true));
   }();
   return srgb;
 }
@@ -221,18 +241,20 @@ std::shared_ptr<const IccProfile> IccProfile::Open(
     problem = "the profile does not describe a picture's colours";
     return nullptr;
   }
-  // A profile whose tables cannot make a conversion is as good as damaged.
-  const cmsUInt32Number in = space == cmsSigRgbData    ? TYPE_RGB_8
+  // A profile whose tables cannot make a conversion is as good as damaged. The trial conversion
+  // of an RGB profile also tells whether its colours are sRGB's.
+  const cmsUInt32Number in = space == cmsSigRgbData    ? TYPE_RGB_16
                              : space == cmsSigCmykData ? TYPE_CMYK_8
                                                        : TYPE_GRAY_8;
-  ProfileHandle srgb(cmsCreate_sRGBProfile());
-  TransformHandle trial(cmsCreateTransform(handle.get(), in, srgb.get(), TYPE_RGB_8,
+  TransformHandle trial(cmsCreateTransform(handle.get(), in, Srgb()->Handle(),
+                                           space == cmsSigRgbData ? TYPE_RGB_16 : TYPE_RGB_8,
                                            INTENT_RELATIVE_COLORIMETRIC, kCheckOnly));
   if (!trial) {
     problem = "the profile's tables are damaged";
     return nullptr;
   }
-  return std::shared_ptr<const IccProfile>(new IccProfile(handle.release(), bytes));
+  const bool meansSrgb = space == cmsSigRgbData && ColoursAreSrgb(handle.get(), trial.get());
+  return std::shared_ptr<const IccProfile>(new IccProfile(handle.release(), bytes, meansSrgb));
 }
 
 bool IccProfile::CodePointsMeanSrgb(std::uint16_t primaries, std::uint16_t transfer) {

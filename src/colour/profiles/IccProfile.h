@@ -43,7 +43,7 @@ class IccProfile {
   const std::string& Key() const { return key_; }
 
  private:
-  IccProfile(void* handle, std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+  IccProfile(void* handle, std::shared_ptr<const std::vector<std::uint8_t>> bytes, bool meansSrgb);
 
   void* handle_;
   std::shared_ptr<const std::vector<std::uint8_t>> bytes_;

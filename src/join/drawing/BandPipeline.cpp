@@ -1,10 +1,20 @@
 #include "join/drawing/BandPipeline.h"
 
+#include "colour/profiles/ColourConversion.h"
+
 namespace jx {
 
+namespace {
+
+// Pixels in a piece of conversion: small enough that the threads share a band's work evenly,
+// large enough that taking one costs nothing next to converting it.
+constexpr std::int64_t kPiecePixels = 32 * 1024;
+
+}  // namespace
+
 BandPipeline::BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t bandRows, int bands,
-                           int bytesPerPixel)
-    : writer_(writer) {
+                           int bytesPerPixel, bool converting)
+    : writer_(writer), converting_(converting) {
   for (int i = 0; i < bands; ++i) {
     pool_.push_back(std::make_unique<Band>(width, bandRows, bytesPerPixel));
     free_.push_back(pool_.back().get());
@@ -25,7 +35,10 @@ BandPipeline::~BandPipeline() {
 
 Band& BandPipeline::Acquire() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !free_.empty(); });
+  // While every band is taken, help convert the queued ones.
+  while (free_.empty()) {
+    if (!HelpConvert(lock)) changed_.wait(lock);
+  }
   drawing_ = free_.back();
   free_.pop_back();
   return *drawing_;
@@ -34,6 +47,7 @@ Band& BandPipeline::Acquire() {
 void BandPipeline::Submit() {
   {
     std::lock_guard lock(mutex_);
+    if (converting_) drawing_->SplitConversions(kPiecePixels);
     queued_.push_back(drawing_);
     drawing_ = nullptr;
   }
@@ -44,13 +58,38 @@ std::optional<PartWriteFailure> BandPipeline::Finish() {
   std::unique_lock lock(mutex_);
   finishing_ = true;
   changed_.notify_all();
-  changed_.wait(lock, [&] { return done_; });
+  while (!done_) {
+    if (!HelpConvert(lock)) changed_.wait(lock);
+  }
   return failure_;
+}
+
+bool BandPipeline::HelpConvert(std::unique_lock<std::mutex>& lock) {
+  // The queue may change while a piece is converted: one piece a call.
+  for (Band* band : queued_) {
+    if (ConvertPiece(*band, lock)) return true;
+  }
+  return false;
 }
 
 bool BandPipeline::Failed() const {
   std::lock_guard lock(mutex_);
   return failure_.has_value();
+}
+
+bool BandPipeline::ConvertPiece(Band& band, std::unique_lock<std::mutex>& lock) {
+  if (band.conversionsTaken_ >= band.conversions_.size() || failure_ || abandoned_) return false;
+  const BandConversion& c = band.conversions_[band.conversionsTaken_++];
+  lock.unlock();
+  const int pixelBytes = band.PixelBytes();
+  for (std::int32_t i = 0; i < c.rows; ++i) {
+    c.conversion->ConvertRow(band.Row(c.row + i) + static_cast<std::size_t>(c.x) * pixelBytes,
+                             c.width, pixelBytes);
+  }
+  lock.lock();
+  ++band.conversionsDone_;
+  changed_.notify_all();
+  return true;
 }
 
 void BandPipeline::Work() {
@@ -60,6 +99,11 @@ void BandPipeline::Work() {
     if (queued_.empty()) break;  // finishing, and everything written
     Band* band = queued_.front();
     queued_.pop_front();
+    // What is left of its conversion, then the pieces the drawing thread still works on.
+    while (ConvertPiece(*band, lock)) {
+    }
+    changed_.wait(lock,
+                  [&] { return band->conversionsDone_ == band->conversionsTaken_ || abandoned_; });
     const bool skip = failure_.has_value() || abandoned_;
     lock.unlock();
     std::optional<PartWriteFailure> failed;

@@ -15,12 +15,16 @@ namespace jx {
 
 // Hands the bands of one part from the thread that draws them to a thread that writes them,
 // through a small pool of bands: drawing and encoding run side by side, and the pool is the
-// whole memory the part costs. After the writer's first failure the remaining bands are passed
-// over unwritten.
+// whole memory the part costs. With `converting`, the colours each band notes
+// (Band::AddConversion) are converted before it is written, in pieces shared by the two threads:
+// the writing thread converts what is left of its band, and the drawing thread, whenever it
+// waits for a band, converts pieces of those queued. So the conversion fills whichever thread
+// has time to spare. After the writer's first failure the remaining bands are passed over
+// unwritten.
 class BandPipeline {
  public:
   BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t bandRows, int bands,
-               int bytesPerPixel = 3);
+               int bytesPerPixel = 3, bool converting = false);
   ~BandPipeline();  // waits for the writing thread; an unfinished part is abandoned
   BandPipeline(const BandPipeline&) = delete;
   BandPipeline& operator=(const BandPipeline&) = delete;
@@ -33,13 +37,21 @@ class BandPipeline {
   std::optional<PartWriteFailure> Finish();
   // True once the writer has failed (the caller may stop drawing).
   bool Failed() const;
+  // Bands' noted conversions are carried out before writing; without, nothing converts them.
+  bool Converting() const { return converting_; }
 
  private:
   void Work();
+  // Converts one untaken piece of `band`, the lock held on entry and exit but not while
+  // converting; false when none is left.
+  bool ConvertPiece(Band& band, std::unique_lock<std::mutex>& lock);
+  // Converts a piece of some queued band, as ConvertPiece; false when none is left.
+  bool HelpConvert(std::unique_lock<std::mutex>& lock);
 
   PartWriter& writer_;
   std::vector<std::unique_ptr<Band>> pool_;
   std::vector<Band*> free_;
+  bool converting_;
   std::deque<Band*> queued_;
   Band* drawing_ = nullptr;
   bool finishing_ = false;

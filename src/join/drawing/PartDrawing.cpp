@@ -48,6 +48,8 @@ struct ActiveItem {
   std::int32_t decodedHeight = 0;
   std::int32_t rowsTaken = 0;  // rows of `rows` read so far
   int pixelBytes = 3;          // of `rows`: 4 for a picture with alpha kept
+  // The conversion its rows take once drawn, when the pipeline converts them.
+  const colour::ColourConversion* laterConversion = nullptr;
   // One decoded row, when it differs in width or pixel size from its place.
   std::vector<std::uint8_t> scratch;
 };
@@ -86,8 +88,9 @@ class PartPainter {
  public:
   PartPainter(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, bool alpha,
-              const PartEvents& events, const ColourPlan* colours)
+              const PartEvents& events, const ColourPlan* colours, bool convertLater)
       : alpha_(alpha),
+        convertLater_(convertLater),
         colours_(colours),
         plan_(plan),
         part_(part),
@@ -150,8 +153,9 @@ class PartPainter {
 
   // The rows of a picture as placed: opened, cropped, stretched; with their alpha kept for a
   // part with alpha, else over the run's background. `failedStage` is the stage a failure so
-  // far belongs to.
-  std::unique_ptr<platform::PictureRows> Rows(const PlannedItem& item, Stage& failedStage) {
+  // far belongs to. `later` is set to a conversion left for the pipeline.
+  std::unique_ptr<platform::PictureRows> Rows(const PlannedItem& item, Stage& failedStage,
+                                              const colour::ColourConversion*& later) {
     failedStage = LoadStage(item);
     const std::size_t index = static_cast<std::size_t>(&item - plan_.items.data());
     const PictureColour* colour =
@@ -188,17 +192,25 @@ class PartPainter {
       rows = source_.ResampleRows(std::move(rows), item.width, item.height);
     }
     if (convert) {
-      rows = std::make_unique<colour::ConvertedRows>(
-          std::move(rows), colour->rows,
-          alpha_ ? std::nullopt : std::optional<platform::RgbQuad>(background_));
+      // Alpha laid over the background must wait for the conversion, which then comes first;
+      // the pipeline converts every other picture in the bands, by whichever thread is free.
+      const bool composite = !alpha_ && rows->PixelBytes() == 4;
+      if (convertLater_ && !composite) {
+        later = colour->rows.get();
+      } else {
+        rows = std::make_unique<colour::ConvertedRows>(
+            std::move(rows), colour->rows,
+            alpha_ ? std::nullopt : std::optional<platform::RgbQuad>(background_));
+      }
     }
     return rows;
   }
 
   // The rows as placed, read whole now when `hold` (see HoldNow). Raises at `failedStage`.
   std::unique_ptr<platform::PictureRows> PlacedRows(const PlannedItem& item, bool hold,
-                                                    Stage& failedStage) {
-    auto rows = Rows(item, failedStage);
+                                                    Stage& failedStage,
+                                                    const colour::ColourConversion*& later) {
+    auto rows = Rows(item, failedStage, later);
     if (!hold) return rows;
     failedStage = LoadStage(item);
     std::optional<RuntimeError> failure;
@@ -225,7 +237,7 @@ class PartPainter {
     const bool hold = streaming_ >= kMaxOpenDecoders;
     Stage stage = Stage::kLoad;
     try {
-      active->rows = PlacedRows(item, hold, stage);
+      active->rows = PlacedRows(item, hold, stage, active->laterConversion);
       active->decodedWidth = active->rows->Info().width;
       active->decodedHeight = active->rows->Info().height;
       active->pixelBytes = active->rows->PixelBytes();
@@ -259,6 +271,9 @@ class PartPainter {
       std::uint8_t* out = band.Row(first + i) + n * static_cast<std::size_t>(item.x);
       if (a.scratch.empty()) {
         a.rows->Read(&out, 1);
+        if (a.laterConversion != nullptr) {
+          band.AddConversion(a.laterConversion, first + i, item.x, used);
+        }
       } else {
         std::uint8_t* row = a.scratch.data();
         a.rows->Read(&row, 1);
@@ -269,6 +284,9 @@ class PartPainter {
           for (std::int32_t x = 0; x < used; ++x, row += 3, out += 4) {
             out[0] = row[0], out[1] = row[1], out[2] = row[2], out[3] = 255;
           }
+        }
+        if (a.laterConversion != nullptr) {
+          band.AddConversion(a.laterConversion, first + i, item.x, used);
         }
         FillRow(band.Row(first + i), item.x + used, item.width - used);
       }
@@ -327,6 +345,7 @@ class PartPainter {
   }
 
   bool alpha_;
+  bool convertLater_;  // the pipeline converts noted spans of the bands
   const ColourPlan* colours_;
   const JoinPlan& plan_;
   std::int32_t part_;
@@ -363,7 +382,8 @@ bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::si
               std::int32_t bandRows, const PartEvents& events, bool alpha,
               const ColourPlan* colours) {
   const PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(part)];
-  PartPainter painter(plan, part, items, source, background, alpha, events, colours);
+  PartPainter painter(plan, part, items, source, background, alpha, events, colours,
+                      pipeline.Converting());
   for (std::int32_t top = 0; top < canvas.height; top += bandRows) {
     if (top > 0 && !events.betweenBands()) return false;
     Band& band = pipeline.Acquire();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,31 @@ TEST(MatrixShaper, GivesLittleCmsNumbers) {
     for (std::size_t p = 0; p < static_cast<std::size_t>(width); ++p) {
       ASSERT_EQ(bgra[4 * p + 3], static_cast<std::uint8_t>(3 * p));
       for (std::size_t c = 0; c < 3; ++c) ASSERT_EQ(bgra[4 * p + c], got[3 * p + c]);
+    }
+    // The vector paths this processor has give the scalar path's numbers, over the grid and at
+    // widths around their blocks of pixels, and leave the bytes after the row alone.
+    unsigned noise = 7;
+    if (from == p3 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")) {
+      EXPECT_TRUE(fast->Usable(MatrixShaper::Path::kAvx512));  // so the check below runs
+    }
+    for (const auto path : {MatrixShaper::Path::kAvx2, MatrixShaper::Path::kAvx512}) {
+      if (!fast->Usable(path)) continue;
+      SCOPED_TRACE(path == MatrixShaper::Path::kAvx2 ? "AVX2" : "AVX-512");
+      std::vector<std::uint8_t> vector = grid;
+      fast->ConvertRow(vector.data(), width, 3, path);
+      EXPECT_EQ(vector, got);
+      for (const int pixelBytes : {3, 4}) {
+        for (const std::int32_t w : {1, 7, 8, 9, 31, 32, 33, 40, 63, 64, 65, 95, 96, 97, 200}) {
+          std::vector<std::uint8_t> row(static_cast<std::size_t>(w * pixelBytes) + 128);
+          for (auto& v : row)
+            v = static_cast<std::uint8_t>((noise = noise * 1103515245u + 12345u) >> 24);
+          std::vector<std::uint8_t> scalar = row, fastest = row;
+          fast->ConvertRow(scalar.data(), w, pixelBytes, MatrixShaper::Path::kScalar);
+          fast->ConvertRow(fastest.data(), w, pixelBytes, path);
+          ASSERT_EQ(fastest, scalar) << w << " pixels of " << pixelBytes;
+          ASSERT_TRUE(std::equal(row.end() - 128, row.end(), fastest.end() - 128));
+        }
+      }
     }
   }
 }
