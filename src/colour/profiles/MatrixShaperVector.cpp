@@ -33,10 +33,11 @@ __attribute__((target("avx2"))) void MatrixShaper::ConvertAvx2(std::uint8_t* row
   const auto* levelR = reinterpret_cast<const int*>(level_[0].data());
   const auto* levelG = reinterpret_cast<const int*>(level_[1].data());
   const auto* levelB = reinterpret_cast<const int*>(level_[2].data());
-  // Three-byte pixels: the 12 bytes of four pixels in each half, spread to a lane each, and
-  // packed back.
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
-                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  // Three-byte pixels: the 24 bytes of eight pixels loaded as bytes 0-15 and 8-23 (so nothing
+  // past the eighth pixel is read), four pixels of each half spread to a lane each, and packed
+  // back.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4,
+                                          5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
   const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
                                         1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
 #define JX_STEP(v)  \
@@ -49,7 +50,7 @@ __attribute__((target("avx2"))) void MatrixShaper::ConvertAvx2(std::uint8_t* row
     if (four) {
       px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
     } else {
-      px = _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(row + 12),
+      px = _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(row + 8),
                                                    reinterpret_cast<const __m128i*>(row)),
                                spread);
     }
