@@ -13,6 +13,7 @@
 #include "TempDir.h"
 #include "WholeCanvasReference.h"
 #include "colour/cPalette.h"
+#include "join/Join.h"
 #include "join/drawing/PartDrawing.h"
 #include "join/host/JoinImages.h"
 #include "platform/picture/Encoders.h"
@@ -260,6 +261,35 @@ TEST(BandDrawing, APictureDamagedPartWayKeepsTheRowsBeforeTheDamage) {
 namespace jx {
 namespace {
 
+// How much a run grows the peak memory of a child process that makes it (its own peak, apart
+// from this process's), or -1 when `run` says it failed.
+template <typename Run>
+long PeakGrowthKiB(Run run) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -2;
+  const pid_t child = ::fork();
+  if (child < 0) return -2;
+  if (child == 0) {
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const bool ran = run();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const long grown = ran ? after.ru_maxrss - before.ru_maxrss : -1;
+    (void)!::write(pipeEnds[1], &grown, sizeof grown);
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  long grownKiB = -2;
+  if (::read(pipeEnds[0], &grownKiB, sizeof grownKiB) != static_cast<ssize_t>(sizeof grownKiB)) {
+    grownKiB = -2;
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return grownKiB;
+}
+
 // A long strip at a small size: the pictures past those streaming from open files are read
 // ahead at their placed size, so memory does not grow with each of them at its full size.
 TEST(BandDrawing, PicturesPastTheOpenFileLimitCostTheirPlacedSize) {
@@ -274,34 +304,43 @@ TEST(BandDrawing, PicturesPastTheOpenFileLimitCostTheirPlacedSize) {
     fs::copy_file(photo, copy);
     files.push_back(copy);
   }
-  // Run in a child, whose peak memory is its own.
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rusage before{};
-    ::getrusage(RUSAGE_SELF, &before);
+  const long grownKiB = PeakGrowthKiB([&] {
     test::FakeHost host;
     host.items = files;
     host.reduced = true;
     host.slider = 2;
-    const JoinResult result = JoinImages(host, dir.file("joined.bmp"), false);
-    rusage after{};
-    ::getrusage(RUSAGE_SELF, &after);
-    const long grown = result.filesWritten.size() == 1 ? after.ru_maxrss - before.ru_maxrss : -1;
-    (void)!::write(pipeEnds[1], &grown, sizeof grown);
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  long grownKiB = -2;
-  ASSERT_EQ(::read(pipeEnds[0], &grownKiB, sizeof grownKiB), static_cast<ssize_t>(sizeof grownKiB));
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+    return JoinImages(host, dir.file("joined.bmp"), false).filesWritten.size() == 1;
+  });
   ASSERT_GE(grownKiB, 0) << "the join did not write its file";
   // Each picture decoded whole is 9 MB; forty of them held at once would be 360 MB.
   EXPECT_LT(grownKiB, 120 * 1024) << grownKiB / 1024 << " MB";
+#endif
+}
+
+// Each part's bands are given back when the part is written, so a run of many parts peaks as a
+// run of one does.
+TEST(BandDrawing, ManyPartsCostWhatOnePartCosts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
+#else
+  test::TempDir dir;
+  const std::string photo = MakeInput(dir, "photo.bmp", Kind::kBmp24, 2000, 1500, 5);
+  const auto peak = [&](int parts) {
+    return PeakGrowthKiB([&] {
+      JoinRequest request;
+      request.inputs.assign(static_cast<std::size_t>(parts), photo);
+      request.choices.perFile = 1;
+      request.outputFile = dir.file("joined" + std::to_string(parts) + ".jpg");
+      JoinEvents events;
+      const JoinResult result = Join(request, events, [] { return false; });
+      return result.failures == 0 && result.filesWritten.size() == static_cast<std::size_t>(parts);
+    });
+  };
+  const long one = peak(1), many = peak(16);
+  ASSERT_GE(one, 0);
+  ASSERT_GE(many, 0) << "the run did not write its 16 parts";
+  EXPECT_LT(many, one + 8 * 1024) << "one part: " << one / 1024 << " MB, 16 parts: " << many / 1024
+                                  << " MB";
 #endif
 }
 

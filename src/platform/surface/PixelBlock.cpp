@@ -15,20 +15,40 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
-void PixelBlock::Free::operator()(std::uint8_t* p) const {
-  std::free(p);
+PixelBlock::PixelBlock(std::size_t bytes) : size_(bytes) {
+#if defined(__linux__)
+  if (bytes >= kHugePage) {
+    // Whole huge pages, aligned to one: map one page more than needed and give back the
+    // unaligned head and the tail.
+    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* p = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    auto* base = static_cast<std::uint8_t*>(p);
+    const std::size_t head =
+        (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) % kHugePage;
+    if (head != 0) munmap(base, head);
+    if (kHugePage - head != 0) munmap(base + head + rounded, kHugePage - head);
+    data_ = base + head;
+    mapped_ = rounded;
+#if defined(MADV_HUGEPAGE)
+    madvise(data_, rounded, MADV_HUGEPAGE);  // a hint: without it the block still works
+#endif
+    return;
+  }
+#endif
+  data_ = static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
+  if (data_ == nullptr) throw std::bad_alloc();
 }
 
-PixelBlock::PixelBlock(std::size_t bytes) : size_(bytes) {
-  // Whole huge pages, aligned to one, where the block spans at least one.
-  const bool huge = bytes >= kHugePage;
-  const std::size_t rounded = huge ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes;
-  void* p = huge ? std::aligned_alloc(kHugePage, rounded) : std::malloc(bytes == 0 ? 1 : bytes);
-  if (p == nullptr) throw std::bad_alloc();
-  bytes_.reset(static_cast<std::uint8_t*>(p));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (huge) madvise(p, rounded, MADV_HUGEPAGE);  // a hint: without it the block still works
+PixelBlock::~PixelBlock() {
+#if defined(__linux__)
+  if (mapped_ != 0) {
+    munmap(data_, mapped_);
+    return;
+  }
 #endif
+  std::free(data_);
 }
 
 }  // namespace jx::platform
