@@ -262,7 +262,7 @@ namespace jx {
 namespace {
 
 // How much a run grows the peak memory of a child process that makes it (its own peak, apart
-// from this process's), or -1 when `run` says it failed.
+// from this process's), -1 when `run` says it failed, or -2 when the child could not be run.
 template <typename Run>
 long PeakGrowthKiB(Run run) {
   int pipeEnds[2];

@@ -28,7 +28,7 @@ PixelBlock::PixelBlock(std::size_t bytes) : size_(bytes) {
     const std::size_t head =
         (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) % kHugePage;
     if (head != 0) munmap(base, head);
-    if (kHugePage - head != 0) munmap(base + head + rounded, kHugePage - head);
+    munmap(base + head + rounded, kHugePage - head);  // never empty: head is below a page
     data_ = base + head;
     mapped_ = rounded;
 #if defined(MADV_HUGEPAGE)
