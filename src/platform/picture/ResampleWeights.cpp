@@ -133,17 +133,25 @@ Footprint AxisFootprint(std::int64_t sourceSize, std::int64_t outputSize) {
 namespace {
 
 // Channels sums per output pixel, each the weighted sum of one channel of the source pixels.
+// The sums are named one by one: as an array indexed in a loop, GCC keeps them in memory.
 template <int Channels>
 void WeighRow(const std::uint8_t* in, const Footprint& fx, std::int32_t outWidth,
               std::int32_t* out) {
+  static_assert(Channels == 3 || Channels == 4);
   for (std::int32_t o = 0; o < outWidth; ++o, out += Channels) {
     const std::uint8_t* p = in + Channels * std::size_t(fx.first[o]);
-    std::int32_t sums[Channels] = {};
+    std::int32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     for (std::uint32_t k = fx.offset[o]; k < fx.offset[o + 1]; ++k, p += Channels) {
       const std::int32_t w = fx.weights[k];
-      for (int c = 0; c < Channels; ++c) sums[c] += p[c] * w;
+      s0 += p[0] * w;
+      s1 += p[1] * w;
+      s2 += p[2] * w;
+      if constexpr (Channels == 4) s3 += p[3] * w;
     }
-    for (int c = 0; c < Channels; ++c) out[c] = sums[c];
+    out[0] = s0;
+    out[1] = s1;
+    out[2] = s2;
+    if constexpr (Channels == 4) out[3] = s3;
   }
 }
 

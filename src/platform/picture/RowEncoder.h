@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace jx::platform {
 
@@ -22,7 +23,7 @@ class RowEncoder {
 inline void HoldRow(const std::uint8_t* in, std::size_t width, std::uint8_t* bgr,
                     std::uint8_t* alpha) {
   if (alpha == nullptr) {
-    for (std::size_t k = 0; k < 3 * width; ++k) bgr[k] = in[k];
+    std::memcpy(bgr, in, 3 * width);
     return;
   }
   for (std::size_t x = 0; x < width; ++x, in += 4, bgr += 3) {
