@@ -1,7 +1,6 @@
 #include "platform/picture/PngRowFilter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -41,10 +40,10 @@ void WriteRange(Filter filter, const std::uint8_t* row, const std::uint8_t* prev
   const std::size_t edge = std::clamp(bpp, begin, end);
   switch (filter) {
     case kNone:
-      std::memcpy(out + begin, row + begin, end - begin);
+      std::copy(row + begin, row + end, out + begin);
       return;
     case kSub:
-      std::memcpy(out + begin, row + begin, edge - begin);
+      std::copy(row + begin, row + edge, out + begin);
       for (std::size_t j = edge; j < end; ++j) {
         out[j] = static_cast<std::uint8_t>(row[j] - row[j - bpp]);
       }
