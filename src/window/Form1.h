@@ -121,6 +121,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   bool LosslessOutput() const override { return output_.lossless; }
   std::string ChooseOutputFile(const std::string& formed) override;
   void ShowDone(const std::vector<std::string>& written) override;
+  // Kept for the end of the run, where the box names them under what was written.
+  void ColourProfileIgnored(const std::string& path, const std::string& reason) override;
 
   // ReportSink: the error report as a warning box titled "Application Error".
   void Report(const ErrorReport& report) override;
@@ -214,6 +216,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   std::atomic<bool> stopRequested_{false};  // the window is closing; read by the joining worker
   std::atomic<bool> stopRun_{false};        // the run going on is to stop (Escape)
   bool eventFailureShown_ = false;
+  std::vector<std::string> colourNotes_;  // this run's pictures read as sRGB, and why
 };
 
 }  // namespace jx::window

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "join/host/StartJoining.h"
+#include "join/plan/PathNames.h"
 #include "window/Form1.h"
 
 namespace jx::window {
@@ -34,6 +35,9 @@ class WindowThreadEvents final : public JoinEvents {
   }
   void FileWritten(const std::string& path) override {
     OnWindowThread([&] { shown_.FileWritten(path); });
+  }
+  void ColourProfileIgnored(const std::string& path, const std::string& reason) override {
+    OnWindowThread([&] { shown_.ColourProfileIgnored(path, reason); });
   }
 
  private:
@@ -65,7 +69,12 @@ class WindowThreadEvents final : public JoinEvents {
 void Form1::PushButton2_Click() {
   if (IsBusy()) return;
   stopRun_ = false;  // an Escape belongs to the run it was pressed in
+  colourNotes_.clear();
   StartJoining(*this);
+}
+
+void Form1::ColourProfileIgnored(const std::string& path, const std::string& reason) {
+  colourNotes_.push_back("Colours read as sRGB: " + FileNameOf(path) + ": " + reason + ".");
 }
 
 JoinResult Form1::RunJoin(const JoinRequest& request, JoinEvents& events, const StopQuery&,

@@ -100,6 +100,7 @@ void Form1::ShowDone(const std::vector<std::string>& written) {
               (written.size() == 2 ? " more file" : " more files");
   }
   detail += " in " + folder;
+  for (const std::string& note : colourNotes_) detail += "\n" + note;
   const auto answer = services_.DoneBox(kDoneMessage, detail);
   if (answer == services::MessageAnswer::kOpenFolder) services_.OpenFolder(folder);
   if (answer == services::MessageAnswer::kOpenPicture) (void)services_.OpenFile(first);

@@ -1,7 +1,6 @@
 // juxtaplex-join --dry-run against the run itself: the files it announces are the files the run
 // then writes, and it writes nothing.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -197,21 +196,8 @@ TEST_F(DryRunTest, JsonNamesTheColoursOfFilesAndPictures) {
   // A PNG with an iCCP chunk after its header.
   auto tagged = [&](const std::string& name, const std::vector<std::uint8_t>& profile) {
     std::ifstream in(dir_.file("plain.png"), std::ios::binary);
-    std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::uint8_t> data{'i', 'c', 'c', 0, 0};
-    uLongf size = compressBound(static_cast<uLong>(profile.size()));
-    data.resize(data.size() + size);
-    compress(data.data() + 5, &size, profile.data(), static_cast<uLong>(profile.size()));
-    data.resize(5 + size);
-    std::vector<std::uint8_t> chunk;
-    for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<std::uint8_t>(data.size() >> s));
-    const char type[] = "iCCP";
-    chunk.insert(chunk.end(), type, type + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(),
-                            static_cast<uInt>(data.size()));
-    for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> s));
-    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    const std::vector<std::uint8_t> png = test::PngWithProfile(
+        std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {}), profile);
     std::ofstream(dir_.file(name), std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   };

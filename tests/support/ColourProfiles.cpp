@@ -1,6 +1,7 @@
 #include "ColourProfiles.h"
 
 #include <lcms2.h>
+#include <zlib.h>
 
 #include <stdexcept>
 
@@ -22,6 +23,26 @@ std::vector<std::uint8_t> AdobeRgbProfile() {
   if (profile != nullptr) cmsCloseProfile(profile);
   if (bytes.empty()) throw std::runtime_error("Little CMS made no profile");
   return bytes;
+}
+
+std::vector<std::uint8_t> PngWithProfile(std::vector<std::uint8_t> png,
+                                         const std::vector<std::uint8_t>& profile) {
+  std::vector<std::uint8_t> data{'i', 'c', 'c', 0, 0};  // the name, its end, deflate
+  uLongf size = compressBound(static_cast<uLong>(profile.size()));
+  data.resize(data.size() + size);
+  compress(data.data() + 5, &size, profile.data(), static_cast<uLong>(profile.size()));
+  data.resize(5 + size);
+  std::vector<std::uint8_t> chunk;
+  for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<std::uint8_t>(data.size() >> s));
+  const char type[] = "iCCP";
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(),
+                          static_cast<uInt>(data.size()));
+  for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> s));
+  constexpr std::ptrdiff_t kAfterHeader = 8 + 25;  // the signature, then IHDR's whole chunk
+  png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
+  return png;
 }
 
 }  // namespace jx::test

@@ -13,9 +13,11 @@
 #include <iterator>
 #include <optional>
 
+#include "ColourProfiles.h"
 #include "UnwritableFolder.h"
 #include "WindowFixture.h"
 #include "join/plan/LayoutChoices.h"
+#include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
 #include "window/OutputDialog.h"
 #include "window/PreviewWindow.h"
@@ -328,6 +330,35 @@ TEST_F(Form1Output, TheEndSaysWhatWasWrittenAndOpensIt) {
   services.ClearRecords();
   Click("PushButton2");
   EXPECT_EQ(services.DoneDetails(), Entries{"Wrote joined-1.jpg and 2 more files in " + folder});
+}
+
+// A picture whose profile cannot be used is read as sRGB; the end of that run says so under
+// what was written, and the next run, with nothing to tell, says only what it wrote.
+TEST_F(Form1Output, TheEndNamesPicturesWhoseColoursWereReadAsSrgb) {
+  const std::string plain = dir.file("plain.png"), damaged = dir.file("damaged.png");
+  jx::platform::WritePng(*jx::platform::LoadPicture(Sample("Sunset.jpg")), plain);
+  const std::string bytes = Contents(plain);
+  const std::vector<std::uint8_t> tagged = jx::test::PngWithProfile(
+      std::vector<std::uint8_t>(bytes.begin(), bytes.end()), std::vector<std::uint8_t>(300, 0x5A));
+  std::ofstream(damaged, std::ios::binary)
+      .write(reinterpret_cast<const char*>(tagged.data()),
+             static_cast<std::streamsize>(tagged.size()));
+  const std::string wrote = "Wrote joined.png in " + Out() + "/";
+
+  Fill({damaged, plain});
+  Click("PushButton2");
+  ASSERT_EQ(services.DoneDetails().size(), 1u);
+  const std::string detail = services.DoneDetails()[0];
+  const std::string note = "\nColours read as sRGB: damaged.png: ";
+  EXPECT_EQ(detail.rfind(wrote + note, 0), 0u) << detail;
+  EXPECT_EQ(detail.back(), '.') << detail;
+  EXPECT_EQ(detail.find('\n', wrote.size() + 1), std::string::npos) << "one note: " << detail;
+
+  services.ClearRecords();
+  Click("PushButton6");  // "Clear List"
+  Fill({plain, plain});
+  Click("PushButton2");
+  EXPECT_EQ(services.DoneDetails(), Entries{wrote});
 }
 
 TEST_F(Form1Output, AnUnwritableFolderIsRefusedBeforeAnythingIsRead) {

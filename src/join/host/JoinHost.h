@@ -64,6 +64,13 @@ class JoinHost {
   // Told of every file the run has written in full, as soon as it is written.
   virtual void FileWritten(const std::string& path) { (void)path; }
 
+  // Told of each picture whose colour profile cannot be used, with the reason in plain words;
+  // the picture is read as sRGB and the run goes on.
+  virtual void ColourProfileIgnored(const std::string& path, const std::string& reason) {
+    (void)path;
+    (void)reason;
+  }
+
   // Runs the join of `request`, its events told on this thread. The default runs it here,
   // asking `stop` at every safe point; a window runs it on a worker, so that it stays free.
   virtual JoinResult RunJoin(const JoinRequest& request, JoinEvents& events, const StopQuery& stop,

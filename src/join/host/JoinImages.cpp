@@ -15,7 +15,7 @@ namespace jx {
 namespace {
 
 // A run's events as the host shows them: progress and the busy pointer, numbered reports,
-// neighbours not stitched, files written.
+// neighbours not stitched, files written, profiles that cannot be used.
 class HostEvents final : public JoinEvents {
  public:
   HostEvents(JoinHost& host, StepRunner& steps, const JoinRequest& request)
@@ -37,6 +37,9 @@ class HostEvents final : public JoinEvents {
     steps_.Step(join_step::kNotStitched, [&] { host_.NotStitched(first, second, reason); });
   }
   void FileWritten(const std::string& path) override { host_.FileWritten(path); }
+  void ColourProfileIgnored(const std::string& path, const std::string& reason) override {
+    host_.ColourProfileIgnored(path, reason);
+  }
 
  private:
   JoinHost& host_;
