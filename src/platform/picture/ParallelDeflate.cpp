@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/picture/Adler32.h"
 #include "platform/picture/Encoders.h"
 
 namespace jx::platform {
@@ -74,7 +75,7 @@ class Deflater {
     }
     const std::uint8_t* data = input_.data();
     std::size_t left = input_.size();
-    b.adler = adler32_z(1, data, left);
+    b.adler = Adler32(1, data, left);
     b.length = left;
     const std::size_t head = b.first ? 2 : 0;
     // Room for the block and its flush marker.
