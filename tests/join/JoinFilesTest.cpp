@@ -3,17 +3,16 @@
 // files of killed runs are cleared, and names as long as the system takes still work.
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "FileSizeLimit.h"
 #include "JoinFakes.h"
 #include "TempDir.h"
 #include "join/host/JoinImages.h"
@@ -55,29 +54,6 @@ std::vector<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-// Files may not grow past `bytes` while it lasts, as on a full disk; unlike permissions, this
-// stops root too. A write past it fails with EFBIG instead of ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lower = old_;
-    lower.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*previous_)(int) = nullptr;
-};
-
 TEST(JoinFiles, AWriteThatFailsKeepsTheOldOutput) {
   struct Case {
     const char* name;
@@ -101,7 +77,7 @@ TEST(JoinFiles, AWriteThatFailsKeepsTheOldOutput) {
     std::ofstream(old) << "the user's own file";
     JoinResult result;
     {
-      const FileSizeLimit full(16);  // no format's header fits
+      const test::FileSizeLimit full(16);  // no format's header fits
       result = run.Join(old);
     }
     EXPECT_EQ(run.host.ReportSteps(), c.steps) << c.name << " x" << c.pictures;

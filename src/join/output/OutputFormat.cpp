@@ -46,7 +46,7 @@ std::unique_ptr<RowEncoder> MakeWebp(const EncoderSetup& s) {
 
 std::unique_ptr<RowEncoder> MakeTiff(const EncoderSetup& s) {
   return platform::MakeTiffBandWriter(s.file, s.width, s.height, s.bits, s.table,
-                                      s.iccProfile.get());
+                                      platform::TiffWriterThreads(), s.iccProfile.get());
 }
 
 }  // namespace

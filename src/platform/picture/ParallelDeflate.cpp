@@ -68,7 +68,8 @@ class Deflater {
   int Compress(Block& b) {
     if (!ready_) return failure_;
     if (deflateReset(&z_) != Z_OK) return encoder_status::kGenericError;
-    const std::size_t dictionary = std::min(window_.size(), kWindow);
+    // A stream's first block reaches back to nothing.
+    const std::size_t dictionary = b.first ? 0 : std::min(window_.size(), kWindow);
     if (dictionary > 0 && deflateSetDictionary(&z_, window_.data() + (window_.size() - dictionary),
                                                static_cast<uInt>(dictionary)) != Z_OK) {
       return encoder_status::kGenericError;
@@ -149,14 +150,15 @@ class ParallelDeflate::Impl {
     for (std::thread& t : workers_) t.join();
   }
 
-  void Add(Producer producer, bool last) {
+  void Add(Producer producer, Next next) {
     auto block = std::make_unique<Block>();
     block->producer = std::move(producer);
-    block->first = !started_;
-    block->last = last;
+    block->first = streamEnded_;
+    block->last = next != Next::kMore;
+    // A single block in all is made on the caller's thread: starting threads would cost more.
+    if (threads_ > 1 && workers_.empty() && (started_ || next != Next::kNothing)) StartWorkers();
     started_ = true;
-    // A stream of one block is made on the caller's thread: starting threads would cost more.
-    if (threads_ > 1 && workers_.empty() && !(block->first && last)) StartWorkers();
+    streamEnded_ = block->last;
     if (workers_.empty()) {
       if (!inline_) inline_ = std::make_unique<Deflater>(level_, strategy_);
       inline_->Make(*block);
@@ -204,6 +206,7 @@ class ParallelDeflate::Impl {
 
   void Emit(Block& b) {
     if (b.status != 0) RaiseEncoderFailure(b.status);
+    if (b.first) adler_ = 1;
     adler_ = adler32_combine(adler_, b.adler, static_cast<z_off_t>(b.length));
     if (b.first) PutZlibHeader(b.output.data(), level_);
     if (b.last) {
@@ -246,7 +249,8 @@ class ParallelDeflate::Impl {
   const std::size_t maxInFlight_;
   std::unique_ptr<Deflater> inline_;
   bool started_ = false;
-  uLong adler_ = 1;
+  bool streamEnded_ = true;  // the next block starts a stream
+  uLong adler_ = 1;          // of the stream's blocks handed to the sink
 
   std::mutex mutex_;
   std::condition_variable work_;
@@ -262,8 +266,8 @@ ParallelDeflate::ParallelDeflate(int level, int strategy, int threads, Sink sink
 
 ParallelDeflate::~ParallelDeflate() = default;
 
-void ParallelDeflate::Add(Producer producer, bool last) {
-  impl_->Add(std::move(producer), last);
+void ParallelDeflate::Add(Producer producer, Next next) {
+  impl_->Add(std::move(producer), next);
 }
 
 void ParallelDeflate::Finish() {

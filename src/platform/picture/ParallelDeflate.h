@@ -7,12 +7,13 @@
 
 namespace jx::platform {
 
-// One zlib stream compressed on several threads, as blocks: each block's bytes are made on a
-// worker by the block's producer, deflated with the 32 KiB of the stream before it as the
-// dictionary and ended by a sync flush (the last block ends the stream), and handed to `sink` in
-// order, with the zlib header before the first block and the combined Adler-32 after the last.
-// The stream's bytes depend on the blocks alone, never on the number of threads. At most two
-// blocks per thread are held at once; Add waits only when they are all taken.
+// Zlib streams, one after another, compressed on several threads as blocks: each block's bytes
+// are made on a worker by the block's producer, deflated with the 32 KiB of its stream before it
+// as the dictionary and ended by a sync flush (the last block of a stream ends it), and handed to
+// `sink` in order, with the zlib header before the first block of a stream and the stream's
+// Adler-32 after its last. A stream of one block reaches the sink in one call, whole. The bytes
+// depend on the blocks alone, never on the number of threads. At most two blocks per thread are
+// held at once; Add waits only when they are all taken.
 // Raises the encoder failure 3 when memory runs out, 1 when zlib refuses; what `sink` raises
 // passes through, and what a producer raises passes to the caller as the failure 3 (memory) or
 // 1 (anything else).
@@ -20,10 +21,13 @@ class ParallelDeflate {
  public:
   using Sink = std::function<void(const std::uint8_t* data, std::size_t size)>;
   // Sets `data` to the block's bytes and `window` to (at least the last 32 KiB of) the stream's
-  // bytes before it; runs on a worker. The two come holding what an earlier block left in them,
-  // so that their memory is reused.
+  // bytes before it (unused for a stream's first block); runs on a worker. The two come holding
+  // what an earlier block left in them, so that their memory is reused.
   using Producer =
       std::function<void(std::vector<std::uint8_t>& window, std::vector<std::uint8_t>& data)>;
+
+  // What follows a block: more of its stream, a fresh stream, or nothing.
+  enum class Next { kMore, kStream, kNothing };
 
   // threads <= 1 makes and compresses each block on the caller's thread.
   ParallelDeflate(int level, int strategy, int threads, Sink sink);
@@ -31,8 +35,8 @@ class ParallelDeflate {
   ParallelDeflate(const ParallelDeflate&) = delete;
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
-  // The next block of the stream; `last` ends the stream.
-  void Add(Producer producer, bool last);
+  // The next block; `next` says whether it ends its stream and whether another follows.
+  void Add(Producer producer, Next next);
   // Hands every block left to the sink; call after the last block.
   void Finish();
 

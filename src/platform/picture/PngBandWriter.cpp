@@ -135,7 +135,7 @@ class PngBandWriter::Impl {
         [this, block](std::vector<std::uint8_t>& window, std::vector<std::uint8_t>& data) {
           FilterBlock(*block, window, data);
         },
-        written_ == height_);
+        written_ == height_ ? ParallelDeflate::Next::kNothing : ParallelDeflate::Next::kMore);
   }
 
   // Runs on a worker: filters the rows of `block` into the stream's bytes.

@@ -4,12 +4,17 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <new>
+#include <thread>
 
 #include "platform/files/StagedFile.h"
 #include "platform/picture/Encoders.h"
+#include "platform/picture/ParallelDeflate.h"
 #include "platform/picture/TiffQuiet.h"
 
 namespace jx::platform {
@@ -20,6 +25,9 @@ namespace {
 // enough that memory stays near a band.
 constexpr std::int64_t kStripBytes = 256 * 1024;
 
+// The level libtiff's deflate codec uses unless told otherwise.
+constexpr int kLevel = Z_DEFAULT_COMPRESSION;
+
 // Past this many bytes of pixels the file may pass the 4 GiB a classic TIFF can address.
 constexpr std::int64_t kClassicLimit = (std::int64_t{1} << 32) - (std::int64_t{1} << 28);
 
@@ -28,6 +36,7 @@ constexpr std::int64_t kClassicLimit = (std::int64_t{1} << 32) - (std::int64_t{1
 struct Handle {
   StagedFile* file;
   std::int64_t position = 0;
+  bool dropped = false;  // the file is given up: nothing more is written to it
 };
 
 tmsize_t ReadProc(thandle_t h, void* data, tmsize_t size) {
@@ -45,6 +54,7 @@ tmsize_t ReadProc(thandle_t h, void* data, tmsize_t size) {
 
 tmsize_t WriteProc(thandle_t h, void* data, tmsize_t size) {
   auto* handle = static_cast<Handle*>(h);
+  if (handle->dropped) return -1;
   tmsize_t done = 0;
   while (done < size) {
     const ssize_t n = ::pwrite(handle->file->Descriptor(), static_cast<const char*>(data) + done,
@@ -84,14 +94,43 @@ int MapProc(thandle_t, void**, toff_t*) {
 }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
+// The rows of one strip as the caller gave them.
+using StripRows = std::vector<std::uint8_t>;
+
+// A row of `width` pixels as the file holds it: red-green-blue(-alpha) from blue-green-red(-alpha),
+// each sample less the same sample of the pixel on its left (the horizontal predictor, modulo
+// 256), which is what libtiff undoes on reading.
+template <std::size_t kChannels>
+void PredictRow(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
+  std::uint8_t left[kChannels] = {};
+  for (std::size_t x = 0; x < width; ++x, in += kChannels, out += kChannels) {
+    for (std::size_t c = 0; c < kChannels; ++c) {
+      const std::uint8_t sample = in[c < 3 ? 2 - c : c];
+      out[c] = static_cast<std::uint8_t>(sample - left[c]);
+      left[c] = sample;
+    }
+  }
+}
+
+// Frees an unfinished file's TIFF. libtiff's cleanup flushes what it holds and the directory,
+// which a file given up must not get.
+struct TiffDropper {
+  Handle* handle;
+  void operator()(TIFF* tiff) const {
+    handle->dropped = true;
+    TIFFCleanup(tiff);
+  }
+};
+
 class TiffBandWriter final : public RowEncoder {
  public:
   TiffBandWriter(StagedFile& file, std::int32_t width, std::int32_t height, int bits,
-                 const std::vector<RgbQuad>& table, const std::vector<std::uint8_t>* iccProfile)
-      : handle_{&file}, width_(width), height_(height), bits_(bits) {
+                 const std::vector<RgbQuad>& table, int threads,
+                 const std::vector<std::uint8_t>* iccProfile)
+      : handle_{&file}, width_(width), height_(height), bits_(bits), tiff_(nullptr, {&handle_}) {
     palette_ = bits == 1 || bits == 4 || bits == 8;
     const bool palette = palette_;
-    if (width <= 0 || height <= 0 || !(palette || bits == 24 || bits == 32) ||
+    if (width <= 0 || height <= 0 || threads < 1 || !(palette || bits == 24 || bits == 32) ||
         (palette && table.size() != (std::size_t{1} << bits))) {
       RaiseEncoderFailure(encoder_status::kInvalidParameter);
     }
@@ -99,17 +138,20 @@ class TiffBandWriter final : public RowEncoder {
     const bool big = rowBytes * height > kClassicLimit;
     const auto options = QuietTiffOptions();
     if (!options) RaiseEncoderFailure(encoder_status::kOutOfMemory);
-    tiff_ = TIFFClientOpenExt("output", big ? "wl8" : "wl", &handle_, ReadProc, WriteProc, SeekProc,
-                              CloseProc, SizeProc, MapProc, UnmapProc, options.get());
-    if (tiff_ == nullptr) Fail();
+    tiff_.reset(TIFFClientOpenExt("output", big ? "wl8" : "wl", &handle_, ReadProc, WriteProc,
+                                  SeekProc, CloseProc, SizeProc, MapProc, UnmapProc,
+                                  options.get()));
+    if (!tiff_) Fail();
+    TIFF* tiff = tiff_.get();
     const auto rowsPerStrip =
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(kStripBytes / rowBytes, 1, height));
-    bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
-              TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
-              TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(tiff_, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-              TIFFSetField(tiff_, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-              TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    // The strips are compressed here, but the tags say how, as libtiff would have written them.
+    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
+              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
+              TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+              TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+              TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     if (palette) {
       std::vector<std::uint16_t> red, green, blue;
       for (const RgbQuad& q : table) {
@@ -118,69 +160,65 @@ class TiffBandWriter final : public RowEncoder {
         green.push_back(static_cast<std::uint16_t>(q.green * 257));
         blue.push_back(static_cast<std::uint16_t>(q.blue * 257));
       }
-      ok = ok && TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits)) &&
-           TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t{1}) &&
-           TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE) &&
-           TIFFSetField(tiff_, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+      ok = ok && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits)) &&
+           TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t{1}) &&
+           TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE) &&
+           TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     } else {
       const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-      ok = ok && TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, std::uint16_t{8}) &&
-           TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(bits / 8)) &&
-           TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
-           TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
-           (bits != 32 || TIFFSetField(tiff_, TIFFTAG_EXTRASAMPLES, std::uint16_t{1}, extra));
+      ok = ok && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, std::uint16_t{8}) &&
+           TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(bits / 8)) &&
+           TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+           TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
+           (bits != 32 || TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, std::uint16_t{1}, extra));
     }
     if (iccProfile != nullptr && !iccProfile->empty()) {
       if (iccProfile->size() > std::numeric_limits<std::uint32_t>::max() / 2) {
         RaiseEncoderFailure(encoder_status::kInvalidParameter);
       }
-      ok = ok && TIFFSetField(tiff_, TIFFTAG_ICCPROFILE,
+      ok = ok && TIFFSetField(tiff, TIFFTAG_ICCPROFILE,
                               static_cast<std::uint32_t>(iccProfile->size()), iccProfile->data());
     }
-    row_.resize(static_cast<std::size_t>(rowBytes));
     if (!ok) Fail();
+    rowBytes_ = static_cast<std::size_t>(rowBytes);
+    rowsPerStrip_ = rowsPerStrip;
+    // Each strip is a zlib stream of its own, so a block of ParallelDeflate.
+    deflate_ = std::make_unique<ParallelDeflate>(
+        kLevel, Z_DEFAULT_STRATEGY, threads,
+        [this](const std::uint8_t* data, std::size_t size) { WriteStrip(data, size); });
   }
 
-  ~TiffBandWriter() override {
-    // An unfinished file is discarded by its owner: nothing more is written to it.
-    if (tiff_ != nullptr) TIFFCleanup(tiff_);
-  }
   TiffBandWriter(const TiffBandWriter&) = delete;
   TiffBandWriter& operator=(const TiffBandWriter&) = delete;
 
   void Write(const std::uint8_t* const* rows, std::int32_t count) override {
-    if (tiff_ == nullptr || count > height_ - next_) {
+    if (!tiff_ || count < 0 || count > height_ - next_) {
       RaiseEncoderFailure(encoder_status::kInvalidParameter);
     }
-    const int channels = bits_ / 8;
-    for (std::int32_t i = 0; i < count; ++i, ++next_) {
-      // libtiff may change the row it is given (its predictor works in place): a copy.
-      const std::uint8_t* in = rows[i];
-      if (palette_) {
-        std::copy_n(in, row_.size(), row_.data());
-      } else {
-        // Blue-green-red(-alpha) to red-green-blue(-alpha).
-        std::uint8_t* out = row_.data();
-        for (std::int32_t x = 0; x < width_; ++x, in += channels, out += channels) {
-          out[0] = in[2], out[1] = in[1], out[2] = in[0];
-          if (channels == 4) out[3] = in[3];
+    try {
+      for (std::int32_t i = 0; i < count; ++i) {
+        if (!pending_) {
+          pending_ = std::make_shared<StripRows>();
+          pending_->reserve(rowBytes_ * std::min<std::size_t>(rowsPerStrip_, height_ - next_));
         }
+        pending_->insert(pending_->end(), rows[i], rows[i] + rowBytes_);
+        ++next_;
+        if (pending_->size() == rowBytes_ * rowsPerStrip_ || next_ == height_) SendStrip();
       }
-      if (TIFFWriteScanline(tiff_, row_.data(), static_cast<std::uint32_t>(next_), 0) != 1) {
-        Fail();
-      }
+    } catch (const std::bad_alloc&) {
+      RaiseEncoderFailure(encoder_status::kOutOfMemory);
     }
   }
 
   void Finish() override {
-    if (tiff_ == nullptr || next_ != height_) {
-      RaiseEncoderFailure(encoder_status::kInvalidParameter);
+    if (!tiff_ || next_ != height_) RaiseEncoderFailure(encoder_status::kInvalidParameter);
+    try {
+      deflate_->Finish();
+    } catch (const std::bad_alloc&) {
+      RaiseEncoderFailure(encoder_status::kOutOfMemory);
     }
-    if (TIFFFlush(tiff_) != 1) Fail();
-    TIFF* done = tiff_;
-    tiff_ = nullptr;
-    TIFFClose(done);
-    row_ = {};
+    if (TIFFFlush(tiff_.get()) != 1) Fail();
+    TIFFClose(tiff_.release());
   }
 
  private:
@@ -189,23 +227,76 @@ class TiffBandWriter final : public RowEncoder {
                                                         : encoder_status::kGenericError);
   }
 
+  void SendStrip() {
+    std::shared_ptr<const StripRows> strip = std::move(pending_);
+    deflate_->Add(
+        [this, strip](std::vector<std::uint8_t>&, std::vector<std::uint8_t>& data) {
+          Prepare(*strip, data);
+        },
+        next_ == height_ ? ParallelDeflate::Next::kNothing : ParallelDeflate::Next::kStream);
+  }
+
+  // Runs on a worker: the strip's bytes as the file holds them. Palette rows are copied as
+  // given, without a predictor: indices are not quantities their neighbours predict.
+  void Prepare(const StripRows& strip, std::vector<std::uint8_t>& data) const {
+    if (palette_) {
+      data.assign(strip.begin(), strip.end());
+      return;
+    }
+    data.resize(strip.size());
+    const auto width = static_cast<std::size_t>(width_);
+    for (std::size_t at = 0; at < strip.size(); at += rowBytes_) {
+      if (bits_ == 32) {
+        PredictRow<4>(strip.data() + at, width, data.data() + at);
+      } else {
+        PredictRow<3>(strip.data() + at, width, data.data() + at);
+      }
+    }
+  }
+
+  // Called in strip order on the caller's thread with each strip's whole zlib stream.
+  void WriteStrip(const std::uint8_t* data, std::size_t size) {
+    // libtiff only reads a raw strip, but takes it without const.
+    const auto written = TIFFWriteRawStrip(tiff_.get(), strips_, const_cast<std::uint8_t*>(data),
+                                           static_cast<tmsize_t>(size));
+    if (written != static_cast<tmsize_t>(size)) Fail();
+    ++strips_;
+  }
+
   Handle handle_;
   std::int32_t width_;
   std::int32_t height_;
   int bits_;
   bool palette_ = false;
-  TIFF* tiff_ = nullptr;
-  std::vector<std::uint8_t> row_;  // the row as the file holds it
-  std::int32_t next_ = 0;          // rows written
+  std::unique_ptr<TIFF, TiffDropper> tiff_;  // released when the file is complete
+  std::size_t rowBytes_ = 0;
+  std::uint32_t rowsPerStrip_ = 0;      // but the last strip
+  std::shared_ptr<StripRows> pending_;  // the strip being gathered
+  std::int32_t next_ = 0;               // rows taken
+  std::uint32_t strips_ = 0;            // strips written
+  // Last: its destruction joins the workers, which read the members above, and drops the strips
+  // not yet written, so that an unfinished file gets nothing more.
+  std::unique_ptr<ParallelDeflate> deflate_;
 };
 
 }  // namespace
 
 std::unique_ptr<RowEncoder> MakeTiffBandWriter(StagedFile& file, std::int32_t width,
                                                std::int32_t height, int bits,
-                                               const std::vector<RgbQuad>& table,
+                                               const std::vector<RgbQuad>& table, int threads,
                                                const std::vector<std::uint8_t>* iccProfile) {
-  return std::make_unique<TiffBandWriter>(file, width, height, bits, table, iccProfile);
+  try {
+    return std::make_unique<TiffBandWriter>(file, width, height, bits, table, threads, iccProfile);
+  } catch (const std::bad_alloc&) {
+    RaiseEncoderFailure(encoder_status::kOutOfMemory);
+  }
+}
+
+int TiffWriterThreads() {
+  // The caller's thread only gathers rows and the workers do the rest, so the pace follows their
+  // number well past PNG's four (a join of 24 photographs: 6.1 s on 4, 3.6 s on 8, 2.9 s on 12);
+  // eight leave the rest of a desktop's cores to the rest of it.
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 }  // namespace jx::platform
