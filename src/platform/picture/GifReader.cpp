@@ -78,18 +78,26 @@ struct GifFrame {
   }
   // The screen's pixels of the frame row just read.
   void PutLine(std::uint8_t* screenRow) const {
-    const auto n = static_cast<std::size_t>(pixelBytes);
-    std::uint8_t* out = screenRow + n * std::size_t(visibleLeft);
+    if (pixelBytes == 4) {
+      PutPixels<4>(screenRow);
+    } else {
+      PutPixels<3>(screenRow);
+    }
+  }
+  // With the pixel's size known, each copy is a move or two rather than a call.
+  template <std::size_t N>
+  void PutPixels(std::uint8_t* screenRow) const {
+    std::uint8_t* out = screenRow + N * std::size_t(visibleLeft);
     if (wide) {
       static constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
-      for (int x = visibleLeft; x < visibleRight; ++x, out += n) {
+      for (int x = visibleLeft; x < visibleRight; ++x, out += N) {
         const std::uint16_t index = wideLine[std::size_t(x - left)];
-        std::memcpy(out, index < 256 ? &palette[index * 4u] : kBlack, n);
+        std::memcpy(out, index < 256 ? &palette[index * 4u] : kBlack, N);
       }
       return;
     }
-    for (int x = visibleLeft; x < visibleRight; ++x, out += n) {
-      std::memcpy(out, &palette[line[std::size_t(x - left)] * 4u], n);
+    for (int x = visibleLeft; x < visibleRight; ++x, out += N) {
+      std::memcpy(out, &palette[line[std::size_t(x - left)] * 4u], N);
     }
   }
   // A screen row around the frame (`onFrame`: one the frame crosses, whose middle it gives).

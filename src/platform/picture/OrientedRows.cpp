@@ -1,6 +1,7 @@
 #include "platform/picture/OrientedRows.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace jx::platform {
 
@@ -65,7 +66,17 @@ void OrientedRows::PutRow(std::int32_t y, const std::uint8_t* bgr) const {
     std::memcpy(out, bgr, static_cast<std::size_t>(width_) * n);
     return;
   }
-  for (std::int32_t x = 0; x < width_; ++x, bgr += n, out += step_) std::memcpy(out, bgr, n);
+  // Each pixel's size spelled out, so that its copy is a move or two rather than a call.
+  const auto put = [&](auto size) {
+    for (std::int32_t x = 0; x < width_; ++x, bgr += size, out += step_) {
+      std::memcpy(out, bgr, size);
+    }
+  };
+  if (n == 4) {
+    put(std::integral_constant<std::size_t, 4>{});
+  } else {
+    put(std::integral_constant<std::size_t, 3>{});
+  }
 }
 
 }  // namespace jx::platform
