@@ -255,6 +255,45 @@ TEST(BandDrawing, APictureDamagedPartWayKeepsTheRowsBeforeTheDamage) {
   }
 }
 
+// Pictures side by side are read at the same time, yet two damaged in the same band are
+// reported in list order, and each keeps the rows before its damage beside the whole one.
+TEST(BandDrawing, PicturesSideBySideDamagedInOneBandAreReportedInListOrder) {
+  test::TempDir dir;
+  const std::string whole = MakeInput(dir, "whole.png", Kind::kPng, 60, 300, 4);
+  auto bytes = test::ReadBytes(whole);
+  bytes.resize(bytes.size() / 2);
+  for (const char* name : {"first-cut.png", "second-cut.png"}) {
+    std::ofstream(dir.file(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  const auto expected = platform::LoadPicture(whole);
+  test::FakeHost host;
+  host.items = {dir.file("first-cut.png"), MakeInput(dir, "other.bmp", Kind::kBmp24, 10, 300, 5),
+                dir.file("second-cut.png"), whole};
+  const JoinResult result = JoinImages(host, dir.file("joined.bmp"), false);
+  EXPECT_EQ(result.failures, 2);
+  ASSERT_EQ(host.reports.size(), 2u);
+  EXPECT_NE(host.reports[0].description.find("first-cut.png"), std::string::npos)
+      << host.reports[0].description;
+  EXPECT_NE(host.reports[1].description.find("second-cut.png"), std::string::npos)
+      << host.reports[1].description;
+  ASSERT_EQ(result.filesWritten.size(), 1u);
+  const auto joined = platform::LoadPicture(result.filesWritten[0]);
+  for (const std::int32_t x : {0, 70}) {  // the two cut pictures' places
+    std::int32_t kept = 0;
+    while (kept < 300 &&
+           std::memcmp(joined->TopRow(kept) + 3 * x, expected->TopRow(kept), 180) == 0) {
+      ++kept;
+    }
+    EXPECT_GT(kept, 50) << x;
+    EXPECT_LT(kept, 300) << x;
+  }
+  for (std::int32_t y = 0; y < 300; ++y) {  // the whole one, last
+    ASSERT_EQ(std::memcmp(joined->TopRow(y) + 3 * 130, expected->TopRow(y), 180), 0) << y;
+  }
+}
+
 }  // namespace
 }  // namespace jx
 

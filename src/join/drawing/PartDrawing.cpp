@@ -1,13 +1,17 @@
 #include "join/drawing/PartDrawing.h"
 
 #include "colour/profiles/ConvertedRows.h"
+#include "join/drawing/SideBySide.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace jx {
 
@@ -52,6 +56,10 @@ struct ActiveItem {
   const colour::ColourConversion* laterConversion = nullptr;
   // One decoded row, when it differs in width or pixel size from its place.
   std::vector<std::uint8_t> scratch;
+  // The band rows read into in the band being drawn, and the failure that stopped the reading.
+  std::int32_t readFrom = 0;
+  std::int32_t readCount = 0;
+  std::exception_ptr failure;
 };
 
 // Reads every row of `rows` now, so its file closes at once: a picture past the open-file limit
@@ -124,9 +132,14 @@ class PartPainter {
       if (item.placed && item.canvas == part_) Open(item);
       ++next_;
     }
+    // The pictures read their rows side by side, each into its own place; what they report,
+    // note and give back follows in list order.
+    std::vector<ActiveItem*> drawn;
     for (auto& active : active_) {
-      if (active) Draw(*active, band);
+      if (active) drawn.push_back(active.get());
     }
+    sideBySide_.Run(drawn.size(), [&](std::size_t i) { ReadRows(*drawn[i], band); });
+    for (ActiveItem* active : drawn) FinishRows(*active, band);
     std::erase_if(active_, [&](const std::unique_ptr<ActiveItem>& a) {
       if (a->item->y + a->item->height > end) return false;
       if (a->streaming) --streaming_;
@@ -271,9 +284,6 @@ class PartPainter {
       std::uint8_t* out = band.Row(first + i) + n * static_cast<std::size_t>(item.x);
       if (a.scratch.empty()) {
         a.rows->Read(&out, 1);
-        if (a.laterConversion != nullptr) {
-          band.AddConversion(a.laterConversion, first + i, item.x, used);
-        }
       } else {
         std::uint8_t* row = a.scratch.data();
         a.rows->Read(&row, 1);
@@ -285,12 +295,10 @@ class PartPainter {
             out[0] = row[0], out[1] = row[1], out[2] = row[2], out[3] = 255;
           }
         }
-        if (a.laterConversion != nullptr) {
-          band.AddConversion(a.laterConversion, first + i, item.x, used);
-        }
         FillRow(band.Row(first + i), item.x + used, item.width - used);
       }
       ++a.rowsTaken;
+      ++a.readCount;
     }
   }
 
@@ -307,32 +315,56 @@ class PartPainter {
 
   int BandPixelBytes() const { return alpha_ ? 4 : 3; }
 
-  void Draw(ActiveItem& a, Band& band) {
+  // The rows of the picture's place that it has, as far as the band goes.
+  std::int32_t DecodedEnd(const ActiveItem& a) const {
+    const PlannedItem& item = *a.item;
+    return a.rows && !a.failed ? item.y + std::min(a.decodedHeight, item.height) : item.y;
+  }
+
+  // Reads the picture's rows in the band into their place; a failure is kept for FinishRows.
+  // Runs beside the other pictures' reading, so it touches only its picture and its place.
+  void ReadRows(ActiveItem& a, Band& band) {
+    a.readFrom = a.readCount = 0;
+    const PlannedItem& item = *a.item;
+    const std::int32_t top = band.Top();
+    const std::int32_t y0 = std::max(item.y, top);
+    const std::int32_t r1 = std::min({item.y + item.height, top + band.Count(), DecodedEnd(a)});
+    if (y0 >= r1) return;
+    try {
+      if (const std::int32_t behind = y0 - item.y - a.rowsTaken; behind > 0) Skip(a, behind);
+      a.readFrom = y0 - top;
+      ReadInto(a, band, y0 - top, r1 - y0);
+    } catch (...) {
+      a.failure = std::current_exception();
+    }
+  }
+
+  // After ReadRows: notes the conversions of the rows read, reports a failure, fills what the
+  // picture has no rows for, and lets go of a picture whose rows are all drawn.
+  void FinishRows(ActiveItem& a, Band& band) {
     const PlannedItem& item = *a.item;
     const std::int32_t top = band.Top();
     const std::int32_t y0 = std::max(item.y, top);
     const std::int32_t y1 = std::min(item.y + item.height, top + band.Count());
     if (y0 >= y1) return;
-    // Rows the picture has (it may hold fewer or narrower rows than its header promised).
-    const std::int32_t decodedEnd =
-        a.rows && !a.failed ? item.y + std::min(a.decodedHeight, item.height) : item.y;
-    const std::int32_t r1 = std::min(y1, decodedEnd);
-    if (y0 < r1) {
-      try {
-        if (const std::int32_t behind = y0 - item.y - a.rowsTaken; behind > 0) Skip(a, behind);
-        ReadInto(a, band, y0 - top, r1 - y0);
-      } catch (...) {
-        Failed(item, LoadStage(item), AsRuntimeError(std::current_exception()));
-        a.failed = true;
-        a.rows.reset();
-        // Rows read before the damage stay; the rest of its place shows the background.
-        for (std::int32_t y = std::max(y0, item.y + a.rowsTaken); y < y1; ++y) {
-          FillRow(band.Row(y - top), item.x, item.width);
-        }
-        return;
+    if (a.laterConversion != nullptr) {
+      const std::int32_t used = std::min(a.decodedWidth, item.width);
+      for (std::int32_t i = 0; i < a.readCount; ++i) {
+        band.AddConversion(a.laterConversion, a.readFrom + i, item.x, used);
       }
     }
-    for (std::int32_t y = std::max(y0, r1); y < y1; ++y) {
+    const std::int32_t decodedEnd = DecodedEnd(a);
+    if (a.failure) {
+      Failed(item, LoadStage(item), AsRuntimeError(std::exchange(a.failure, nullptr)));
+      a.failed = true;
+      a.rows.reset();
+      // Rows read before the damage stay; the rest of its place shows the background.
+      for (std::int32_t y = std::max(y0, item.y + a.rowsTaken); y < y1; ++y) {
+        FillRow(band.Row(y - top), item.x, item.width);
+      }
+      return;
+    }
+    for (std::int32_t y = std::max(y0, std::min(y1, decodedEnd)); y < y1; ++y) {
       FillRow(band.Row(y - top), item.x, item.width);
     }
     if (y1 >= decodedEnd && a.rows) {
@@ -358,6 +390,7 @@ class PartPainter {
   std::size_t next_ = 0;
   int streaming_ = 0;
   std::vector<std::unique_ptr<ActiveItem>> active_;
+  SideBySide sideBySide_{SideBySide::ThreadsForParts()};
 };
 
 }  // namespace
