@@ -9,6 +9,7 @@
 #include "platform/picture/Encoders.h"
 #include "platform/picture/GifBandWriter.h"
 #include "platform/picture/JpegBandWriter.h"
+#include "platform/picture/ParallelDeflate.h"
 #include "platform/picture/PngBandWriter.h"
 #include "platform/picture/TiffBandWriter.h"
 
@@ -29,7 +30,7 @@ std::unique_ptr<RowEncoder> MakeJpeg(const EncoderSetup& s) {
 
 std::unique_ptr<RowEncoder> MakePng(const EncoderSetup& s) {
   return std::make_unique<platform::PngBandWriter>(s.file.Stream(), s.width, s.height, s.bits,
-                                                   s.table, platform::PngWriterThreads(),
+                                                   s.table, platform::DeflateThreads(),
                                                    s.iccProfile.get());
 }
 
@@ -46,7 +47,7 @@ std::unique_ptr<RowEncoder> MakeWebp(const EncoderSetup& s) {
 
 std::unique_ptr<RowEncoder> MakeTiff(const EncoderSetup& s) {
   return platform::MakeTiffBandWriter(s.file, s.width, s.height, s.bits, s.table,
-                                      platform::TiffWriterThreads(), s.iccProfile.get());
+                                      platform::DeflateThreads(), s.iccProfile.get());
 }
 
 }  // namespace

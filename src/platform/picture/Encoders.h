@@ -26,7 +26,7 @@ inline constexpr int kWin32Error = 7;  // the file could not be created or writt
 void WriteJpeg(const Bitmap& picture, const std::string& path, int quality);
 
 // Writes a bitmap as PNG: RGB at 24 bits; at 1, 4 and 8 bits a palette PNG of that depth whose
-// colour table is the bitmap's. Written by PngBandWriter on PngWriterThreads() threads (the
+// colour table is the bitmap's. Written by PngBandWriter on DeflateThreads() threads (the
 // file is the same whatever their number). Raises 5 like WriteJpeg when encoding fails.
 void WritePng(const Bitmap& picture, const std::string& path);
 

@@ -274,4 +274,8 @@ void ParallelDeflate::Finish() {
   impl_->Finish();
 }
 
+int DeflateThreads() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 }  // namespace jx::platform

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "platform/picture/Encoders.h"
 #include "platform/picture/ParallelDeflate.h"
@@ -272,11 +271,6 @@ void PngBandWriter::Finish() {
   } catch (const std::bad_alloc&) {
     RaiseEncoderFailure(encoder_status::kOutOfMemory);
   }
-}
-
-int PngWriterThreads() {
-  // Past a few threads the caller's filtering, not the compression, sets the pace.
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
 }  // namespace jx::platform

@@ -41,7 +41,4 @@ class PngBandWriter final : public RowEncoder {
   std::unique_ptr<Impl> impl_;
 };
 
-// The compressing threads WritePng uses: the machine's cores, at least one.
-int PngWriterThreads();
-
 }  // namespace jx::platform

@@ -2,6 +2,7 @@
 
 #include "platform/picture/Encoders.h"
 #include "platform/picture/OutputFile.h"
+#include "platform/picture/ParallelDeflate.h"
 #include "platform/picture/PngBandWriter.h"
 
 namespace jx::platform {
@@ -17,7 +18,7 @@ void WritePng(const Bitmap& picture, const std::string& path) {
   OutputFile file(path);
   {
     PngBandWriter writer(file.Stream(), picture.Width(), picture.Height(), bits,
-                         picture.ColourTable(), PngWriterThreads());
+                         picture.ColourTable(), DeflateThreads());
     constexpr std::int32_t kBand = 64;
     std::vector<const std::uint8_t*> rows(kBand);
     for (std::int32_t y = 0; y < picture.Height(); y += kBand) {

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <limits>
 #include <new>
-#include <thread>
 
 #include "platform/files/StagedFile.h"
 #include "platform/picture/Encoders.h"
@@ -290,13 +289,6 @@ std::unique_ptr<RowEncoder> MakeTiffBandWriter(StagedFile& file, std::int32_t wi
   } catch (const std::bad_alloc&) {
     RaiseEncoderFailure(encoder_status::kOutOfMemory);
   }
-}
-
-int TiffWriterThreads() {
-  // The caller's thread only gathers rows and the workers do the rest, so the pace follows their
-  // number well past PNG's four (a join of 24 photographs: 6.1 s on 4, 3.6 s on 8, 2.9 s on 12);
-  // eight leave the rest of a desktop's cores to the rest of it.
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 }  // namespace jx::platform

@@ -27,7 +27,4 @@ std::unique_ptr<RowEncoder> MakeTiffBandWriter(
     const std::vector<RgbQuad>& table, int threads,
     const std::vector<std::uint8_t>* iccProfile = nullptr);
 
-// The threads a TIFF is written on.
-int TiffWriterThreads();
-
 }  // namespace jx::platform
