@@ -1,6 +1,9 @@
 #include "join/drawing/BandPipeline.h"
 
+#include <algorithm>
+
 #include "colour/profiles/ColourConversion.h"
+#include "platform/core/Cores.h"
 
 namespace jx {
 
@@ -9,6 +12,8 @@ namespace {
 // Pixels in a piece of conversion: small enough that the threads share a band's work evenly,
 // large enough that taking one costs nothing next to converting it.
 constexpr std::int64_t kPiecePixels = 32 * 1024;
+// Converting threads beside the drawing and writing ones, on cores the two leave free.
+constexpr int kMostHelpers = 3;
 
 }  // namespace
 
@@ -20,6 +25,10 @@ BandPipeline::BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t 
     free_.push_back(pool_.back().get());
   }
   worker_ = std::jthread([this] { Work(); });
+  if (converting) {
+    const int helpers = std::clamp(platform::UsableCores() - 2, 0, kMostHelpers);
+    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Help(); });
+  }
 }
 
 BandPipeline::~BandPipeline() {
@@ -31,6 +40,7 @@ BandPipeline::~BandPipeline() {
   }
   changed_.notify_all();
   if (worker_.joinable()) worker_.join();
+  helpers_.clear();  // joins them; they end once the part is given up
 }
 
 Band& BandPipeline::Acquire() {
@@ -65,7 +75,9 @@ std::optional<PartWriteFailure> BandPipeline::Finish() {
 }
 
 bool BandPipeline::HelpConvert(std::unique_lock<std::mutex>& lock) {
-  // The queue may change while a piece is converted: one piece a call.
+  // The queue may change while a piece is converted: one piece a call. The band being written
+  // first, as the writer waits for it.
+  if (writing_ != nullptr && ConvertPiece(*writing_, lock)) return true;
   for (Band* band : queued_) {
     if (ConvertPiece(*band, lock)) return true;
   }
@@ -92,6 +104,13 @@ bool BandPipeline::ConvertPiece(Band& band, std::unique_lock<std::mutex>& lock) 
   return true;
 }
 
+void BandPipeline::Help() {
+  std::unique_lock lock(mutex_);
+  while (!done_ && !abandoned_) {
+    if (!HelpConvert(lock)) changed_.wait(lock);
+  }
+}
+
 void BandPipeline::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -99,11 +118,13 @@ void BandPipeline::Work() {
     if (queued_.empty()) break;  // finishing, and everything written
     Band* band = queued_.front();
     queued_.pop_front();
+    writing_ = band;
     // What is left of its conversion, then the pieces the drawing thread still works on.
     while (ConvertPiece(*band, lock)) {
     }
     changed_.wait(lock,
                   [&] { return band->conversionsDone_ == band->conversionsTaken_ || abandoned_; });
+    writing_ = nullptr;
     const bool skip = failure_.has_value() || abandoned_;
     lock.unlock();
     std::optional<PartWriteFailure> failed;

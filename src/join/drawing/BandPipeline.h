@@ -19,8 +19,8 @@ namespace jx {
 // (Band::AddConversion) are converted before it is written, in pieces shared by the two threads:
 // the writing thread converts what is left of its band, and the drawing thread, whenever it
 // waits for a band, converts pieces of those queued. So the conversion fills whichever thread
-// has time to spare. After the writer's first failure the remaining bands are passed over
-// unwritten.
+// has time to spare; where the machine has cores to spare, a few more threads take pieces too.
+// After the writer's first failure the remaining bands are passed over unwritten.
 class BandPipeline {
  public:
   BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t bandRows, int bands,
@@ -42,6 +42,8 @@ class BandPipeline {
 
  private:
   void Work();
+  // A converting thread beside the two: takes pieces until the part is written or given up.
+  void Help();
   // Converts one untaken piece of `band`, the lock held on entry and exit but not while
   // converting; false when none is left.
   bool ConvertPiece(Band& band, std::unique_lock<std::mutex>& lock);
@@ -54,6 +56,7 @@ class BandPipeline {
   bool converting_;
   std::deque<Band*> queued_;
   Band* drawing_ = nullptr;
+  Band* writing_ = nullptr;  // taken by the writing thread, while its conversion goes on
   bool finishing_ = false;
   bool done_ = false;
   bool abandoned_ = false;
@@ -61,6 +64,7 @@ class BandPipeline {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::jthread worker_;
+  std::vector<std::jthread> helpers_;
 };
 
 }  // namespace jx

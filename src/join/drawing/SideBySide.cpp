@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/Cores.h"
+
 namespace jx {
 
 SideBySide::~SideBySide() {
@@ -14,8 +16,7 @@ SideBySide::~SideBySide() {
 }
 
 int SideBySide::ThreadsForParts() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 2, 0, 7);
+  return std::clamp(platform::UsableCores() - 2, 0, 7);
 }
 
 void SideBySide::Run(std::size_t count, const std::function<void(std::size_t)>& task) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Cores.h"
 #include "platform/picture/Adler32.h"
 #include "platform/picture/Encoders.h"
 
@@ -275,7 +276,7 @@ void ParallelDeflate::Finish() {
 }
 
 int DeflateThreads() {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  return std::clamp(UsableCores(), 1, 8);
 }
 
 }  // namespace jx::platform
