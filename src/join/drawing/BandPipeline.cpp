@@ -1,6 +1,7 @@
 #include "join/drawing/BandPipeline.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "colour/profiles/ColourConversion.h"
 #include "platform/core/Cores.h"
@@ -27,7 +28,11 @@ BandPipeline::BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t 
   worker_ = std::jthread([this] { Work(); });
   if (converting) {
     const int helpers = std::clamp(platform::UsableCores() - 2, 0, kMostHelpers);
-    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Help(); });
+    try {
+      for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Help(); });
+    } catch (const std::system_error&) {
+      // Helpers only share the work: the part goes on with those the system gave.
+    }
   }
 }
 

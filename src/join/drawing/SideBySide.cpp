@@ -1,6 +1,7 @@
 #include "join/drawing/SideBySide.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/core/Cores.h"
 
@@ -20,12 +21,17 @@ int SideBySide::ThreadsForParts() {
 }
 
 void SideBySide::Run(std::size_t count, const std::function<void(std::size_t)>& task) {
-  if (wanted_ <= 0 || count < 2) {
+  if (threads_.empty() && wanted_ > 0 && count >= 2) {
+    try {
+      for (int i = 0; i < wanted_; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // The threads only share the work: the caller takes what the system gave none of.
+    }
+    wanted_ = 0;  // started once, or never again tried
+  }
+  if (threads_.empty() || count < 2) {
     for (std::size_t i = 0; i < count; ++i) task(i);
     return;
-  }
-  if (threads_.empty()) {
-    for (int i = 0; i < wanted_; ++i) threads_.emplace_back([this] { Work(); });
   }
   std::unique_lock lock(mutex_);
   task_ = &task;
