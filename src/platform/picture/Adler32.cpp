@@ -1,5 +1,7 @@
 #include "platform/picture/Adler32.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 #if defined(__x86_64__)
@@ -57,30 +59,16 @@ __attribute__((target("avx2"))) std::size_t SumGroups(std::uint32_t& a, std::uin
 
 }  // namespace
 
-std::uint32_t Adler32Portable(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
-  std::uint32_t a = adler & 0xFFFF, b = adler >> 16;
-  while (size > 0) {
-    const std::size_t run = std::min(size, kMostBeforeReducing);
-    for (std::size_t i = 0; i < run; ++i) {
-      a += data[i];
-      b += a;
-    }
-    a %= kBase, b %= kBase;
-    data += run, size -= run;
-  }
-  return (b << 16) | a;
-}
-
 std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
 #if defined(__x86_64__)
   static const bool vector = __builtin_cpu_supports("avx2") != 0;
   if (vector && size >= 32) {
     std::uint32_t a = adler & 0xFFFF, b = adler >> 16;
     const std::size_t taken = SumGroups(a, b, data, size);
-    return Adler32Portable((b << 16) | a, data + taken, size - taken);
+    return static_cast<std::uint32_t>(adler32_z((b << 16) | a, data + taken, size - taken));
   }
 #endif
-  return Adler32Portable(adler, data, size);
+  return static_cast<std::uint32_t>(adler32_z(adler, data, size));
 }
 
 }  // namespace jx::platform

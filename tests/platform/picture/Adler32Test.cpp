@@ -28,7 +28,6 @@ TEST(Adler32, GivesZlibsNumberForAnyBytesAndStart) {
           const auto expected = static_cast<std::uint32_t>(adler32_z(start, data, size));
           EXPECT_EQ(platform::Adler32(start, data, size), expected)
               << "size " << size << ", start " << start << ", 255s " << (bytes == &full);
-          EXPECT_EQ(platform::Adler32Portable(start, data, size), expected) << "size " << size;
         }
       }
     }
