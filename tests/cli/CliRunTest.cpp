@@ -202,6 +202,43 @@ TEST(JuxtaplexJoin, ReportsABadFileJoinsTheRestAndExits1) {
   EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 8);  // the two readable pictures only
 }
 
+// A picture larger than its output format holds is refused from its header, before anything
+// is decoded, naming the file and the limit: in the dry run and the run, which writes nothing.
+TEST(JuxtaplexJoin, APictureLargerThanItsFormatHoldsIsRefusedBeforeDecoding) {
+  test::TempDir dir;
+  WriteBmp(dir.file("a.bmp"), 2, 2, 10);
+  WriteBmp(dir.file("tall.bmp"), 1, 70000, 200);
+  WriteBmp(dir.file("mid.bmp"), 1, 20000, 200);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-O", "out.jpg", "--vertical", "a.bmp", "tall.bmp"},
+       "tall.bmp is 1 by 70000 pixels, but a JPEG holds at most 65500 pixels a side"},
+      {{"-O", "out.webp", "mid.bmp"},
+       "mid.bmp is 1 by 20000 pixels, but a WebP holds at most 16383 pixels a side"},
+      {{"-O", "-", "-f", "jpg", "tall.bmp"},
+       "tall.bmp is 1 by 70000 pixels, but a JPEG holds at most 65500 pixels a side"},
+  };
+  for (const Case& c : cases) {
+    for (const char* dry : {"", "--dry-run", "--dry-run=json"}) {
+      std::vector<std::string> args = c.args;
+      if (*dry != 0) args.insert(args.begin(), dry);
+      const Result r = RunTool(dir, args);
+      SCOPED_TRACE(args[0] + " " + args[1]);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "juxtaplex-join: " + c.message + "\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.file("out.jpg")));
+  EXPECT_FALSE(fs::exists(dir.file("out.webp")));
+  // Into a format without that limit it is joined.
+  const Result png = RunTool(dir, {"-O", "out.png", "--vertical", "a.bmp", "tall.bmp"});
+  EXPECT_EQ(png.status, 0) << png.err;
+  EXPECT_EQ(png.out, "out.png\nDone.\n");
+}
+
 TEST(JuxtaplexJoin, HelpAndVersion) {
   test::TempDir dir;
   Result help = RunTool(dir, {"--help"});
