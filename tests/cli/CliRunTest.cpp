@@ -186,6 +186,28 @@ TEST(JuxtaplexJoin, OutputNamesTheFileItsPartsOrStandardOutput) {
   EXPECT_EQ(nowhere.err, "Folder does not exist. Please select another folder.\n");
 }
 
+// Standard output gets the file whole, so it is kept in the temporary folder first: a failure
+// there names that folder, and only one of standard output itself names standard output.
+TEST(JuxtaplexJoin, AFullTemporaryFolderIsNamedAsSuch) {
+  test::TempDir dir;
+  WriteBmp(dir.file("big.bmp"), 200, 200, 10);
+  fs::create_directory(dir.file("tmp"));
+  // A file size limit stands for the full folder; its signal ignored, a write past it fails.
+  const std::string full = "trap '' XFSZ; ulimit -f 64; TMPDIR=" + Quote(dir.file("tmp")) +
+                           " exec \"$0\" -O - -f bmp big.bmp >/dev/null";
+  const Result r = test::RunToolIn("/bin/sh", dir, {"-c", full, JX_CLI_PATH});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "File too large (temporary folder " + dir.file("tmp") + ")"))
+      << r.err;
+  EXPECT_FALSE(Contains(r.err, "standard output")) << r.err;
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+
+  const Result out = test::RunToolIn(
+      "/bin/sh", dir, {"-c", "exec \"$0\" -O - -f bmp big.bmp >/dev/full", JX_CLI_PATH});
+  EXPECT_EQ(out.status, 1);
+  EXPECT_TRUE(Contains(out.err, "No space left on device (standard output)")) << out.err;
+}
+
 TEST(JuxtaplexJoin, ReportsABadFileJoinsTheRestAndExits1) {
   test::TempDir dir;
   WriteBmp(dir.file("a.bmp"), 4, 4, 10);
