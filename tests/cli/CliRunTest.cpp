@@ -261,6 +261,51 @@ TEST(JuxtaplexJoin, APictureLargerThanItsFormatHoldsIsRefusedBeforeDecoding) {
   EXPECT_EQ(png.out, "out.png\nDone.\n");
 }
 
+// A little-endian field of `bytes` bytes.
+std::string Le(std::uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string RiffChunk(const std::string& type, const std::string& payload) {
+  return type + Le(static_cast<std::uint32_t>(payload.size()), 4) + payload +
+         (payload.size() % 2 != 0 ? std::string(1, '\0') : std::string());
+}
+
+// An animation of one 2 x 2 frame on a canvas of 65536 x 23, which an animated WebP may have
+// but no WebP output can hold. The frame is a lossless WebP the tool itself writes.
+TEST(JuxtaplexJoin, AWebpAnimationWiderThanAWebpHoldsIsRefusedNamingItAndTheLimit) {
+  test::TempDir dir;
+  WriteBmp(dir.file("tiny.bmp"), 2, 2, 90);
+  ASSERT_EQ(RunTool(dir, {"-O", "frame.webp", "--lossless", "tiny.bmp"}).status, 0);
+  const std::string frame = Slurp(dir.file("frame.webp"));
+  ASSERT_EQ(frame.substr(12, 4), "VP8L");
+  const std::string vp8l = frame.substr(12);  // the one chunk after the RIFF header
+  const std::string body =
+      "WEBP" + RiffChunk("VP8X", std::string("\x02\0\0\0", 4) + Le(65535, 3) + Le(22, 3)) +
+      RiffChunk("ANIM", std::string("\0\0\xff\xff\0\0", 6)) +
+      RiffChunk("ANMF", Le(0, 3) + Le(0, 3) + Le(1, 3) + Le(1, 3) + Le(100, 3) + "\x02" + vp8l);
+  std::ofstream(dir.file("anim.webp"), std::ios::binary)
+      << "RIFF" << Le(static_cast<std::uint32_t>(body.size()), 4) << body;
+
+  const std::string refusal =
+      "juxtaplex-join: anim.webp is 65536 by 23 pixels, but a WebP holds "
+      "at most 16383 pixels a side\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--dry-run", "anim.webp"}, std::vector<std::string>{"anim.webp"},
+        std::vector<std::string>{"--vertical", "anim.webp"}}) {
+    const Result r = RunTool(dir, args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err, refusal) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+  EXPECT_FALSE(fs::exists(dir.file("joined.webp")));
+  const Result png = RunTool(dir, {"--dry-run", "-f", "png", "anim.webp"});
+  EXPECT_EQ(png.status, 0) << png.err;
+  EXPECT_EQ(png.out, "./joined.png 65536x23 24 1\n");
+}
+
 TEST(JuxtaplexJoin, HelpAndVersion) {
   test::TempDir dir;
   Result help = RunTool(dir, {"--help"});
