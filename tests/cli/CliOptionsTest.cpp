@@ -142,6 +142,12 @@ TEST(HelpText, TheOutputTableIsTheFormatTable) {
     const std::size_t format = help.find("-f, --format EXT");
     const std::string formatText = help.substr(format, help.find("--quality", format) - format);
     EXPECT_NE(formatText.find(facts.extensions.front()), std::string::npos) << facts.name;
+    // Its side limit, where it has one, is the one the plan refuses a picture by.
+    if (facts.largestWidth > 0) {
+      EXPECT_NE(help.find(std::string(facts.name) + ": " + std::to_string(facts.largestWidth)),
+                std::string::npos)
+          << facts.name;
+    }
   }
   std::sort(entries.begin(), entries.end());
   std::sort(expected.begin(), expected.end());
