@@ -350,6 +350,8 @@ Output by extension of the first FILE:
                             optimal 8-bit palette)
   webp                      WebP, lossy at quality 85 (or --quality), or
                             lossless with --lossless
+  tif, tiff                 TIFF, deflate-compressed (a palette TIFF when
+                            every input has 8 bits per pixel or fewer)
   anything else             an uncompressed BMP file
 The colour depth of the output is that of the deepest input: 1, 4 or 8 bits
 per pixel when no input has more, otherwise 24.
@@ -358,9 +360,11 @@ Parts: a left-to-right strip is never 16384 pixels wide or wider; a picture
 that would make it so starts a new part, and the parts are written as
 joined-1, joined-2, ... with the same extension (no file named joined.<ext> is
 then written). A top-to-bottom JPEG, GIF or WebP is cut the same way before it
-passes 65500 (GIF: 65535, WebP: 16383) pixels in height. A WebP holds at most
-16383 x 16383 pixels: a single picture larger than that is reported when it is
-encoded. A grid grows across the layout, so its parts are cut between rows
+passes 65500 (GIF: 65535, WebP: 16383) pixels in height. A BMP, and a GIF at
+24 bits (held whole for its palette), is cut before its pixels pass 2 GiB. A
+picture larger than its format holds (JPEG: 65500 pixels a side, GIF: 65535,
+WebP: 16383) is refused before anything is decoded, naming the picture and the
+limit. A grid grows across the layout, so its parts are cut between rows
 (columns): a horizontal grid by the format's height limit, a vertical one below
 16384 pixels wide. --max-size sets the limit instead (a format's own limit
 still holds), --per-file cuts by count. An existing output file of the same
@@ -393,7 +397,8 @@ Exit status:
        "Folder does not exist. Please select another folder.",
        "Cannot write in this folder (REASON). Please select another folder."
        or layout options the output cannot take (refused before anything is
-       read)
+       read), or a picture larger than the output's format holds (refused
+       before anything is decoded)
   130  interrupted (Ctrl-C): parts already written stay, nothing else is left
 
 Examples:

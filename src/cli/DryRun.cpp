@@ -167,6 +167,10 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
     events.Failed({Stage::kProbe, std::nullopt, 0, 0, error});
   };
   const RunPlan run = PlanRun(std::move(probes), request, stitching);
+  if (!run.refusal.empty()) {
+    events.Message("juxtaplex-join: " + run.refusal);
+    return kExitRefused;
+  }
   if (request.choices.stitch) {
     ForEachNotStitched(run.plan, [&](const PlannedItem& first, const PlannedItem& second) {
       events.NotStitched(first.path, second.path,

@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
     return jx::cli::kExitRefused;
   }
   const jx::JoinResult result = jx::Join(request, events, [] { return gStop.load(); });
+  if (!result.refusal.empty()) {
+    events.Message("juxtaplex-join: " + result.refusal);
+    return jx::cli::kExitRefused;
+  }
   if (result.refusedParts > 1) {
     events.Message("juxtaplex-join: the result would be cut into " +
                    std::to_string(result.refusedParts) +

@@ -133,6 +133,10 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   };
   const RunPlan run = PlanRun(std::move(probes), request, stitching);
   if (run.stopped) return result;
+  if (!run.refusal.empty()) {
+    result.refusal = run.refusal;
+    return result;
+  }
   const JoinPlan& plan = run.plan;
   const PartFormat& format = run.format;
   const LayoutChoices& choices = request.choices;

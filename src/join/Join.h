@@ -52,6 +52,8 @@ struct JoinResult {
   bool stopped = false;                   // ended early because `stop` said so
   // A run to standard output that the plan cuts into parts draws nothing: the number of parts.
   std::size_t refusedParts = 0;
+  // A run the plan refuses before any picture is decoded draws nothing: why (RunPlan::refusal).
+  std::string refusal;
 };
 
 // Makes what `request` asks for: reads the headers, plans, then draws each part band by band

@@ -59,6 +59,10 @@ std::string CutWarning(const RunPlan& run, const JoinRequest& settings) {
               " pixels " + side;
     }
   }
+  if (run.plan.cutForBytes) {
+    text += std::string(byCount || limit > 0 ? ", and " : "") + "a " + FormatName(run.format.kind) +
+            " part holds at most 2 GiB of pixels";
+  }
   return text + ".";
 }
 
@@ -145,20 +149,8 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
     }
   }
 
-  const OutputFormatFacts& facts = FactsOf(run.format.kind);  // 0: no limit
-  for (const PlannedFile& file : run.files) {
-    const bool wide = facts.largestWidth > 0 && file.width > facts.largestWidth;
-    const bool tall = facts.largestHeight > 0 && file.height > facts.largestHeight;
-    if (wide || tall) {
-      const std::int32_t largest = wide ? facts.largestWidth : facts.largestHeight;
-      const std::string limit = facts.largestWidth == facts.largestHeight
-                                    ? std::to_string(largest) + " a side"
-                                    : std::to_string(largest) + (wide ? " wide" : " tall");
-      summary.warnings.push_back(FileNameOf(file.name) + " is too large for a " + facts.name +
-                                 " (" + SizeText(file.width, file.height) + ", at most " + limit +
-                                 "): the run will fail to write it.");
-    }
-  }
+  // The run refuses a file larger than its format holds before it decodes anything.
+  if (!run.refusal.empty()) summary.warnings.push_back("Cannot be joined: " + run.refusal + ".");
   return summary;
 }
 

@@ -82,6 +82,8 @@ services::MessageAnswer QtWindowServices::DoneBox(const std::string& text,
   QPushButton* folder = box.addButton("Open Folder", QMessageBox::ActionRole);
   QPushButton* picture = box.addButton("Open Picture", QMessageBox::ActionRole);
   box.setDefaultButton(QMessageBox::Ok);
+  // Of three buttons the toolkit takes none for Escape: it is OK's.
+  box.setEscapeButton(QMessageBox::Ok);
   FitTitle(box);
   box.exec();
   if (box.clickedButton() == folder) return services::MessageAnswer::kOpenFolder;

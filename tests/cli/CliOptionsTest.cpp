@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "TempDir.h"
 #include "cli/CliOptions.h"
+#include "join/output/OutputFormat.h"
 
 namespace jx::cli {
 namespace {
@@ -105,6 +108,50 @@ TEST(HelpText, NamesEveryOptionAndExitStatus) {
         "--per-file",   "transparent",     "--stitch"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
+}
+
+// The help's table of outputs says what the output table does: a line for each format by its
+// extensions, naming the format, and no line for anything else.
+TEST(HelpText, TheOutputTableIsTheFormatTable) {
+  const std::string help = HelpText();
+  const std::string heading = "Output by extension of the first FILE:\n";
+  const std::size_t start = help.find(heading);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = help.find("\n\n", start);
+  std::istringstream table(help.substr(start + heading.size(), end - start - heading.size()));
+  std::vector<std::string> entries;  // each line's first column
+  std::map<std::string, std::string> says;
+  for (std::string line; std::getline(table, line);) {
+    if (line.rfind("  ", 0) != 0 || line[2] == ' ') continue;  // a continuation, or prose
+    const std::size_t gap = line.find("  ", 2);
+    ASSERT_NE(gap, std::string::npos) << line;
+    entries.push_back(line.substr(2, gap - 2));
+    says[entries.back()] = line.substr(line.find_first_not_of(' ', gap));
+  }
+  std::vector<std::string> expected;
+  for (const OutputFormatFacts& facts : OutputFormats()) {
+    std::string names;
+    for (const std::string& extension : facts.extensions) {
+      names += (names.empty() ? "" : ", ") + extension;
+    }
+    // A bitmap is what any other extension gives.
+    if (facts.kind == OutputKind::kBitmap) names = "anything else";
+    expected.push_back(names);
+    EXPECT_NE(says[names].find(facts.name), std::string::npos) << names << ": " << says[names];
+    // --format lists one of its extensions.
+    const std::size_t format = help.find("-f, --format EXT");
+    const std::string formatText = help.substr(format, help.find("--quality", format) - format);
+    EXPECT_NE(formatText.find(facts.extensions.front()), std::string::npos) << facts.name;
+    // Its side limit, where it has one, is the one the plan refuses a picture by.
+    if (facts.largestWidth > 0) {
+      EXPECT_NE(help.find(std::string(facts.name) + ": " + std::to_string(facts.largestWidth)),
+                std::string::npos)
+          << facts.name;
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
 }
 
 TEST(ParseCommandLine, ReadsTheLayoutOptionsInBothForms) {

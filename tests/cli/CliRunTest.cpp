@@ -186,6 +186,28 @@ TEST(JuxtaplexJoin, OutputNamesTheFileItsPartsOrStandardOutput) {
   EXPECT_EQ(nowhere.err, "Folder does not exist. Please select another folder.\n");
 }
 
+// Standard output gets the file whole, so it is kept in the temporary folder first: a failure
+// there names that folder, and only one of standard output itself names standard output.
+TEST(JuxtaplexJoin, AFullTemporaryFolderIsNamedAsSuch) {
+  test::TempDir dir;
+  WriteBmp(dir.file("big.bmp"), 200, 200, 10);
+  fs::create_directory(dir.file("tmp"));
+  // A file size limit stands for the full folder; its signal ignored, a write past it fails.
+  const std::string full = "trap '' XFSZ; ulimit -f 64; TMPDIR=" + Quote(dir.file("tmp")) +
+                           " exec \"$0\" -O - -f bmp big.bmp >/dev/null";
+  const Result r = test::RunToolIn("/bin/sh", dir, {"-c", full, JX_CLI_PATH});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "File too large (temporary folder " + dir.file("tmp") + ")"))
+      << r.err;
+  EXPECT_FALSE(Contains(r.err, "standard output")) << r.err;
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+
+  const Result out = test::RunToolIn(
+      "/bin/sh", dir, {"-c", "exec \"$0\" -O - -f bmp big.bmp >/dev/full", JX_CLI_PATH});
+  EXPECT_EQ(out.status, 1);
+  EXPECT_TRUE(Contains(out.err, "No space left on device (standard output)")) << out.err;
+}
+
 TEST(JuxtaplexJoin, ReportsABadFileJoinsTheRestAndExits1) {
   test::TempDir dir;
   WriteBmp(dir.file("a.bmp"), 4, 4, 10);
@@ -200,6 +222,88 @@ TEST(JuxtaplexJoin, ReportsABadFileJoinsTheRestAndExits1) {
   const std::string bmp = Slurp(dir.file("joined.bmp"));
   ASSERT_GE(bmp.size(), 54u);
   EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 8);  // the two readable pictures only
+}
+
+// A picture larger than its output format holds is refused from its header, before anything
+// is decoded, naming the file and the limit: in the dry run and the run, which writes nothing.
+TEST(JuxtaplexJoin, APictureLargerThanItsFormatHoldsIsRefusedBeforeDecoding) {
+  test::TempDir dir;
+  WriteBmp(dir.file("a.bmp"), 2, 2, 10);
+  WriteBmp(dir.file("tall.bmp"), 1, 70000, 200);
+  WriteBmp(dir.file("mid.bmp"), 1, 20000, 200);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-O", "out.jpg", "--vertical", "a.bmp", "tall.bmp"},
+       "tall.bmp is 1 by 70000 pixels, but a JPEG holds at most 65500 pixels a side"},
+      {{"-O", "out.webp", "mid.bmp"},
+       "mid.bmp is 1 by 20000 pixels, but a WebP holds at most 16383 pixels a side"},
+      {{"-O", "-", "-f", "jpg", "tall.bmp"},
+       "tall.bmp is 1 by 70000 pixels, but a JPEG holds at most 65500 pixels a side"},
+  };
+  for (const Case& c : cases) {
+    for (const char* dry : {"", "--dry-run", "--dry-run=json"}) {
+      std::vector<std::string> args = c.args;
+      if (*dry != 0) args.insert(args.begin(), dry);
+      const Result r = RunTool(dir, args);
+      SCOPED_TRACE(args[0] + " " + args[1]);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "juxtaplex-join: " + c.message + "\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.file("out.jpg")));
+  EXPECT_FALSE(fs::exists(dir.file("out.webp")));
+  // Into a format without that limit it is joined.
+  const Result png = RunTool(dir, {"-O", "out.png", "--vertical", "a.bmp", "tall.bmp"});
+  EXPECT_EQ(png.status, 0) << png.err;
+  EXPECT_EQ(png.out, "out.png\nDone.\n");
+}
+
+// A little-endian field of `bytes` bytes.
+std::string Le(std::uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string RiffChunk(const std::string& type, const std::string& payload) {
+  return type + Le(static_cast<std::uint32_t>(payload.size()), 4) + payload +
+         (payload.size() % 2 != 0 ? std::string(1, '\0') : std::string());
+}
+
+// An animation of one 2 x 2 frame on a canvas of 65536 x 23, which an animated WebP may have
+// but no WebP output can hold. The frame is a lossless WebP the tool itself writes.
+TEST(JuxtaplexJoin, AWebpAnimationWiderThanAWebpHoldsIsRefusedNamingItAndTheLimit) {
+  test::TempDir dir;
+  WriteBmp(dir.file("tiny.bmp"), 2, 2, 90);
+  ASSERT_EQ(RunTool(dir, {"-O", "frame.webp", "--lossless", "tiny.bmp"}).status, 0);
+  const std::string frame = Slurp(dir.file("frame.webp"));
+  ASSERT_EQ(frame.substr(12, 4), "VP8L");
+  const std::string vp8l = frame.substr(12);  // the one chunk after the RIFF header
+  const std::string body =
+      "WEBP" + RiffChunk("VP8X", std::string("\x02\0\0\0", 4) + Le(65535, 3) + Le(22, 3)) +
+      RiffChunk("ANIM", std::string("\0\0\xff\xff\0\0", 6)) +
+      RiffChunk("ANMF", Le(0, 3) + Le(0, 3) + Le(1, 3) + Le(1, 3) + Le(100, 3) + "\x02" + vp8l);
+  std::ofstream(dir.file("anim.webp"), std::ios::binary)
+      << "RIFF" << Le(static_cast<std::uint32_t>(body.size()), 4) << body;
+
+  const std::string refusal =
+      "juxtaplex-join: anim.webp is 65536 by 23 pixels, but a WebP holds "
+      "at most 16383 pixels a side\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--dry-run", "anim.webp"}, std::vector<std::string>{"anim.webp"},
+        std::vector<std::string>{"--vertical", "anim.webp"}}) {
+    const Result r = RunTool(dir, args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err, refusal) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+  EXPECT_FALSE(fs::exists(dir.file("joined.webp")));
+  const Result png = RunTool(dir, {"--dry-run", "-f", "png", "anim.webp"});
+  EXPECT_EQ(png.status, 0) << png.err;
+  EXPECT_EQ(png.out, "./joined.png 65536x23 24 1\n");
 }
 
 TEST(JuxtaplexJoin, HelpAndVersion) {

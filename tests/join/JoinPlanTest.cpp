@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "join/plan/JoinPlan.h"
+#include "join/plan/RunPlan.h"
 
 namespace jx {
 namespace {
@@ -149,32 +150,159 @@ TEST(PlanJoin, SkipsUnreadableItemsAndReportsThemWhenPlaced) {
   EXPECT_TRUE(PlanJoin({Unreadable("a"), Unreadable("b")}, Horizontal()).canvases.empty());
 }
 
-TEST(PlanJoin, RefusesCanvasesBeyond32BitsAtTheStageThatGrowsThem) {
-  // Rows of 30000 bytes: 40000 of them fit 32 bits, 80000 do not, so the second picture is
-  // skipped and reported where the part grows.
+TEST(PlanJoin, CutsPartsAtA32BitCanvasAndRefusesOnlyAPictureTooLargeByItself) {
+  // Rows of 30000 bytes: 40000 of them fit 32 bits, 80000 do not, so the second picture starts
+  // the next part, and the third joins it.
   const JoinPlan v = PlanJoin({Probe(10000, 40000), Probe(10000, 40000), Probe(1, 1)}, Vertical());
-  EXPECT_TRUE(v.items[0].placed);
-  EXPECT_FALSE(v.items[1].placed);
-  ASSERT_EQ(v.items[1].reports.size(), 1u);
-  EXPECT_EQ(v.items[1].reports[0].stage, Stage::kPlaceResize);
-  EXPECT_EQ(v.items[1].reports[0].error.Number(), 6);
-  EXPECT_TRUE(v.items[2].placed);
-  EXPECT_EQ(Canvases(v), (std::vector<std::pair<int, int>>{{10000, 40001}}));
+  EXPECT_EQ(Places(v), (std::vector<Placed>{
+                           {0, 0, 0, 10000, 40000}, {1, 0, 0, 10000, 40000}, {1, 0, 40000, 1, 1}}));
+  EXPECT_EQ(Canvases(v), (std::vector<std::pair<int, int>>{{10000, 40000}, {10000, 40001}}));
+  EXPECT_TRUE(v.cutForBytes);
+  for (const auto& item : v.items) EXPECT_TRUE(item.reports.empty());
+  EXPECT_FALSE(PlanJoin({Probe(10000, 20000), Probe(10000, 20000)}, Vertical()).cutForBytes);
+
+  // 130 photographs of 5640 x 3172 up and down: 40 a part (2^31 bytes hold 40.01 of them).
+  const JoinPlan photos = PlanJoin(std::vector<ProbedItem>(130, Probe(5640, 3172)), Vertical());
+  EXPECT_EQ(Canvases(photos),
+            (std::vector<std::pair<int, int>>{
+                {5640, 40 * 3172}, {5640, 40 * 3172}, {5640, 40 * 3172}, {5640, 10 * 3172}}));
+  std::size_t placed = 0;
+  for (const auto& item : photos.items) placed += item.placed && item.reports.empty() ? 1 : 0;
+  EXPECT_EQ(placed, 130u);
+
+  // Across the layout the part grows too: a tall picture beside wide ones starts its own part,
+  // and so does a grid row that would pass the bound.
+  const JoinPlan across = PlanJoin({Probe(15000, 40000), Probe(10, 48000)}, Horizontal());
+  EXPECT_EQ(Canvases(across), (std::vector<std::pair<int, int>>{{15000, 40000}, {10, 48000}}));
+  LayoutChoices grid;
+  grid.wrap = 2;
+  const JoinPlan rows = PlanJoin(std::vector<ProbedItem>(6, Probe(5000, 40000)), Vertical(), grid);
+  // Columns of two stack rightwards: one is 5000 x 80000 (1.2e9 bytes), two would be 2.4e9.
+  EXPECT_EQ(Canvases(rows),
+            (std::vector<std::pair<int, int>>{{5000, 80000}, {5000, 80000}, {5000, 80000}}));
+  EXPECT_TRUE(rows.cutForBytes);
 
   // The total height itself overflowing is reported where it is summed.
   const JoinPlan sum = PlanJoin({Probe(1, 500000000), Probe(1, 2000000000)}, Vertical());
   EXPECT_EQ(sum.items[1].reports.at(0).stage, Stage::kPlaceSum);
 
+  // A picture past the bound by itself is refused where its part would grow, alone or not.
   const JoinPlan h = PlanJoin({Probe(16000, 50000), Probe(300, 50000)}, Horizontal());
   EXPECT_FALSE(h.items[0].placed);
   EXPECT_EQ(h.items[0].reports.at(0).stage, Stage::kPlaceResize);
+  EXPECT_EQ(h.items[0].reports.at(0).error.Number(), 6);
   EXPECT_EQ(Canvases(h), (std::vector<std::pair<int, int>>{{300, 50000}}));
+  const JoinPlan after = PlanJoin({Probe(300, 50000), Probe(16000, 50000)}, Horizontal());
+  EXPECT_EQ(after.items[1].reports.at(0).stage, Stage::kPlaceResize);
+  EXPECT_EQ(Canvases(after), (std::vector<std::pair<int, int>>{{300, 50000}}));
 
   // Named by the output when the plan knows it.
   LayoutOptions named = Vertical();
   named.outputName = "joined.bmp";
-  const JoinPlan n = PlanJoin({Probe(10000, 40000), Probe(10000, 40000)}, named);
+  const JoinPlan n = PlanJoin({Probe(1, 1), Probe(16000, 50000)}, named);
   EXPECT_EQ(n.items[1].reports.at(0).error.Description(), "Picture too large (joined.bmp)");
+}
+
+// The plan of a run of pictures of these sizes (24 bits unless given) into `output`.
+RunPlan PlanOf(const std::vector<ProbedItem>& probes, const std::string& output, bool vertical,
+               const LayoutChoices& choices = {}) {
+  JoinRequest request;
+  request.outputFile = output;
+  request.vertical = vertical;
+  request.choices = choices;
+  for (const ProbedItem& probe : probes) request.inputs.push_back(probe.path);
+  return PlanRun(probes, request);
+}
+
+TEST(PlanRun, RefusesAPictureLargerThanItsFormatHoldsNamingItAndTheLimit) {
+  LayoutChoices margin;
+  margin.margin = 1;
+  LayoutChoices grid;
+  grid.wrap = 3;
+  struct Case {
+    const char* what;
+    std::vector<ProbedItem> probes;
+    const char* output;
+    bool vertical;
+    LayoutChoices choices;
+    std::string refusal;  // "" when the run goes on
+  } cases[] = {
+      {"taller than a JPEG",
+       {Probe(800, 10), Probe(800, 70000, "tall.png")},
+       "joined.jpg",
+       true,
+       {},
+       "tall.png is 800 by 70000 pixels, but a JPEG holds at most 65500 pixels a side"},
+      {"wider than a JPEG, across",
+       {Probe(70000, 10, "wide.png")},
+       "joined.jpg",
+       true,
+       {},
+       "wide.png is 70000 by 10 pixels, but a JPEG holds at most 65500 pixels a side"},
+      {"taller than a WebP",
+       {Probe(800, 20000, "tall.png")},
+       "joined.webp",
+       true,
+       {},
+       "tall.png is 800 by 20000 pixels, but a WebP holds at most 16383 pixels a side"},
+      {"an animation's wide canvas",
+       {Probe(65536, 23, "anim.webp")},
+       "joined.webp",
+       false,
+       {},
+       "anim.webp is 65536 by 23 pixels, but a WebP holds at most 16383 pixels a side"},
+      {"the same across a vertical WebP",
+       {Probe(65536, 23, "anim.webp")},
+       "joined.webp",
+       true,
+       {},
+       "anim.webp is 65536 by 23 pixels, but a WebP holds at most 16383 pixels a side"},
+      {"past a GIF",
+       {Probe(10, 65536, "g.png")},
+       "joined.gif",
+       true,
+       {},
+       "g.png is 10 by 65536 pixels, but a GIF holds at most 65535 pixels a side"},
+      {"at the limit with a margin",
+       {Probe(800, 65500, "tall.png")},
+       "joined.jpg",
+       true,
+       margin,
+       "tall.png is 800 by 65500 pixels (with the margins, 65502), but a JPEG holds at most "
+       "65500 pixels a side"},
+      {"a grid row too wide names the part", std::vector<ProbedItem>(3, Probe(6000, 10)),
+       "out/joined.webp", false, grid,
+       "joined.webp would be 18000 by 10 pixels, but a WebP holds at most 16383 pixels a side"},
+      // What fits, or is cut into parts that fit, goes on.
+      {"at the limit", {Probe(800, 65500, "tall.png")}, "joined.jpg", true, {}, ""},
+      {"cut into parts", std::vector<ProbedItem>(9, Probe(800, 20000)), "joined.jpg", true, {}, ""},
+      {"no limit of its own", {Probe(800, 70000, "tall.png")}, "joined.png", true, {}, ""},
+      {"a bitmap", {Probe(65536, 23, "anim.webp")}, "joined.bmp", false, {}, ""},
+      {"a TIFF", {Probe(800, 70000, "tall.png")}, "joined.tif", true, {}, ""},
+  };
+  for (const Case& c : cases) {
+    const RunPlan run = PlanOf(c.probes, c.output, c.vertical, c.choices);
+    EXPECT_EQ(run.refusal, c.refusal) << c.what;
+  }
+  // The numbers come from the format's row of the table.
+  EXPECT_EQ(FactsOf(OutputKind::kJpeg).largestHeight, 65500);
+  EXPECT_EQ(FactsOf(OutputKind::kWebp).largestWidth, 16383);
+}
+
+TEST(PlanRun, FormatsThatHoldAPartWholeCutItAtA32BitCanvas) {
+  // A GIF at 24 bits is held whole for its palette: two 20000-pixel squares (1.2e9 bytes
+  // each) go in two parts, though a GIF holds 65535 rows. At 8 bits it is written in bands.
+  const std::vector<ProbedItem> squares(2, Probe(20000, 20000));
+  const RunPlan held = PlanOf(squares, "joined.gif", true);
+  ASSERT_EQ(held.files.size(), 2u);
+  EXPECT_EQ(held.files[0].name, "joined-1.gif");
+  EXPECT_EQ(held.files[1].height, 20000);
+  EXPECT_TRUE(held.refusal.empty());
+  std::vector<ProbedItem> palette = squares;
+  for (ProbedItem& probe : palette) probe.info->bitsPerPixel = 8;
+  EXPECT_EQ(PlanOf(palette, "joined.gif", true).files.size(), 1u);
+  EXPECT_EQ(PlanOf(squares, "joined.bmp", true).files.size(), 2u);
+  EXPECT_EQ(PlanOf(squares, "joined.png", true).files.size(), 1u);
 }
 
 TEST(PlanJoin, OutputsWrittenInBandsAreNotBoundByA32BitCanvas) {

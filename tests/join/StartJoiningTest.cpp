@@ -129,6 +129,21 @@ TEST(StartJoining, AFailedRunStillEndsWithDone) {
   EXPECT_TRUE(r.Empty());
 }
 
+TEST(StartJoining, APictureLargerThanTheOutputHoldsIsRefusedWithoutDone) {
+  Request r;
+  r.Item("/pics/a.webp");
+  r.source.Add("/pics/wide.png", 65536, 23, {1, 2, 3});
+  r.host.items.push_back("/pics/wide.png");
+  const auto outcome = r.Start();
+  EXPECT_EQ(outcome.status, Status::kRefusedSize);
+  EXPECT_EQ(r.host.messages, std::vector<std::string>{"wide.png is 65536 by 23 pixels, but a WebP "
+                                                      "holds at most 16383 pixels a side."});
+  EXPECT_EQ(r.source.loads, 0);  // nothing decoded
+  EXPECT_TRUE(r.Empty());
+  EXPECT_FALSE(r.host.pointer.back());
+  EXPECT_EQ(r.host.progress.back(), (std::pair<double, std::string>{0.0, "Progress Bar"}));
+}
+
 TEST(StartJoining, DoesNothingWhileBusyAndSaysNoDoneAfterAStop) {
   Request busy;
   busy.Item("a.bmp");

@@ -115,15 +115,16 @@ TEST(WebpOutput, AHorizontalStripAtTheLimitIsOneWebp) {
   EXPECT_EQ(DecodeWebp(run.dir.file("joined.webp")).width, 16383);
 }
 
-TEST(WebpOutput, APictureLargerThanTheFormatIsReportedAtTheEncodingStep) {
+TEST(WebpOutput, APictureLargerThanTheFormatIsRefusedBeforeItIsDecoded) {
   JoinRun run;
+  run.Item("b", 2, 2, Rgb{9, 9, 9});
   run.Item("a", 2, 16384, Rgb{9, 9, 9});  // a part of its own, too tall for any WebP
   const JoinResult result = run.Join("joined.webp");
-  EXPECT_GE(result.failures, 1);
-  const auto steps = run.host.ReportSteps();
-  ASSERT_FALSE(steps.empty());
-  EXPECT_EQ(steps.back(), "modJoinImages.JoinImages:308");
-  EXPECT_EQ(run.host.reports.back().description, "Cannot save the image. GDI+ Error:2");
+  EXPECT_EQ(result.refusal, "a is 2 by 16384 pixels, but a WebP holds at most 16383 pixels a side");
+  EXPECT_EQ(result.failures, 0);
+  EXPECT_TRUE(run.host.reports.empty());
+  EXPECT_EQ(run.source.loads, 0);
+  EXPECT_TRUE(result.filesWritten.empty());
   EXPECT_FALSE(fs::exists(run.dir.file("joined.webp")));
 }
 

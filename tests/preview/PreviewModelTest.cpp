@@ -88,17 +88,30 @@ TEST(PreviewModel, UnreadablePictureIsMarkedWhereItWouldGo) {
 }
 
 TEST(PreviewModel, OutputTooLargeForItsFormat) {
-  // A vertical WebP is cut below 16384 pixels tall, but one picture wider than that still
-  // cannot be written; a bitmap past 2 GiB is refused by the plan itself.
-  const auto probe = FakeProbe({{"wide.png", {20000, 10, 24}}, {"huge.png", {60000, 60000, 24}}});
+  // A vertical WebP is cut below 16384 pixels tall, but one picture wider than that cannot be
+  // written: the run refuses it before decoding, and the preview says so, naming the picture.
+  // A bitmap past 2 GiB is refused by the plan itself; bitmaps that pass it together are cut.
+  const auto probe = FakeProbe({{"wide.png", {20000, 10, 24}},
+                                {"huge.png", {60000, 60000, 24}},
+                                {"photo.jpg", {5640, 3172, 24}}});
   const PreviewSummary webp = MakePreview(Input({"wide.png"}, "joined.webp", true), probe);
-  EXPECT_EQ(webp.warnings,
-            (std::vector<std::string>{
-                "joined.webp is too large for a WebP (20000 \u00D7 10, at most 16383 "
-                "a side): the run will fail to write it."}));
+  EXPECT_EQ(webp.warnings, (std::vector<std::string>{
+                               "Cannot be joined: wide.png is 20000 by 10 pixels, but a WebP "
+                               "holds at most 16383 pixels a side."}));
   const PreviewSummary bmp = MakePreview(Input({"huge.png"}, "joined.bmp"), probe);
   EXPECT_EQ(bmp.warnings,
             (std::vector<std::string>{"Left out: huge.png: Picture too large (joined.bmp)"}));
+  const PreviewSummary photos =
+      MakePreview(Input(std::vector<std::string>(130, "photo.jpg"), "joined.bmp", true), probe);
+  EXPECT_EQ(photos.totals, "130 pictures, 4 files");
+  EXPECT_EQ(photos.warnings,
+            (std::vector<std::string>{
+                "The output is cut into 4 files: a BMP part holds at most 2 GiB of pixels."}));
+  JoinRequest counted = Input(std::vector<std::string>(130, "photo.jpg"), "joined.bmp", true);
+  counted.choices.perFile = 50;
+  EXPECT_EQ(MakePreview(counted, probe).warnings,
+            (std::vector<std::string>{"The output is cut into 4 files: at most 50 pictures a "
+                                      "file, and a BMP part holds at most 2 GiB of pixels."}));
 }
 
 TEST(PreviewModel, StitchedCapturesShowThePage) {

@@ -8,11 +8,15 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <functional>
 
 #include "WindowFixture.h"
+#include "window/LayoutDialog.h"
+#include "window/OutputDialog.h"
 #include "window/QtWindowServices.h"
 
 namespace {
@@ -106,6 +110,46 @@ TEST_F(QtServices, TheEndOfARunOffersTheFolderAndThePicture) {
     EXPECT_TRUE(shown.contains("Wrote <b>a</b>.png in /tmp/")) << shown.toStdString();
     EXPECT_TRUE(plain);
   }
+}
+
+// Escape closes every box, as Cancel (or No, or OK where that is the only way out) would: the
+// end of a run offers three buttons, where the toolkit chooses no escape button of its own.
+TEST_F(QtServices, EscapeClosesEveryBox) {
+  int stayed = 0;  // boxes Escape left open (then closed, so the test goes on)
+  auto escape = [&] {
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      ASSERT_NE(modal, nullptr);
+      QTest::keyClick(modal, Qt::Key_Escape);
+      QTimer::singleShot(100, [&, box = QPointer<QWidget>(modal)] {
+        if (!box || !box->isVisible()) return;
+        ++stayed;
+        if (auto* dialog = qobject_cast<QDialog*>(box.data())) dialog->done(QDialog::Rejected);
+      });
+    });
+  };
+  escape();
+  EXPECT_EQ(services.DoneBox("Done.", "Wrote a.png in /tmp/"), MessageAnswer::kOk);
+  EXPECT_EQ(stayed, 0) << "the end of a run";
+  escape();
+  EXPECT_EQ(services.MessageBox("x", MessageButtons::kOk, MessageIcon::kWarning, ""),
+            MessageAnswer::kOk);
+  escape();
+  EXPECT_EQ(services.MessageBox("Replace?", MessageButtons::kYesNo, MessageIcon::kNone, ""),
+            MessageAnswer::kNo);
+  escape();
+  EXPECT_EQ(services.InputBox("Enter:", "", "jpg"), "");
+  escape();
+  EXPECT_EQ(services.ChooseFolder("Folder"), "");
+  escape();
+  EXPECT_TRUE(services.OpenFiles("Add", {{"Pictures", {"*.png"}}}).empty());
+  jx::window::LayoutDialog layout(jx::LayoutChoices{}, false);
+  escape();
+  EXPECT_EQ(layout.exec(), QDialog::Rejected);
+  jx::window::OutputDialog output(jx::window::OutputChoices{});
+  escape();
+  EXPECT_EQ(output.exec(), QDialog::Rejected);
+  EXPECT_EQ(stayed, 0);
 }
 
 TEST_F(QtServices, InputBoxGivesTheTextOrNothing) {

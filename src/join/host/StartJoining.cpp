@@ -109,6 +109,7 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
     outcome.filesWritten = std::move(result.filesWritten);
     outcome.failures += result.failures;
     status = result.stopped ? Status::kStopped : Status::kJoined;
+    if (!result.refusal.empty()) status = Status::kRefusedSize, refusal = result.refusal;
   };
   bool vertical = false;
   bool horizontal = false;
@@ -124,8 +125,12 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
   steps.Step(118, [&] {
     host.SetProgress(0.0, status == Status::kStopped ? kStoppedProgressText : kIdleProgressText);
   });
-  // A stopped run gets no "Done." box.
-  if (status != Status::kStopped) steps.Step(126, [&] { host.ShowDone(outcome.filesWritten); });
+  // A stopped run gets no "Done." box; a refused one says why instead.
+  if (status == Status::kRefusedSize) {
+    steps.Step(126, [&] { host.ShowMessage(refusal + "."); });
+  } else if (status != Status::kStopped) {
+    steps.Step(126, [&] { host.ShowDone(outcome.filesWritten); });
+  }
   return finish(status);
 }
 

@@ -27,6 +27,7 @@ struct JoinRequestOutcome {
     kNotChosen,      // the host chose no output file (an existing one is kept): nothing ran
     kNoLayout,       // neither layout chosen: no join ran, "Done." shown
     kRefusedLayout,  // the layout choices cannot make this output: said why, nothing ran
+    kRefusedSize,    // a picture is larger than the output holds: said why, nothing decoded
     kJoined,         // the join ran and "Done." was shown
     kStopped,        // the join ended on the host's stop request; no "Done."
   };

@@ -112,7 +112,10 @@ std::unique_ptr<platform::StagedFile> Stage(const std::string& target, WriteStag
   try {
     return std::make_unique<platform::StagedFile>(target);
   } catch (const std::system_error& e) {
-    throw PartWriteFailure{stage, platform::WriteFailureError(e.code().value(), target)};
+    const int code = e.code().value();
+    throw PartWriteFailure{stage, target == platform::kStandardOutputTarget
+                                      ? platform::TemporaryFolderError(code)
+                                      : platform::WriteFailureError(code, target)};
   }
 }
 
@@ -120,7 +123,7 @@ void CommitStaged(platform::StagedFile& file, WriteStage stage) {
   try {
     file.Commit();
   } catch (const std::system_error& e) {
-    throw PartWriteFailure{stage, platform::WriteFailureError(e.code().value(), file.Target())};
+    throw PartWriteFailure{stage, file.FailureError(e.code().value())};
   }
 }
 
@@ -132,8 +135,7 @@ void Writing(const std::unique_ptr<platform::StagedFile>& file, WriteStage stage
     AtStage(stage, std::forward<F>(body));
   } catch (const PartWriteFailure& f) {
     if (!file || file->WriteError() == 0) throw;
-    throw PartWriteFailure{f.stage,
-                           platform::WriteFailureError(file->WriteError(), file->Target())};
+    throw PartWriteFailure{f.stage, file->FailureError(file->WriteError())};
   }
 }
 

@@ -119,6 +119,15 @@ class Planner {
     o_.vertical ? CheckCanvasSize(b, a) : CheckCanvasSize(a, b);
   }
 
+  bool FitsCanvas(std::int32_t along, std::int32_t across) {
+    try {
+      CheckCanvas(along, across);
+      return true;
+    } catch (const RuntimeError&) {
+      return false;
+    }
+  }
+
   // One row (column) a part: a picture that would take a part holding pictures past the
   // limit, or past its count, starts the next one.
   void PlaceStrip(const std::vector<Sized>& sized) {
@@ -132,7 +141,7 @@ class Planner {
           open && ((c_.perFile > 0 &&
                     static_cast<std::int32_t>(part->lines[0].items.size()) >= c_.perFile) ||
                    (limit_ > 0 && margins + part->along + s.gap + s.along > limit_));
-      const bool join = open && !cut;
+      bool join = open && !cut;
       std::int32_t start = 0, along = 0;
       if (!TrySize(item, Stage::kPlaceSum, o_.outputName, [&] {
             start = join ? CheckedAdd(part->along, s.gap) : 0;
@@ -140,7 +149,16 @@ class Planner {
           })) {
         continue;
       }
-      const std::int32_t across = std::max(join ? part->across : 0, s.across);
+      std::int32_t across = std::max(join ? part->across : 0, s.across);
+      // A part that would pass the bytes its canvas holds is cut there, as at a side limit;
+      // only a picture too large by itself is refused.
+      if (join && o_.limitCanvasBytes && !FitsCanvas(along, across)) {
+        join = false;
+        start = 0;
+        along = s.along;
+        across = s.across;
+        plan_.cutForBytes = true;
+      }
       if (o_.limitCanvasBytes &&
           !TrySize(item, Stage::kPlaceResize, o_.outputName, [&] { CheckCanvas(along, across); })) {
         continue;
@@ -191,21 +209,25 @@ class Planner {
           open &&
           ((c_.perFile > 0 && static_cast<std::int32_t>(part->lines.size()) >= c_.perFile) ||
            (limit_ > 0 && margins + part->across + c_.gap + line.acrossSize > limit_));
-      const bool join = open && !cut;
-      const std::int64_t start = join ? static_cast<std::int64_t>(part->across) + c_.gap : 0;
-      const std::int64_t across = start + line.acrossSize;
-      const std::int32_t along = std::max(join ? part->along : 0, line.length);
+      bool join = open && !cut;
+      std::int64_t start = join ? static_cast<std::int64_t>(part->across) + c_.gap : 0;
+      std::int64_t across = start + line.acrossSize;
+      std::int32_t along = std::max(join ? part->along : 0, line.length);
       if (across > INT32_MAX) {
         fail(Stage::kPlaceSum);
         continue;
       }
-      if (o_.limitCanvasBytes) {
-        try {
-          CheckCanvas(along, static_cast<std::int32_t>(across));
-        } catch (const RuntimeError&) {
-          fail(Stage::kPlaceResize);
-          continue;
-        }
+      // Rows (columns) that would pass the bytes a canvas holds start the next part.
+      if (join && o_.limitCanvasBytes && !FitsCanvas(along, static_cast<std::int32_t>(across))) {
+        join = false;
+        start = 0;
+        across = line.acrossSize;
+        along = line.length;
+        plan_.cutForBytes = true;
+      }
+      if (o_.limitCanvasBytes && !FitsCanvas(along, static_cast<std::int32_t>(across))) {
+        fail(Stage::kPlaceResize);
+        continue;
       }
       if (!join) part = &parts_.emplace_back();
       line.acrossStart = static_cast<std::int32_t>(start);

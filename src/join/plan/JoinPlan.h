@@ -66,7 +66,8 @@ struct LayoutOptions {
   // stays below 16384 pixels unless the choices set a size (see PartLimit).
   std::int32_t verticalLimit = 0;
   // The output holds a whole canvas in 32-bit sizes (a bitmap file, or a part kept whole before
-  // it is written): a canvas whose 24-bit pixels pass 2^31 bytes is refused.
+  // it is written): a part whose 24-bit pixels would pass 2^31 bytes is cut there, and a
+  // picture that passes them by itself is refused.
   bool limitCanvasBytes = true;
   // The output's file name, named by a refusal for size ("Picture too large (joined.bmp)").
   std::string outputName;
@@ -75,6 +76,8 @@ struct LayoutOptions {
 struct JoinPlan {
   std::vector<PlannedItem> items;       // one per list item, in list order
   std::vector<PlannedCanvas> canvases;  // one per file to write, in order
+  // A part was cut where the next picture (grid row) would pass the bytes a canvas holds.
+  bool cutForBytes = false;
 };
 
 // The size of a picture at a percentage: each side times the single-precision factor

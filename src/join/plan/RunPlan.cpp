@@ -76,6 +76,40 @@ bool AnalyseOverlaps(std::vector<ProbedItem>& probes, bool vertical,
   return true;
 }
 
+// The refusal of the first planned file larger than its format holds (see RunPlan::refusal).
+// A part passes a limit along the layout only when one picture does by itself (with the
+// margins), and across it only by its largest picture, so that picture is named; a grid row
+// too long for the format names the part.
+std::string SizeRefusal(const RunPlan& run, std::int32_t margin) {
+  const OutputFormatFacts& facts = FactsOf(run.format.kind);
+  const auto past = [](std::int64_t side, std::int32_t largest) {
+    return largest > 0 && side > largest;
+  };
+  for (std::size_t p = 0; p < run.files.size(); ++p) {
+    const PlannedFile& file = run.files[p];
+    const bool wide = past(file.width, facts.largestWidth);
+    if (!wide && !past(file.height, facts.largestHeight)) continue;
+    const std::int32_t largest = wide ? facts.largestWidth : facts.largestHeight;
+    const std::string limit = std::to_string(largest) + " pixels " +
+                              (facts.largestWidth == facts.largestHeight ? "a side"
+                               : wide                                    ? "wide"
+                                                                         : "tall");
+    const std::string holds = std::string(", but a ") + facts.name + " holds at most " + limit;
+    for (const PlannedItem& item : run.plan.items) {
+      if (!item.placed || item.canvas != static_cast<std::int32_t>(p)) continue;
+      const std::int64_t side = (wide ? item.width : item.height) + 2 * std::int64_t{margin};
+      if (!past(side, largest)) continue;
+      return FileNameOf(item.path) + " is " + std::to_string(item.width) + " by " +
+             std::to_string(item.height) + " pixels" +
+             (margin > 0 ? " (with the margins, " + std::to_string(side) + ")" : std::string()) +
+             holds;
+    }
+    return FileNameOf(file.name) + " would be " + std::to_string(file.width) + " by " +
+           std::to_string(file.height) + " pixels" + holds;
+  }
+  return {};
+}
+
 }  // namespace
 
 void ForEachNotStitched(
@@ -158,6 +192,7 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
   for (const PlannedItem& item : run.plan.items) {
     if (item.placed) ++run.files[static_cast<std::size_t>(item.canvas)].pictures;
   }
+  run.refusal = SizeRefusal(run, settings.choices.margin);
   return run;
 }
 

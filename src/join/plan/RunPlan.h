@@ -43,7 +43,11 @@ struct RunPlan {
   PartFormat format;
   JoinPlan plan;
   std::vector<PlannedFile> files;
-  ColourPlan colour;     // what the pictures' colours mean, and the output's
+  ColourPlan colour;  // what the pictures' colours mean, and the output's
+  // Why the run is refused before anything is decoded, or "": a file larger than its format
+  // holds, named by the picture too large by itself ("tall.png is 800 by 70000 pixels, but a
+  // JPEG holds at most 65500 pixels a side").
+  std::string refusal;
   bool stopped = false;  // the stitching analysis was asked to stop: no plan was made
 };
 

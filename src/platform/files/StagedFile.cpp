@@ -131,8 +131,10 @@ std::string StagedNameStart(const std::string& name, std::size_t nameMax) {
 
 namespace {
 
-// Copies the whole of `file` to standard output; the system's error, or 0.
-int CopyToStandardOutput(int file) {
+// Copies the whole of `file` to standard output; the system's error, or 0. `outFailed` tells
+// whether standard output refused it (rather than the file's reading).
+int CopyToStandardOutput(int file, bool& outFailed) {
+  outFailed = false;
   if (::lseek(file, 0, SEEK_SET) != 0) return errno;
   std::vector<char> buffer(1 << 20);
   for (;;) {
@@ -144,7 +146,10 @@ int CopyToStandardOutput(int file) {
       const ssize_t w =
           ::write(STDOUT_FILENO, buffer.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return w < 0 ? errno : EIO;
+      if (w <= 0) {
+        outFailed = true;
+        return w < 0 ? errno : EIO;
+      }
       done += w;
     }
   }
@@ -165,9 +170,7 @@ StagedFile::StagedFile(const std::string& target) : target_(target) {
   if (target == kStandardOutputTarget) {
     // Kept in a nameless file until whole, then copied out: standard output gets the whole
     // file or nothing, and writers that write in place (a bitmap's bands) work on a pipe too.
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") +
-                          "/.juxtaplex-output.XXXXXX";
+    std::string pattern = StandardOutputFolder() + "/.juxtaplex-output.XXXXXX";
     const int file = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (file < 0) RaiseSystemError(errno);
     ::unlink(pattern.c_str());
@@ -280,7 +283,7 @@ void StagedFile::Commit() {
   int code = 0;
   Close(code);
   if (target_ == kStandardOutputTarget) {
-    if (code == 0) code = CopyToStandardOutput(fd_);
+    if (code == 0) code = CopyToStandardOutput(fd_, copyOutFailed_);
     ::close(fd_);
     fd_ = -1;
     if (code != 0) RaiseSystemError(code);
@@ -356,6 +359,22 @@ void RemoveAbandonedStagedFiles(const std::vector<std::string>& targets) noexcep
   } catch (...) {
     // Out of memory while listing: what is left goes on a later run.
   }
+}
+
+std::string StandardOutputFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != 0 ? folder : "/tmp";
+}
+
+RuntimeError TemporaryFolderError(int code) {
+  return RuntimeError(
+      err::kCustom, "Juxtaplex",
+      std::string(std::strerror(code)) + " (temporary folder " + StandardOutputFolder() + ")");
+}
+
+RuntimeError StagedFile::FailureError(int code) const {
+  if (target_ == kStandardOutputTarget && !copyOutFailed_) return TemporaryFolderError(code);
+  return WriteFailureError(code, target_);
 }
 
 bool IsNameTooLong(const std::system_error& failure) {

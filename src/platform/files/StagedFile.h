@@ -37,6 +37,10 @@ class StagedFile {
   int WriteError() const { return writeError_; }
   // Notes the system's error of a write made on the descriptor.
   void NoteWriteError(int code) noexcept;
+  // A failure of this file with the system's error `code`, naming where it happened: the
+  // target's name, or for standard output the temporary folder the file is kept in until whole
+  // (standard output itself only when copying out to it failed).
+  RuntimeError FailureError(int code) const;
 
   // Flushes, closes and renames over the target. Raises std::system_error when any of that
   // fails; the temporary file is then removed and the target left as it was.
@@ -58,6 +62,7 @@ class StagedFile {
   std::FILE* stream_ = nullptr;
   int streamFd_ = -1;  // the stream's own descriptor
   int writeError_ = 0;
+  bool copyOutFailed_ = false;  // standard output refused the copy
 };
 
 // The target that stands for standard output: the file goes there whole on Commit.
@@ -84,6 +89,13 @@ void RemoveAbandonedStagedFiles(const std::vector<std::string>& targets) noexcep
 // A write of `target` that failed with the system's error `code`, in the same words for every
 // format: the system's reason and the file's name ("No space left on device (joined.png)").
 RuntimeError WriteFailureError(int code, const std::string& target);
+
+// The folder a file for standard output is kept in until it is whole: $TMPDIR, or /tmp.
+std::string StandardOutputFolder();
+
+// A failure to make or write the file kept there for standard output, with the system's error
+// `code`: "No space left on device (temporary folder /tmp)".
+RuntimeError TemporaryFolderError(int code);
 
 // True when the system refused a target for the length of its name or of its path.
 bool IsNameTooLong(const std::system_error& failure);
