@@ -5,6 +5,7 @@
 
 #include "TempDir.h"
 #include "cli/CliOptions.h"
+#include "cli/OptionTexts.h"
 
 namespace jx::cli {
 namespace {
