@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <istream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "join/options/OptionTable.h"
+#include "join/options/RunOptions.h"
 #include "join/plan/JoinRequest.h"
 #include "join/plan/LayoutChoices.h"
 
@@ -15,29 +18,18 @@ inline constexpr int kExitStepFailed = 1;  // the run finished but some step fai
 inline constexpr int kExitRefused = 2;     // bad usage, no files, no such folder
 inline constexpr int kExitInterrupted = 130;
 
-struct CliOptions {
-  enum class Action { kJoin, kHelp, kVersion, kUsageError };
+struct CliOptions : options::RunOptions {
+  enum class Action { kJoin, kHelp, kVersion, kCompletion, kUsageError };
   Action action = Action::kJoin;
   std::string error;  // for kUsageError
-  bool vertical = false;
-  bool reduce = false;
-  std::int32_t percent = 100;
-  std::string folder = ".";
-  std::string output;     // --output: the file to write, "-" for standard output
-  std::string format;     // output extension; "" takes the first file's
-  bool progress = true;   // a bar on a terminal; --quiet turns it off
-  int quality = 85;       // JPEG and lossy WebP, 1 to 100
-  bool lossless = false;  // WebP
-  LayoutChoices layout;   // --stitch sets layout.stitch
-  // Plan the run and print it, writing nothing: a line per output file, or the plan as JSON.
-  enum class DryRun { kNone, kLines, kJson };
-  DryRun dryRun = DryRun::kNone;
-  std::vector<std::string> files;
+  std::string shell;  // for kCompletion
 };
 
-// Reads the arguments (without the program name). Lists named by --list are read as they come,
+// Reads the arguments (without the program name). Lists of files are read where they are named,
 // "-" from `input`, so the files keep the order in which they were given.
-CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& input);
+// `table` is the options it knows (tests give one of their own).
+CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& input,
+                            std::span<const options::Option> table = options::TheOptions());
 
 // The run the options ask for.
 JoinRequest RequestFromOptions(const CliOptions& options);
@@ -56,8 +48,5 @@ void ExpandFolders(CliOptions& options);
 // Why the layout choices cannot make this run's output (a message for the user), or "" when
 // they can; decided from the names alone, before anything is read.
 std::string LayoutRefusalFor(const CliOptions& options);
-
-// The whole --help text.
-std::string HelpText();
 
 }  // namespace jx::cli

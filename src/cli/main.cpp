@@ -13,8 +13,10 @@
 #include "cli/CliEvents.h"
 #include "cli/CliOptions.h"
 #include "cli/DryRun.h"
+#include "cli/OptionTexts.h"
 #include "join/Join.h"
 #include "join/host/StartJoining.h"
+#include "join/options/OptionTable.h"
 #include "join/plan/PathNames.h"
 #include "platform/core/BuildSettings.h"
 
@@ -40,12 +42,15 @@ int main(int argc, char** argv) {
     case CliOptions::Action::kHelp:
       std::fputs(jx::cli::HelpText().c_str(), stdout);
       return jx::cli::kExitOk;
+    case CliOptions::Action::kCompletion:
+      std::fputs(jx::cli::CompletionScript(options.shell).c_str(), stdout);
+      return jx::cli::kExitOk;
     case CliOptions::Action::kVersion:
       std::printf("juxtaplex-join %s\n", jx::settings::kVersion);
       return jx::cli::kExitOk;
     case CliOptions::Action::kUsageError:
-      std::fprintf(stderr, "juxtaplex-join: %s\nTry 'juxtaplex-join --help' for more.\n",
-                   options.error.c_str());
+      std::fprintf(stderr, "juxtaplex-join: %s\nTry 'juxtaplex-join %s' for more.\n",
+                   options.error.c_str(), jx::options::HelpFlag().c_str());
       return jx::cli::kExitRefused;
     case CliOptions::Action::kJoin:
       break;
@@ -88,8 +93,8 @@ int main(int argc, char** argv) {
   }
   if (result.refusedParts > 1) {
     events.Message("juxtaplex-join: the result would be cut into " +
-                   std::to_string(result.refusedParts) +
-                   " parts; standard output takes one (see --max-size, --per-file)");
+                   std::to_string(result.refusedParts) + " parts; standard output takes one (see " +
+                   jx::options::PartOptionsHint() + ")");
     return jx::cli::kExitRefused;
   }
   if (result.stopped) {

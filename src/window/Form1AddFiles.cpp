@@ -5,17 +5,21 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FolderPath.h"
 #include "platform/files/ShortFilename.h"
+#include "platform/picture/PictureExtensions.h"
 #include "window/Form1.h"
 
 namespace jx::window {
 
 namespace {
 
-// Every extension of the formats the readers take (they choose by the first bytes, so these only
-// decide what the dialog shows); first, and so chosen when the dialog opens.
-const std::vector<std::string> kAllPictures = {"*.jpg",  "*.jpeg", "*.jpe",  "*.jfif", "*.bmp",
-                                               "*.dib",  "*.gif",  "*.png",  "*.webp", "*.heic",
-                                               "*.heif", "*.hif",  "*.avif", "*.tif",  "*.tiff"};
+// Every picture extension; first, and so chosen when the dialog opens.
+std::vector<std::string> AllPictures() {
+  std::vector<std::string> patterns;
+  for (const std::string& extension : platform::PictureExtensions()) {
+    patterns.push_back("*." + extension);
+  }
+  return patterns;
+}
 
 }  // namespace
 
@@ -24,7 +28,7 @@ void Form1::PushButton1_Click() {
   std::vector<std::string> chosen;
   steps.Step(112, [&] {
     chosen = services_.OpenFiles("Add File(s) - Hold Ctrl to select multiple files",
-                                 {{"All pictures", kAllPictures},
+                                 {{"All pictures", AllPictures()},
                                   {"JPEG BMP GIF", {"*.jpg", "*.jpeg", "*.bmp", "*.gif"}},
                                   {"PNG", {"*.png"}}});
   });

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
 
+#include "join/options/OptionTable.h"
 #include "join/plan/JoinPlan.h"
 
 namespace jx::window {
@@ -34,10 +36,14 @@ const QColor kSketchColours[] = {QColor(70, 110, 180), QColor(200, 110, 60), QCo
                                  QColor(170, 80, 150), QColor(60, 150, 170), QColor(190, 170, 60),
                                  QColor(120, 100, 200)};
 
-QSpinBox* Spin(QWidget* parent, const char* name, int low, int high, const char* lowText = "") {
+// A spin box named after the setting it edits, over its option's range and its default (0 for
+// the longest file: the format's own limit).
+QSpinBox* Spin(QWidget* parent, const char* key, const char* lowText = "") {
+  const options::Option& option = options::OptionWithKey(key);
+  const int unset = std::stoi(option.write(options::RunOptions{}));
   auto* spin = Child<QSpinBox>(parent);
-  spin->setObjectName(name);
-  spin->setRange(low, high);
+  spin->setObjectName(key);
+  spin->setRange(std::min(option.low, unset), option.high);
   spin->setSpecialValueText(lowText);
   return spin;
 }
@@ -120,10 +126,10 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   align_->addItems(vertical ? QStringList{"Left", "Centre", "Right"}
                             : QStringList{"Top", "Middle", "Bottom"});
   form->addRow("Align pictures:", align_);
-  gap_ = Spin(this, "LayoutGap", 0, kMaxGap);
+  gap_ = Spin(this, "LayoutGap");
   gap_->setSuffix(" px");
   form->addRow("Gap between pictures:", gap_);
-  margin_ = Spin(this, "LayoutMargin", 0, kMaxMargin);
+  margin_ = Spin(this, "LayoutMargin");
   margin_->setSuffix(" px");
   form->addRow("Margin around each file:", margin_);
   background_ = Child<QLineEdit>(this);
@@ -134,16 +140,19 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   fit_ = Child<QComboBox>(this);
   fit_->setObjectName("LayoutFit");
   fit_->addItems({"Keep sizes", "Largest", "Smallest", "Pixels:"});
-  fitPixels_ = Spin(this, "LayoutFitPixels", 1, kMaxFitPixels);
+  fitPixels_ = Child<QSpinBox>(this);
+  fitPixels_->setObjectName("LayoutFitPixels");
+  fitPixels_->setRange(options::OptionWithKey("LayoutFit").low,
+                       options::OptionWithKey("LayoutFit").high);
   fitRow->addWidget(fit_);
   fitRow->addWidget(fitPixels_);
   form->addRow(vertical ? "Common width:" : "Common height:", fitRow);
-  wrap_ = Spin(this, "LayoutWrap", 0, kMaxWrap, vertical ? "One column" : "One row");
+  wrap_ = Spin(this, "LayoutWrap", vertical ? "One column" : "One row");
   form->addRow(vertical ? "Pictures a column:" : "Pictures a row:", wrap_);
-  maxSize_ = Spin(this, "LayoutMaxSize", 0, INT32_MAX, "Default");
+  maxSize_ = Spin(this, "LayoutMaxSize", "Default");
   maxSize_->setSuffix(" px");
   form->addRow("Longest file:", maxSize_);
-  perFile_ = Spin(this, "LayoutPerFile", 0, kMaxPerFile, "No limit");
+  perFile_ = Spin(this, "LayoutPerFile", "No limit");
   form->addRow(vertical ? "Pictures (columns) a file:" : "Pictures (rows) a file:", perFile_);
   stitch_ = Child<QCheckBox>("Remove overlaps (scrolling screenshots)", this);
   stitch_->setObjectName("LayoutStitch");

@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+
 #include <QVBoxLayout>
 #include <iterator>
 #include <memory>
+#include "join/options/OptionTable.h"
 
 namespace jx::window {
 
@@ -45,7 +47,8 @@ OutputDialog::OutputDialog(const OutputChoices& choices, QWidget* parent) : QDia
   form->addRow("Format:", format_);
   quality_ = Child<QSpinBox>(this);
   quality_->setObjectName("OutputQuality");
-  quality_->setRange(1, 100);
+  const options::Option& quality = options::OptionWithKey("OutputQuality");
+  quality_->setRange(quality.low, quality.high);
   quality_->setToolTip("JPEG and WebP: higher keeps more detail in a larger file");
   form->addRow("Quality:", quality_);
   lossless_ = Child<QCheckBox>("Lossless WebP", this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "join/options/OptionTable.h"
 #include "join/plan/LayoutChoices.h"
 #include "window/Form1.h"
 #include "window/StoredSetting.h"
@@ -41,12 +42,14 @@ OutputChoices ReadOutputSettings(services::SettingsStore& store) {
       c.format = *text;
     }
   }
-  if (const auto text = ReadSetting(store, "OutputQuality")) {
-    if (const auto number = ParseCount(*text, 1, 100)) c.quality = *number;
-  }
-  if (const auto text = ReadSetting(store, "OutputLossless")) {
-    if (*text == "1" || *text == "0") c.lossless = *text == "1";
-  }
+  options::RunOptions stored;
+  stored.quality = c.quality;
+  stored.lossless = c.lossless;
+  options::ReadSettings(
+      options::TheOptions(), options::Panel::kOutput,
+      [&](const char* key) { return ReadSetting(store, key); }, stored);
+  c.quality = stored.quality;
+  c.lossless = stored.lossless;
   if (const auto text = ReadSetting(store, "OutputName")) {
     if (IsPlainOutputName(*text)) c.name = *text;
   }
@@ -61,8 +64,12 @@ OutputChoices ReadOutputSettings(services::SettingsStore& store) {
 
 void WriteOutputSettings(services::SettingsStore& store, const OutputChoices& c) {
   WriteSetting(store, "OutputFormat", c.format);
-  WriteSetting(store, "OutputQuality", std::to_string(c.quality));
-  WriteSetting(store, "OutputLossless", c.lossless ? "1" : "0");
+  options::RunOptions choices;
+  choices.quality = c.quality;
+  choices.lossless = c.lossless;
+  options::WriteSettings(
+      options::TheOptions(), options::Panel::kOutput, choices,
+      [&](const char* key, const std::string& text) { WriteSetting(store, key, text); });
   WriteSetting(store, "OutputName", c.name);
   WriteSetting(store, "OutputExists", ExistsName(c.exists));
 }

@@ -7,6 +7,7 @@
 
 #include "TempDir.h"
 #include "cli/CliOptions.h"
+#include "cli/OptionTexts.h"
 #include "join/output/OutputFormat.h"
 
 namespace jx::cli {

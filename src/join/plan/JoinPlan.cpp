@@ -312,7 +312,7 @@ class Planner {
   std::vector<Part> parts_;
 };
 
-// The common side across the layout that --fit asks for, or 0 for none.
+// The common side across the layout that the fit choice asks for, or 0 for none.
 std::int32_t FitTarget(const std::vector<ProbedItem>& probes, const LayoutOptions& options,
                        const LayoutChoices& c) {
   if (c.fit == FitMode::kPixels) return c.fitPixels;

@@ -1,0 +1,444 @@
+#include "join/options/OptionTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
+namespace jx::options {
+
+namespace {
+
+bool ReadList(std::istream& in, std::vector<std::string>& files) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // lists written on Windows
+    if (!line.empty()) files.push_back(line);
+  }
+  return !in.bad();
+}
+
+std::vector<std::string> FormatWords() {
+  std::vector<std::string> words;
+  for (const OutputFormatFacts& facts : OutputFormats()) {
+    words.insert(words.end(), facts.extensions.begin(), facts.extensions.end());
+  }
+  return words;
+}
+
+// "bmp, jpg, png, ...": each format's usual extension.
+std::string UsualExtensions() {
+  std::string list;
+  for (const OutputFormatFacts& facts : OutputFormats()) {
+    list += (list.empty() ? "" : ", ") + facts.extensions.front();
+  }
+  return list;
+}
+
+std::string OnOff(bool on) {
+  return on ? "1" : "0";
+}
+
+std::vector<Option> MakeTable() {
+  using K = ValueKind;
+  using R = RunOptions;
+  using V = Value;
+  using E = std::string;
+  std::vector<Option> t;
+  t.push_back({.name = "horizontal",
+               .letter = 'H',
+               .help = "left to right, tops aligned (the default)",
+               .summary = "left to right, tops aligned",
+               .read = [](R& o, const V& v, E&) { return o.vertical = !v.number, true; }});
+  t.push_back({.name = "vertical",
+               .letter = 'v',
+               .help = "top to bottom, left edges aligned",
+               .summary = "top to bottom, left edges aligned",
+               .read = [](R& o, const V& v, E&) { return o.vertical = v.number != 0, true; }});
+  t.push_back({.name = "reduce",
+               .letter = 'r',
+               .kind = K::kCount,
+               .placeholder = "PERCENT",
+               .low = 1,
+               .high = 100,
+               .help = "scale every picture to PERCENT (1 to 100) of its size",
+               .summary = "scale every picture to PERCENT of its size",
+               .needs = "a percentage",
+               .takes = "a whole percentage from 1 to 100",
+               .read = [](R& o, const V& v, E&) {
+                 o.reduce = true;
+                 o.percent = v.number;
+                 return true;
+               }});
+  t.push_back({.name = "output-folder",
+               .letter = 'o',
+               .kind = K::kFolder,
+               .placeholder = "DIR",
+               .help = "write into DIR (default: the current directory); the folder must exist",
+               .summary = "write into this folder",
+               .needs = "a folder",
+               .read = [](R& o, const V& v, E&) { return o.folder = v.text, true; }});
+  t.push_back({.name = "output",
+               .letter = 'O',
+               .kind = K::kFile,
+               .placeholder = "FILE",
+               .help = "write FILE (parts: FILE-1.EXT, FILE-2.EXT, ...); its extension gives the "
+                       "format unless --format is given; \"-\" writes a one-part result to "
+                       "standard output in the format --format names",
+               .summary = "the output file, or - for standard output",
+               .needs = "a file (\"-\" for standard output)",
+               .read = [](R& o, const V& v, E&) {
+                 o.output = v.text;
+                 return !v.text.empty();
+               }});
+  t.push_back({.name = "format",
+               .letter = 'f',
+               .kind = K::kWord,
+               .placeholder = "EXT",
+               .words = FormatWords(),
+               .help = "write joined.EXT (" + UsualExtensions() +
+                       ", ...) instead of taking the extension of the first FILE",
+               .summary = "the output format",
+               .needs = "an extension",
+               .read = [](R& o, const V& v, E& why) {
+                 // Letters and digits only, so the output name stays inside the folder.
+                 const bool plain = !v.text.empty() && v.text.size() <= 16 &&
+                                    std::all_of(v.text.begin(), v.text.end(), [](unsigned char c) {
+                                      return std::isalnum(c) != 0;
+                                    });
+                 if (plain)
+                   o.format = v.text;
+                 else
+                   why = "takes an extension of letters and digits, such as png";
+                 return plain;
+               }});
+  t.push_back({.name = "quality",
+               .kind = K::kCount,
+               .placeholder = "N",
+               .low = 1,
+               .high = 100,
+               .help = "JPEG and lossy WebP quality, 1 to 100 (default 85)",
+               .summary = "JPEG and lossy WebP quality, 1 to 100",
+               .needs = "a number from 1 to 100",
+               .settingsKey = "OutputQuality",
+               .panel = Panel::kOutput,
+               .read = [](R& o, const V& v, E&) { return o.quality = v.number, true; },
+               .write = [](const R& o) { return std::to_string(o.quality); }});
+  t.push_back({.name = "lossless",
+               .help = "write a WebP losslessly",
+               .summary = "write a WebP losslessly",
+               .settingsKey = "OutputLossless",
+               .panel = Panel::kOutput,
+               .read = [](R& o, const V& v, E&) { return o.lossless = v.number != 0, true; },
+               .write = [](const R& o) { return OnOff(o.lossless); }});
+  t.push_back({.name = "align",
+               .kind = K::kWord,
+               .placeholder = "WHERE",
+               .words = {"start", "centre", "center", "end"},
+               .help = "where a picture sits across its row (column): start (top, left; the "
+                       "default), centre (center) or end (bottom, right)",
+               .summary = "where a picture sits across its row",
+               .needs = "start, centre or end",
+               .takes = "start, centre (center) or end",
+               .settingsKey = "LayoutAlign",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     const auto align = ParseAlign(v.text);
+                     if (align) o.layout.align = *align;
+                     return align.has_value();
+                   },
+               .write = [](const R& o) { return AlignName(o.layout.align); }});
+  t.push_back({.name = "gap",
+               .kind = K::kCount,
+               .placeholder = "N",
+               .low = 0,
+               .high = kMaxGap,
+               .help = "N pixels of background between neighbouring pictures and between grid "
+                       "rows (columns); with --stitch only between pictures not stitched",
+               .summary = "pixels of background between neighbours",
+               .needs = "a number",
+               .settingsKey = "LayoutGap",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.gap = v.number, true; },
+               .write = [](const R& o) { return std::to_string(o.layout.gap); }});
+  t.push_back({.name = "margin",
+               .kind = K::kCount,
+               .placeholder = "N",
+               .low = 0,
+               .high = kMaxMargin,
+               .help = "N pixels of background around each output part",
+               .summary = "pixels of background around each part",
+               .needs = "a number",
+               .settingsKey = "LayoutMargin",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.margin = v.number, true; },
+               .write = [](const R& o) { return std::to_string(o.layout.margin); }});
+  t.push_back({.name = "background",
+               .kind = K::kWord,
+               .placeholder = "COLOUR",
+               .words = {"transparent", "white", "black", "gray", "silver", "red", "green", "blue",
+                         "yellow"},
+               .help = "#RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or transparent (default "
+                       "240,240,240); transparency needs a PNG, GIF, WebP or TIFF output",
+               .summary = "background colour",
+               .needs = "a colour",
+               .takes = "#RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or transparent",
+               .settingsKey = "LayoutBackground",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     const auto colour = ParseColour(v.text);
+                     if (colour) o.layout.background = *colour;
+                     return colour.has_value();
+                   },
+               .write = [](const R& o) { return ColourName(o.layout.background); }});
+  t.push_back({.name = "fit",
+               .kind = K::kWord,
+               .placeholder = "none|largest|smallest|PIXELS",
+               .low = 1,
+               .high = kMaxFitPixels,
+               .words = {"none", "largest", "smallest"},
+               .help = "scale every picture, in proportion, to the largest or smallest height "
+                       "(horizontal) or width (vertical) of the inputs, or to PIXELS; --reduce "
+                       "applies after it",
+               .summary = "scale every picture to a common size",
+               .needs = "none, largest, smallest or PIXELS",
+               .takes = "none, largest, smallest or a number of pixels from 1 to " +
+                        std::to_string(kMaxFitPixels),
+               .settingsKey = "LayoutFit",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v,
+                          E&) { return ParseFit(v.text, o.layout.fit, o.layout.fitPixels); },
+               .write = [](const R& o) { return FitName(o.layout.fit, o.layout.fitPixels); }});
+  t.push_back({.name = "wrap",
+               .kind = K::kCount,
+               .placeholder = "N",
+               .low = 0,
+               .high = kMaxWrap,
+               .help = "a grid: N pictures a row, rows stacked downwards (vertical: N a column, "
+                       "columns rightwards)",
+               .summary = "pictures a grid row",
+               .needs = "a number",
+               .settingsKey = "LayoutWrap",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.wrap = v.number, true; },
+               .write = [](const R& o) { return std::to_string(o.layout.wrap); }});
+  t.push_back({.name = "max-size",
+               .kind = K::kCount,
+               .placeholder = "PIXELS",
+               .low = 1,
+               .high = INT32_MAX,
+               .help = "start a new part before a picture (grid row) that would make the part "
+                       "longer than PIXELS along its growth, gaps and margins included",
+               .summary = "longest part in pixels",
+               .needs = "a number",
+               .settingsKey = "LayoutMaxSize",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.maxSize = v.number, true; },
+               .write = [](const R& o) { return std::to_string(o.layout.maxSize); }});
+  t.push_back({.name = "per-file",
+               .kind = K::kCount,
+               .placeholder = "N",
+               .low = 0,
+               .high = kMaxPerFile,
+               .help = "start a new part after every N pictures (N rows in a grid)",
+               .summary = "pictures a part",
+               .needs = "a number",
+               .settingsKey = "LayoutPerFile",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.perFile = v.number, true; },
+               .write = [](const R& o) { return std::to_string(o.layout.perFile); }});
+  t.push_back({.name = "colour-space",
+               .alias = "color-space",
+               .kind = K::kWord,
+               .placeholder = "auto|srgb|none",
+               .words = {"auto", "srgb", "none"},
+               .help = "what the output's colours mean (also --color-space): auto (the default) "
+                       "keeps the one colour profile that all tagged pictures share and embeds "
+                       "it, else converts into sRGB; srgb always converts into sRGB; none copies "
+                       "the numbers as stored and writes no profile",
+               .summary = "what the output colours mean",
+               .needs = "auto, srgb or none",
+               .takes = "auto, srgb or none",
+               .settingsKey = "LayoutColourSpace",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     const auto space = ParseColourSpace(v.text);
+                     if (space) o.layout.colourSpace = *space;
+                     return space.has_value();
+                   },
+               .write = [](const R& o) { return ColourSpaceName(o.layout.colourSpace); }});
+  t.push_back({.name = "list",
+               .letter = 'l',
+               .kind = K::kFile,
+               .placeholder = "FILE",
+               .help = "add the paths in FILE, one a line; \"-\" reads them from standard input; "
+                       "may be given more than once",
+               .summary = "add the paths listed in a file, - for standard input",
+               .needs = "a file (\"-\" for standard input)",
+               .read = [](R& o, const V& v, E& why) {
+                 if (v.text == "-") {
+                   if (v.input && ReadList(*v.input, o.files)) return true;
+                   why = "cannot read the standard input";
+                   return false;
+                 }
+                 std::ifstream list(v.text);
+                 if (list && ReadList(list, o.files)) return true;
+                 why = "cannot read the list \"" + v.text + "\"";
+                 return false;
+               }});
+  t.push_back({.name = "stitch",
+               .letter = 's',
+               .help = "screenshots of a scrolled page: remove the rows (or, left to right, the "
+                       "columns) that neighbouring pictures repeat, and the fixed header and "
+                       "footer (with their shadows) everywhere but at the start and the end; "
+                       "scrollbars do not hinder it",
+               .summary = "remove what neighbouring screenshots repeat",
+               .settingsKey = "LayoutStitch",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.stitch = v.number != 0, true; },
+               .write = [](const R& o) { return OnOff(o.layout.stitch); }});
+  t.push_back({.name = "dry-run",
+               .kind = K::kOptional,
+               .placeholder = "[=json]",
+               .words = {"json"},
+               .help = "plan the run and write nothing: print a line per output file (NAME "
+                       "WIDTHxHEIGHT BITS PICTURES), or with =json the whole plan as JSON",
+               .summary = "plan the run and write nothing",
+               .takes = "json (--dry-run=json)",
+               .read = [](R& o, const V& v, E&) {
+                 const bool json = v.text == "json";
+                 if (!json && v.text != "text" && v.text != "1") return false;
+                 o.dryRun = json ? R::DryRun::kJson : R::DryRun::kLines;
+                 return true;
+               }});
+  t.push_back({.name = "quiet",
+               .letter = 'q',
+               .help = "show no progress bar",
+               .summary = "show no progress bar",
+               .read = [](R& o, const V& v, E&) { return o.progress = !v.number, true; }});
+  t.push_back({.name = "completion",
+               .kind = K::kWord,
+               .placeholder = "SHELL",
+               .words = {"bash", "zsh", "fish"},
+               .help = "print the completion script for bash, zsh or fish and exit",
+               .summary = "print the completion script for a shell",
+               .needs = "bash, zsh or fish",
+               .takes = "bash, zsh or fish",
+               .role = Role::kCompletion});
+  t.push_back({.name = "help",
+               .letter = 'h',
+               .help = "show this help and exit",
+               .summary = "show the help",
+               .role = Role::kHelp});
+  t.push_back({.name = "version",
+               .letter = 'V',
+               .help = "show the version and exit",
+               .summary = "show the version",
+               .role = Role::kVersion});
+  return t;
+}
+
+}  // namespace
+
+std::span<const Option> TheOptions() {
+  static const std::vector<Option> table = MakeTable();
+  return table;
+}
+
+const Option* FindOption(std::span<const Option> table, std::string_view flag) {
+  for (const Option& option : table) {
+    if (flag.size() == 2 && flag[0] == '-' && option.letter != 0 && flag[1] == option.letter) {
+      return &option;
+    }
+    if (flag.size() > 2 && flag.substr(0, 2) == "--") {
+      const std::string_view name = flag.substr(2);
+      if (name == option.name || (option.alias && name == option.alias)) return &option;
+    }
+  }
+  return nullptr;
+}
+
+const Option& OptionWithKey(std::string_view settingsKey, std::span<const Option> table) {
+  for (const Option& option : table) {
+    if (option.settingsKey && settingsKey == option.settingsKey) return option;
+  }
+  // A dialog that asks for a key the table lacks is a mistake of ours, found by its tests.
+  std::abort();
+}
+
+std::string FlagOf(const Option& option) {
+  return std::string("--") + option.name;
+}
+
+std::string ReadValue(const Option& option, const std::string& flag, const std::string& text,
+                      RunOptions& options, std::istream* input) {
+  Value value{text, 0, input};
+  const auto bad = [&](const std::string& why) {
+    return flag + " " + why + ", not \"" + text + "\"";
+  };
+  if (option.kind == ValueKind::kNone) {
+    if (text != "1" && text != "0") return flag + " takes no value";
+    value.number = text == "1";
+  } else if (option.kind == ValueKind::kCount) {
+    const auto number = ParseCount(text, option.low, option.high);
+    if (!number) {
+      return bad(!option.takes.empty() ? "takes " + option.takes
+                                       : "takes a whole number from " + std::to_string(option.low) +
+                                             " to " + std::to_string(option.high));
+    }
+    value.number = *number;
+  }
+  if (!option.read) return {};
+  std::string error;
+  if (option.read(options, value, error)) return {};
+  // A reason of the reader's own: what the value should be, or what failed ("cannot read ...").
+  if (!error.empty()) return error.rfind("takes ", 0) == 0 ? flag + " " + error : error;
+  if (!option.takes.empty()) return bad("takes " + option.takes);
+  return flag + " needs " + option.needs;
+}
+
+std::string ClashOf(const RunOptions& options) {
+  if (options.output == "-" && options.format.empty()) {
+    return "--output - needs --format, which names what standard output takes";
+  }
+  return {};
+}
+
+std::string HelpFlag() {
+  for (const Option& option : TheOptions()) {
+    if (option.role == Role::kHelp) return FlagOf(option);
+  }
+  return {};
+}
+
+std::string PartOptionsHint() {
+  return "--max-size, --per-file";
+}
+
+void ReadSettings(std::span<const Option> table, Panel panel,
+                  const std::function<std::optional<std::string>(const char* key)>& stored,
+                  RunOptions& options) {
+  for (const Option& option : table) {
+    if (option.panel != panel || !option.settingsKey) continue;
+    const auto text = stored(option.settingsKey);
+    if (!text) continue;
+    // A stored value that does not read leaves the option as it was.
+    RunOptions trial = options;
+    if (ReadValue(option, option.settingsKey, *text, trial).empty()) options = std::move(trial);
+  }
+}
+
+void WriteSettings(std::span<const Option> table, Panel panel, const RunOptions& options,
+                   const std::function<void(const char* key, const std::string& text)>& store) {
+  for (const Option& option : table) {
+    if (option.panel == panel && option.settingsKey && option.write) {
+      store(option.settingsKey, option.write(options));
+    }
+  }
+}
+
+}  // namespace jx::options
