@@ -1,5 +1,9 @@
 #include "join/plan/RunPlan.h"
 
+#include <algorithm>
+
+#include "colour/cDIBSectionSave.h"
+#include "colour/cPalette.h"
 #include "join/output/OutputFormat.h"
 #include "join/plan/PathNames.h"
 
@@ -76,6 +80,50 @@ bool AnalyseOverlaps(std::vector<ProbedItem>& probes, bool vertical,
   return true;
 }
 
+// Below 24 bits, the table the run's pixels are matched to: when some colour the placed
+// pictures (and the background, where it shows) can have is missing from the depth's own table
+// but they all fit a table of its size, exactly those colours, in list order; otherwise empty,
+// for the depth's own table. Only palette pictures whose numbers pass unconverted say what
+// colours they can have.
+std::vector<platform::RgbQuad> ExactTable(const RunPlan& run, const LayoutChoices& choices) {
+  const PartFormat& format = run.format;
+  if (format.depth == Depth24Bit) return {};
+  std::vector<platform::RgbQuad> colours;
+  auto add = [&](platform::RgbQuad c) {
+    c.reserved = 0;
+    if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+  };
+  bool background = std::any_of(run.plan.canvases.begin(), run.plan.canvases.end(),
+                                [](const PlannedCanvas& c) { return !c.background.empty(); });
+  for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
+    if (!run.plan.items[i].placed) continue;
+    if (i >= run.probes.size() || !run.probes[i].info || !run.probes[i].info->palette) return {};
+    if (i < run.colour.items.size() &&
+        (run.colour.items[i].rows != nullptr || run.colour.items[i].inks != nullptr)) {
+      return {};
+    }
+    const platform::PaletteColours& palette = *run.probes[i].info->palette;
+    for (const platform::RgbQuad& c : palette.colours) add(c);
+    background = background || palette.showsBackground;
+  }
+  if (background) {
+    add(platform::RgbQuad{choices.background.blue, choices.background.green, choices.background.red,
+                          0});
+  }
+  std::unique_ptr<cPalette> none;
+  const std::vector<platform::RgbQuad> own = ColourTableFor(format.depth, none);
+  const bool allOwn = std::all_of(colours.begin(), colours.end(), [&](const platform::RgbQuad& c) {
+    return std::find(own.begin(), own.end(), c) != own.end();
+  });
+  std::size_t room = std::size_t{1} << BitsOf(format.depth);
+  // A full table has no entry left for the transparent pixels.
+  if (format.alpha && FactsOf(format.kind).alpha == AlphaStore::kTransparentEntry && room == 256) {
+    --room;
+  }
+  if (colours.empty() || allOwn || colours.size() > room) return {};
+  return colours;
+}
+
 }  // namespace
 
 void ForEachNotStitched(
@@ -146,6 +194,7 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
   }
   run.colour = PlanColours(tags, settings.choices.colourSpace, FactsOf(kind).largestProfile);
   if (run.colour.embedded) format.iccProfile = run.colour.output->Bytes();
+  format.table = ExactTable(run, settings.choices);
 
   const std::size_t parts = run.plan.canvases.size();
   for (std::size_t p = 0; p < parts; ++p) {
