@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/picture/ClaimedSize.h"
+#include "platform/picture/CodecLog.h"
 #include "platform/picture/HeifCodedBytes.h"
 #include "platform/picture/HeifShape.h"
 #include "platform/picture/PremultipliedAlpha.h"
@@ -92,6 +94,16 @@ ColourTag HeifColourTag(const heif_image_handle* handle) {
   return tag;
 }
 
+// Refuses the picture unless libheif's call went well: its message is the reason, followed by
+// what the codec libraries said meanwhile.
+void Check(const heif_error& error, const CodecLog& log) {
+  if (error.code == heif_error_Ok) return;
+  std::string reason = error.message != nullptr ? error.message : "";
+  const std::string said = log.Text();
+  if (!said.empty()) reason += (reason.empty() ? "" : " (") + said + (reason.empty() ? "" : ")");
+  FailInvalidPicture(std::move(reason));
+}
+
 }  // namespace
 
 struct HeifDecoder {
@@ -128,14 +140,9 @@ void HeifReader::Open() {
   decoder_->context = heif_context_alloc();
   if (decoder_->context == nullptr) FailInvalidPicture();
   heif_context_set_maximum_image_size_limit(decoder_->context, kMaxSide);
-  if (heif_context_read_from_reader(decoder_->context, &kReader, &decoder_->state, nullptr).code !=
-      heif_error_Ok) {
-    FailInvalidPicture();
-  }
-  if (heif_context_get_primary_image_handle(decoder_->context, &decoder_->primary).code !=
-      heif_error_Ok) {
-    FailInvalidPicture();
-  }
+  const CodecLog log;
+  Check(heif_context_read_from_reader(decoder_->context, &kReader, &decoder_->state, nullptr), log);
+  Check(heif_context_get_primary_image_handle(decoder_->context, &decoder_->primary), log);
   decoder_->width = heif_image_handle_get_width(decoder_->primary);
   decoder_->height = heif_image_handle_get_height(decoder_->primary);
   decoder_->sidesUncertain = shape.read && shape.turnedBeforeSize;
@@ -169,11 +176,13 @@ std::unique_ptr<heif_image, void (*)(heif_image*)> HeifReader::Decode() {
   options->convert_hdr_to_8bit = 1;
   options->strict_decoding = 0;
   heif_image* raw = nullptr;
+  const CodecLog log;
   const heif_error error = heif_decode_image(
       handle, &raw, heif_colorspace_RGB,
       alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
   std::unique_ptr<heif_image, void (*)(heif_image*)> image(raw, ReleaseImage);
-  if (error.code != heif_error_Ok || !image) FailInvalidPicture();
+  Check(error, log);
+  if (!image) FailInvalidPicture(log.Text());
   const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
   const bool asHandle = width == decoder_->width && height == decoder_->height;

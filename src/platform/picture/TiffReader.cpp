@@ -222,14 +222,20 @@ std::string UnsupportedKind(TIFF* tif) {
 
 }  // namespace
 
+// The name libtiff knows the file by.
+constexpr const char* kClientName = "picture";
+
 // Keeps libtiff's first error message for the decoder (its later ones follow from it);
 // warnings are dropped.
-int KeepTiffError(TIFF*, void* user, const char*, const char* format, va_list args) {
+int KeepTiffError(TIFF*, void* user, const char* module, const char* format, va_list args) {
   auto* error = static_cast<std::string*>(user);
   if (error->empty()) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    *error = text;
+    // The part of libtiff that speaks, unless it is the file (which the report names).
+    if (module != nullptr && std::strcmp(module, kClientName) != 0)
+      *error = module + std::string(": ");
+    *error += text;
   }
   return 1;
 }
@@ -509,7 +515,7 @@ void TiffReader::Open() {
   // No single buffer of the decoder (a strip, a tile, a table) may pass a few times the
   // picture's own limit.
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(MaxBuffer(limits_)));
-  d.tiff = TIFFClientOpenExt("picture", "rm", &d.state, ReadProc, WriteProc, SeekProc, CloseProc,
+  d.tiff = TIFFClientOpenExt(kClientName, "rm", &d.state, ReadProc, WriteProc, SeekProc, CloseProc,
                              SizeProc, MapProc, UnmapProc, options.get());
   if (d.tiff == nullptr) d.Fail();
   if (!TIFFGetField(d.tiff, TIFFTAG_IMAGEWIDTH, &d.width) ||
