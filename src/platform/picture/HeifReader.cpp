@@ -1,5 +1,6 @@
 #include "platform/picture/HeifReader.h"
 
+#include <dav1d/dav1d.h>
 #include <libheif/heif.h>
 
 #include <algorithm>
@@ -104,6 +105,22 @@ void Check(const heif_error& error, const CodecLog& log) {
   FailInvalidPicture(std::move(reason));
 }
 
+// Whether an AV1 stream may decode to another size than the file stores for it: its sequence
+// header's largest frame is not the stored size (a layered stream whose operating point
+// decodes its largest layer, an old writer that stored a cropped size), or the file keeps no
+// sequence header to tell.
+bool Av1SizeMayDiffer(const HeifShape& shape) {
+  if (!shape.av1 || shape.storedWidth == 0 || shape.storedHeight == 0) return false;
+  if (shape.av1Obus.empty()) return true;
+  Dav1dSequenceHeader header{};
+  const CodecLog log;  // what dav1d says of a damaged header is not the picture's reason
+  if (dav1d_parse_sequence_header(&header, shape.av1Obus.data(), shape.av1Obus.size()) < 0) {
+    return false;
+  }
+  return static_cast<std::uint32_t>(header.max_width) != shape.storedWidth ||
+         static_cast<std::uint32_t>(header.max_height) != shape.storedHeight;
+}
+
 }  // namespace
 
 struct HeifDecoder {
@@ -114,6 +131,8 @@ struct HeifDecoder {
   // for a file whose sides libheif may have swapped (see HeifShape).
   int width = 0, height = 0;
   bool sidesUncertain = false;
+  // The stream may decode to another size than the handle's: the decoded picture's is taken.
+  bool sizeUncertain = false;
   ~HeifDecoder() {
     if (primary != nullptr) heif_image_handle_release(primary);
     if (context != nullptr) heif_context_free(context);
@@ -146,6 +165,7 @@ void HeifReader::Open() {
   decoder_->width = heif_image_handle_get_width(decoder_->primary);
   decoder_->height = heif_image_handle_get_height(decoder_->primary);
   decoder_->sidesUncertain = shape.read && shape.turnedBeforeSize;
+  decoder_->sizeUncertain = shape.read && Av1SizeMayDiffer(shape);
   CheckHeifClaim(static_cast<std::uint64_t>(decoder_->width),
                  static_cast<std::uint64_t>(decoder_->height), HeifCodedBytes(source_, start_));
   CheckPictureSize(decoder_->width, decoder_->height, limits_);
@@ -156,7 +176,7 @@ void HeifReader::Open() {
 PictureInfo HeifReader::ReadInfo() {
   Open();
   int width = decoder_->width, height = decoder_->height;
-  if (decoder_->sidesUncertain) {
+  if (decoder_->sidesUncertain || decoder_->sizeUncertain) {
     const auto image = Decode();
     width = heif_image_get_width(image.get(), heif_channel_interleaved);
     height = heif_image_get_height(image.get(), heif_channel_interleaved);
@@ -187,8 +207,12 @@ std::unique_ptr<heif_image, void (*)(heif_image*)> HeifReader::Decode() {
   const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
   const bool asHandle = width == decoder_->width && height == decoder_->height;
   const bool swapped = width == decoder_->height && height == decoder_->width;
-  if (!(asHandle || (decoder_->sidesUncertain && swapped)) ||
-      heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
+  if (!(asHandle || decoder_->sizeUncertain || (decoder_->sidesUncertain && swapped))) {
+    FailInvalidPicture("the picture decodes to " + std::to_string(width) + " x " +
+                       std::to_string(height) + ", its header says " +
+                       std::to_string(decoder_->width) + " x " + std::to_string(decoder_->height));
+  }
+  if (heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
     FailInvalidPicture();
   }
   CheckPictureSize(width, height, limits_);

@@ -34,7 +34,8 @@ struct PictureInfo {
 };
 
 // Reads the header alone, never the pixels (but for a HEIF file listing its turn before its
-// size, whose upright size only the decoded picture tells). Raises 53 for a missing file and
+// size, or an AV1 stream that may decode to another size than its header stores, whose size
+// only the decoded picture tells). Raises 53 for a missing file and
 // 481 for anything that is not a readable picture; the description names the file. A picture
 // too large to hold whole is still probed: it can be read by rows (PictureRows.h).
 PictureInfo ProbePicture(const std::string& path);
