@@ -13,20 +13,11 @@ namespace jx {
 
 namespace {
 
-// The colour table of a part below 24 bits: the format's own, filled to the depth's size with
-// repeats of its first colour (which nearest matching never picks, as it takes the first of
-// equal colours); else the depth's table as the bitmap writer gives it (the halftone palette
-// at 8 bits).
+// The colour table of a part below 24 bits, as the bitmap writer gives it: the run's own
+// colours, or the depth's table (the halftone palette at 8 bits).
 std::vector<platform::RgbQuad> TableOf(const PartFormat& format) {
-  if (format.table.empty()) {
-    std::unique_ptr<cPalette> none;
-    return ColourTableFor(format.depth, none);
-  }
-  std::vector<platform::RgbQuad> table = format.table;
-  const std::size_t size = std::size_t{1} << BitsOf(format.depth);
-  if (table.size() > size) Raise(err::kInvalidCall);
-  table.resize(size, table.front());
-  return table;
+  std::unique_ptr<cPalette> none;
+  return ColourTableFor(format.depth, none, format.table);
 }
 
 // A pixel of a GIF with transparency is transparent below half opacity.

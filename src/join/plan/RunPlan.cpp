@@ -80,12 +80,20 @@ bool AnalyseOverlaps(std::vector<ProbedItem>& probes, bool vertical,
   return true;
 }
 
-// Below 24 bits, the table the run's pixels are matched to: when some colour the placed
-// pictures (and the background, where it shows) can have is missing from the depth's own table
-// but they all fit a table of its size, exactly those colours, in list order; otherwise empty,
-// for the depth's own table. Only palette pictures whose numbers pass unconverted say what
-// colours they can have.
-std::vector<platform::RgbQuad> ExactTable(const RunPlan& run, const LayoutChoices& choices) {
+}  // namespace
+
+void ForEachNotStitched(
+    const JoinPlan& plan,
+    const std::function<void(const PlannedItem& first, const PlannedItem& second)>& each) {
+  const PlannedItem* previous = nullptr;
+  for (const PlannedItem& item : plan.items) {
+    if (!item.placed) continue;
+    if (previous && previous->stitchNext != StitchOutcome::kStitched) each(*previous, item);
+    previous = &item;
+  }
+}
+
+std::vector<platform::RgbQuad> InputColourTable(const RunPlan& run, Rgba background) {
   const PartFormat& format = run.format;
   if (format.depth == Depth24Bit) return {};
   std::vector<platform::RgbQuad> colours;
@@ -93,8 +101,8 @@ std::vector<platform::RgbQuad> ExactTable(const RunPlan& run, const LayoutChoice
     c.reserved = 0;
     if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
   };
-  bool background = std::any_of(run.plan.canvases.begin(), run.plan.canvases.end(),
-                                [](const PlannedCanvas& c) { return !c.background.empty(); });
+  bool shows = std::any_of(run.plan.canvases.begin(), run.plan.canvases.end(),
+                           [](const PlannedCanvas& c) { return !c.background.empty(); });
   for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
     if (!run.plan.items[i].placed) continue;
     if (i >= run.probes.size() || !run.probes[i].info || !run.probes[i].info->palette) return {};
@@ -104,12 +112,9 @@ std::vector<platform::RgbQuad> ExactTable(const RunPlan& run, const LayoutChoice
     }
     const platform::PaletteColours& palette = *run.probes[i].info->palette;
     for (const platform::RgbQuad& c : palette.colours) add(c);
-    background = background || palette.showsBackground;
+    shows = shows || palette.showsBackground;
   }
-  if (background) {
-    add(platform::RgbQuad{choices.background.blue, choices.background.green, choices.background.red,
-                          0});
-  }
+  if (shows) add(platform::RgbQuad{background.blue, background.green, background.red, 0});
   std::unique_ptr<cPalette> none;
   const std::vector<platform::RgbQuad> own = ColourTableFor(format.depth, none);
   const bool allOwn = std::all_of(colours.begin(), colours.end(), [&](const platform::RgbQuad& c) {
@@ -122,19 +127,6 @@ std::vector<platform::RgbQuad> ExactTable(const RunPlan& run, const LayoutChoice
   }
   if (colours.empty() || allOwn || colours.size() > room) return {};
   return colours;
-}
-
-}  // namespace
-
-void ForEachNotStitched(
-    const JoinPlan& plan,
-    const std::function<void(const PlannedItem& first, const PlannedItem& second)>& each) {
-  const PlannedItem* previous = nullptr;
-  for (const PlannedItem& item : plan.items) {
-    if (!item.placed) continue;
-    if (previous && previous->stitchNext != StitchOutcome::kStitched) each(*previous, item);
-    previous = &item;
-  }
 }
 
 void ReportColourProblems(const RunPlan& run, JoinEvents& events) {
@@ -194,7 +186,7 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
   }
   run.colour = PlanColours(tags, settings.choices.colourSpace, FactsOf(kind).largestProfile);
   if (run.colour.embedded) format.iccProfile = run.colour.output->Bytes();
-  format.table = ExactTable(run, settings.choices);
+  format.table = InputColourTable(run, settings.choices.background);
 
   const std::size_t parts = run.plan.canvases.size();
   for (std::size_t p = 0; p < parts; ++p) {
