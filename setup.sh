@@ -15,7 +15,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libgif-dev libpng-dev zlib1g-dev
-  libwebp-dev libheif-dev libtiff-dev liblcms2-dev webp libheif-examples libtiff-tools
+  libwebp-dev libheif-dev libdav1d-dev libtiff-dev liblcms2-dev webp libheif-examples libtiff-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-pil zsh fish

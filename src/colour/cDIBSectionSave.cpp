@@ -32,7 +32,16 @@ std::vector<platform::RgbQuad> TableFrom(const cPalette& palette, std::size_t si
 }  // namespace
 
 std::vector<platform::RgbQuad> ColourTableFor(std::int32_t eOutputColourDepth,
-                                              std::unique_ptr<cPalette>& cPal) {
+                                              std::unique_ptr<cPalette>& cPal,
+                                              const std::vector<platform::RgbQuad>& own) {
+  const int bits = BitsFor(eOutputColourDepth);
+  if (!own.empty() && bits != 0) {
+    const std::size_t size = std::size_t{1} << bits;
+    if (own.size() > size) Raise(err::kInvalidCall);
+    std::vector<platform::RgbQuad> table = own;
+    table.resize(size, own.front());
+    return table;
+  }
   switch (eOutputColourDepth) {
     case Depth1Bit:
       return {platform::RgbQuad{0, 0, 0, 0}, platform::RgbQuad{255, 255, 255, 0}};
@@ -64,7 +73,7 @@ std::unique_ptr<platform::Bitmap> cDIBSectionSave::MatchColours(cDIBSection& cDI
   CheckedMul(static_cast<std::int32_t>(row), cDIB.Height());
   auto bitmap =
       platform::Bitmap::CreateDib(cDIB.Width(), cDIB.Height(), static_cast<std::uint16_t>(bits),
-                                  ColourTableFor(eOutputColourDepth, cPal));
+                                  ColourTableFor(eOutputColourDepth, cPal, own_));
   if (!bitmap) return nullptr;
   auto surface = platform::MemorySurface::CreateCompatible();
   if (!surface) return nullptr;

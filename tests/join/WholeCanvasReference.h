@@ -12,6 +12,7 @@
 #include "join/output/OutputFormat.h"
 #include "join/plan/JoinPlan.h"
 #include "join/plan/PathNames.h"
+#include "join/plan/RunPlan.h"
 #include "platform/core/StepRunner.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/Resample.h"
@@ -54,6 +55,13 @@ inline std::vector<std::string> WholeCanvasJoin(const std::vector<std::string>& 
   options.verticalLimit = vertical ? VerticalLimitOf(kind) : 0;
   const OutputColourDepth depth = ChooseOutputDepth(depths);
   const JoinPlan plan = PlanJoin(probes, options);
+  // Below 24 bits the run's own colours where they fit, as the run plans them.
+  RunPlan run;
+  run.probes = probes;
+  run.plan = plan;
+  run.format.kind = kind;
+  run.format.depth = depth;
+  const std::vector<platform::RgbQuad> colours = InputColourTable(run, kDefaultBackground);
   std::vector<std::string> written;
   const std::string base = output.substr(0, output.size() - extension.size() - 1);
   for (std::size_t p = 0; p < plan.canvases.size(); ++p) {
@@ -70,6 +78,7 @@ inline std::vector<std::string> WholeCanvasJoin(const std::vector<std::string>& 
     const std::string target =
         plan.canvases.size() == 1 ? output : base + "-" + std::to_string(p + 1) + "." + extension;
     test::BitmapSaver saver;
+    saver.SetOwnColours(colours);
     bool stopped = false;
     if (WriteCanvasFile(host, steps, kSingleOutputSteps, canvas, saver, target, depth, kind,
                         stopped)) {

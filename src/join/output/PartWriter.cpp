@@ -13,11 +13,11 @@ namespace jx {
 
 namespace {
 
-// The colour table of a depth below 24 bits, as the bitmap writer gives it (the halftone
-// palette at 8 bits).
-std::vector<platform::RgbQuad> TableOf(OutputColourDepth depth) {
+// The colour table of a part below 24 bits, as the bitmap writer gives it: the run's own
+// colours, or the depth's table (the halftone palette at 8 bits).
+std::vector<platform::RgbQuad> TableOf(const PartFormat& format) {
   std::unique_ptr<cPalette> none;
-  return ColourTableFor(depth, none);
+  return ColourTableFor(format.depth, none, format.table);
 }
 
 // A pixel of a GIF with transparency is transparent below half opacity.
@@ -50,10 +50,10 @@ TransparentTable WithTransparentEntry(std::vector<platform::RgbQuad> table) {
 // depends on that pixel alone, so a band gives what the whole picture would.
 class RowMatcher {
  public:
-  RowMatcher(std::int32_t width, OutputColourDepth depth)
+  RowMatcher(std::int32_t width, const PartFormat& format)
       : width_(width),
-        bits_(BitsOf(depth)),
-        table_(TableOf(depth)),
+        bits_(BitsOf(format.depth)),
+        table_(TableOf(format)),
         matcher_(table_),
         indices_(static_cast<std::size_t>(width)) {}
 
@@ -155,7 +155,7 @@ class EncodedPartWriter final : public PartWriter {
     int transparent = -1;
     AtStage(WriteStage::kSave, [&] {
       if (format.depth == Depth24Bit) return;
-      matcher_ = std::make_unique<RowMatcher>(width, format.depth);
+      matcher_ = std::make_unique<RowMatcher>(width, format);
       std::int64_t row = 0;
       if (format.alpha && facts_.alpha == AlphaStore::kTransparentEntry) {
         form_ = Form::kIndexedWithAlpha;
@@ -177,8 +177,11 @@ class EncodedPartWriter final : public PartWriter {
       rowBytes_ = static_cast<std::size_t>(row);
     });
     file_ = Stage(target, stage_);
-    EncoderSetup setup{*file_,      width,        height,         bits,           std::move(table),
-                       transparent, format.depth, format.quality, format.lossless, format.iccProfile};
+    EncoderSetup setup{*file_,           width,
+                       height,           bits,
+                       std::move(table), transparent,
+                       format.depth,     format.quality,
+                       format.lossless,  format.iccProfile};
     // A held part's memory is taken before the picture is drawn, as the picture's is.
     Writing(file_, HoldsWholePart(format) ? WriteStage::kSave : stage_,
             [&] { encoder_ = facts_.makeEncoder(setup); });

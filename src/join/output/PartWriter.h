@@ -32,6 +32,9 @@ struct PartFormat {
   bool alpha = false;
   // The ICC profile each file embeds; null: none.
   std::shared_ptr<const std::vector<std::uint8_t>> iccProfile{};
+  // Below 24 bits: the colour table the pixels are matched to (at most the depth's 2, 16 or
+  // 256 entries); empty: the depth's own table (black and white, 16 colours, halftone).
+  std::vector<platform::RgbQuad> table{};
 };
 
 // Writes one output part from its bands, top band first, into a file staged beside its target

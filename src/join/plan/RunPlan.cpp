@@ -1,5 +1,9 @@
 #include "join/plan/RunPlan.h"
 
+#include <algorithm>
+
+#include "colour/cDIBSectionSave.h"
+#include "colour/cPalette.h"
 #include "join/output/OutputFormat.h"
 #include "join/plan/PathNames.h"
 
@@ -123,6 +127,42 @@ void ForEachNotStitched(
   }
 }
 
+std::vector<platform::RgbQuad> InputColourTable(const RunPlan& run, Rgba background) {
+  const PartFormat& format = run.format;
+  if (format.depth == Depth24Bit) return {};
+  std::vector<platform::RgbQuad> colours;
+  auto add = [&](platform::RgbQuad c) {
+    c.reserved = 0;
+    if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+  };
+  bool shows = std::any_of(run.plan.canvases.begin(), run.plan.canvases.end(),
+                           [](const PlannedCanvas& c) { return !c.background.empty(); });
+  for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
+    if (!run.plan.items[i].placed) continue;
+    if (i >= run.probes.size() || !run.probes[i].info || !run.probes[i].info->palette) return {};
+    if (i < run.colour.items.size() &&
+        (run.colour.items[i].rows != nullptr || run.colour.items[i].inks != nullptr)) {
+      return {};
+    }
+    const platform::PaletteColours& palette = *run.probes[i].info->palette;
+    for (const platform::RgbQuad& c : palette.colours) add(c);
+    shows = shows || palette.showsBackground;
+  }
+  if (shows) add(platform::RgbQuad{background.blue, background.green, background.red, 0});
+  std::unique_ptr<cPalette> none;
+  const std::vector<platform::RgbQuad> own = ColourTableFor(format.depth, none);
+  const bool allOwn = std::all_of(colours.begin(), colours.end(), [&](const platform::RgbQuad& c) {
+    return std::find(own.begin(), own.end(), c) != own.end();
+  });
+  std::size_t room = std::size_t{1} << BitsOf(format.depth);
+  // A full table has no entry left for the transparent pixels.
+  if (format.alpha && FactsOf(format.kind).alpha == AlphaStore::kTransparentEntry && room == 256) {
+    --room;
+  }
+  if (colours.empty() || allOwn || colours.size() > room) return {};
+  return colours;
+}
+
 void ReportColourProblems(const RunPlan& run, JoinEvents& events) {
   for (std::size_t i = 0; i < run.colour.items.size() && i < run.probes.size(); ++i) {
     if (!run.colour.items[i].problem.empty()) {
@@ -180,6 +220,7 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
   }
   run.colour = PlanColours(tags, settings.choices.colourSpace, FactsOf(kind).largestProfile);
   if (run.colour.embedded) format.iccProfile = run.colour.output->Bytes();
+  format.table = InputColourTable(run, settings.choices.background);
 
   const std::size_t parts = run.plan.canvases.size();
   for (std::size_t p = 0; p < parts; ++p) {

@@ -84,6 +84,14 @@ void ForEachNotStitched(
 // Tells `events` of each picture whose colour tag cannot be used, in list order.
 void ReportColourProblems(const RunPlan& run, JoinEvents& events);
 
+// Below 24 bits, the colours a run's pixels are matched to (PartFormat::table): when some colour
+// the placed pictures (and the background, where it shows) can have is missing from the
+// depth's own table but they all fit a table of its size, exactly those colours, in list order;
+// otherwise empty, for the depth's own table. Only palette pictures whose numbers pass
+// unconverted say what colours they can have. Reads the probes, the plan, the colour plan and
+// the format's kind, depth and alpha.
+std::vector<platform::RgbQuad> InputColourTable(const RunPlan& run, Rgba background);
+
 // The bits per pixel a part of this format is stored with.
 int StoredBitsPerPixel(const PartFormat& format);
 

@@ -226,11 +226,6 @@ BmpLayout BmpReader::ReadLayout() {
   return l;
 }
 
-PictureInfo BmpReader::ReadInfo() {
-  const BmpLayout l = ReadLayout();
-  return {l.width, l.height, l.bitCount};
-}
-
 std::unique_ptr<Bitmap> BmpReader::ReadPicture() {
   return DecodeWhole(ReadLayout());
 }
@@ -262,7 +257,34 @@ Palette ReadPalette(ByteSource& source, const BmpLayout& l) {
   return palette;
 }
 
+// The colours a palette picture can show: its table as far as its depth reaches, black where
+// a short table leaves indices without an entry, the background where runs skip pixels.
+std::shared_ptr<const PaletteColours> ReadColours(ByteSource& source, const BmpLayout& l) {
+  const Palette palette = ReadPalette(source, l);
+  auto colours = std::make_shared<PaletteColours>();
+  const std::uint32_t reach = std::uint32_t{1} << l.bitCount;
+  const std::uint32_t entries = std::min(l.paletteEntries, reach);
+  auto add = [&](RgbQuad c) {
+    if (std::find(colours->colours.begin(), colours->colours.end(), c) == colours->colours.end()) {
+      colours->colours.push_back(c);
+    }
+  };
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    add(RgbQuad{palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2], 0});
+  }
+  if (entries < reach) add(RgbQuad{0, 0, 0, 0});
+  colours->showsBackground = l.compression == kRle8 || l.compression == kRle4;
+  return colours;
+}
+
 }  // namespace
+
+PictureInfo BmpReader::ReadInfo() {
+  const BmpLayout l = ReadLayout();
+  PictureInfo info{l.width, l.height, l.bitCount};
+  if (l.bitCount <= 8) info.palette = ReadColours(source_, l);
+  return info;
+}
 
 namespace {
 

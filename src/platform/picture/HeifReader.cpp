@@ -1,12 +1,15 @@
 #include "platform/picture/HeifReader.h"
 
+#include <dav1d/dav1d.h>
 #include <libheif/heif.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/picture/ClaimedSize.h"
+#include "platform/picture/CodecLog.h"
 #include "platform/picture/HeifCodedBytes.h"
 #include "platform/picture/HeifShape.h"
 #include "platform/picture/PremultipliedAlpha.h"
@@ -92,6 +95,32 @@ ColourTag HeifColourTag(const heif_image_handle* handle) {
   return tag;
 }
 
+// Refuses the picture unless libheif's call went well: its message is the reason, followed by
+// what the codec libraries said meanwhile.
+void Check(const heif_error& error, const CodecLog& log) {
+  if (error.code == heif_error_Ok) return;
+  std::string reason = error.message != nullptr ? error.message : "";
+  const std::string said = log.Text();
+  if (!said.empty()) reason += (reason.empty() ? "" : " (") + said + (reason.empty() ? "" : ")");
+  FailInvalidPicture(std::move(reason));
+}
+
+// Whether an AV1 stream may decode to another size than the file stores for it: its sequence
+// header's largest frame is not the stored size (a layered stream whose operating point
+// decodes its largest layer, an old writer that stored a cropped size), or the file keeps no
+// sequence header to tell.
+bool Av1SizeMayDiffer(const HeifShape& shape) {
+  if (!shape.av1 || shape.storedWidth == 0 || shape.storedHeight == 0) return false;
+  if (shape.av1Obus.empty()) return true;
+  Dav1dSequenceHeader header{};
+  const CodecLog log;  // what dav1d says of a damaged header is not the picture's reason
+  if (dav1d_parse_sequence_header(&header, shape.av1Obus.data(), shape.av1Obus.size()) < 0) {
+    return false;
+  }
+  return static_cast<std::uint32_t>(header.max_width) != shape.storedWidth ||
+         static_cast<std::uint32_t>(header.max_height) != shape.storedHeight;
+}
+
 }  // namespace
 
 struct HeifDecoder {
@@ -102,6 +131,8 @@ struct HeifDecoder {
   // for a file whose sides libheif may have swapped (see HeifShape).
   int width = 0, height = 0;
   bool sidesUncertain = false;
+  // The stream may decode to another size than the handle's: the decoded picture's is taken.
+  bool sizeUncertain = false;
   ~HeifDecoder() {
     if (primary != nullptr) heif_image_handle_release(primary);
     if (context != nullptr) heif_context_free(context);
@@ -128,17 +159,13 @@ void HeifReader::Open() {
   decoder_->context = heif_context_alloc();
   if (decoder_->context == nullptr) FailInvalidPicture();
   heif_context_set_maximum_image_size_limit(decoder_->context, kMaxSide);
-  if (heif_context_read_from_reader(decoder_->context, &kReader, &decoder_->state, nullptr).code !=
-      heif_error_Ok) {
-    FailInvalidPicture();
-  }
-  if (heif_context_get_primary_image_handle(decoder_->context, &decoder_->primary).code !=
-      heif_error_Ok) {
-    FailInvalidPicture();
-  }
+  const CodecLog log;
+  Check(heif_context_read_from_reader(decoder_->context, &kReader, &decoder_->state, nullptr), log);
+  Check(heif_context_get_primary_image_handle(decoder_->context, &decoder_->primary), log);
   decoder_->width = heif_image_handle_get_width(decoder_->primary);
   decoder_->height = heif_image_handle_get_height(decoder_->primary);
   decoder_->sidesUncertain = shape.read && shape.turnedBeforeSize;
+  decoder_->sizeUncertain = shape.read && Av1SizeMayDiffer(shape);
   CheckHeifClaim(static_cast<std::uint64_t>(decoder_->width),
                  static_cast<std::uint64_t>(decoder_->height), HeifCodedBytes(source_, start_));
   CheckPictureSize(decoder_->width, decoder_->height, limits_);
@@ -149,7 +176,7 @@ void HeifReader::Open() {
 PictureInfo HeifReader::ReadInfo() {
   Open();
   int width = decoder_->width, height = decoder_->height;
-  if (decoder_->sidesUncertain) {
+  if (decoder_->sidesUncertain || decoder_->sizeUncertain) {
     const auto image = Decode();
     width = heif_image_get_width(image.get(), heif_channel_interleaved);
     height = heif_image_get_height(image.get(), heif_channel_interleaved);
@@ -169,17 +196,23 @@ std::unique_ptr<heif_image, void (*)(heif_image*)> HeifReader::Decode() {
   options->convert_hdr_to_8bit = 1;
   options->strict_decoding = 0;
   heif_image* raw = nullptr;
+  const CodecLog log;
   const heif_error error = heif_decode_image(
       handle, &raw, heif_colorspace_RGB,
       alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
   std::unique_ptr<heif_image, void (*)(heif_image*)> image(raw, ReleaseImage);
-  if (error.code != heif_error_Ok || !image) FailInvalidPicture();
+  Check(error, log);
+  if (!image) FailInvalidPicture(log.Text());
   const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
   const bool asHandle = width == decoder_->width && height == decoder_->height;
   const bool swapped = width == decoder_->height && height == decoder_->width;
-  if (!(asHandle || (decoder_->sidesUncertain && swapped)) ||
-      heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
+  if (!(asHandle || decoder_->sizeUncertain || (decoder_->sidesUncertain && swapped))) {
+    FailInvalidPicture("the picture decodes to " + std::to_string(width) + " x " +
+                       std::to_string(height) + ", its header says " +
+                       std::to_string(decoder_->width) + " x " + std::to_string(decoder_->height));
+  }
+  if (heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
     FailInvalidPicture();
   }
   CheckPictureSize(width, height, limits_);

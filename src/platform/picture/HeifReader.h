@@ -10,7 +10,8 @@ namespace jx::platform {
 struct HeifDecoder;
 
 // HEIF, HEIC and AVIF through libheif: the primary image with its rotation, mirroring and
-// cropping applied (as heif-convert gives it, whatever order the file lists them in), 10- and
+// cropping applied (as heif-convert gives it, whatever order the file lists them in), at the
+// size it decodes to (an AV1 operating point of more layers than the header's size), 10- and
 // 12-bit images reduced to 8 bits per channel, alpha composited over the background colour.
 class HeifReader final : public PictureReader {
  public:

@@ -11,6 +11,8 @@ namespace {
 
 // Properties past this index cannot be referred to (indices have 15 bits).
 constexpr std::size_t kMaxProperties = 32768;
+// A sequence header takes a few dozen bytes; larger configurations are not read.
+constexpr std::uint64_t kMaxAv1Config = 4096;
 
 struct Box {
   char type[4];
@@ -78,6 +80,9 @@ HeifShape ReadHeifShape(ByteSource& source, std::uint64_t start) {
   struct Property {
     bool size = false;
     bool quarterTurn = false;
+    std::uint32_t width = 0, height = 0;  // of 'ispe'
+    bool av1 = false;
+    Box box{};
   };
   std::vector<Property> properties;
   std::vector<Box> associations;
@@ -107,6 +112,14 @@ HeifShape ReadHeifShape(ByteSource& source, std::uint64_t start) {
                q = property.end) {
             Property kind;
             kind.size = Is(property, "ispe");
+            kind.av1 = Is(property, "av1C");
+            kind.box = property;
+            if (kind.size && property.end - property.body >= 12) {
+              std::uint8_t sides[12];
+              if (!boxes.Read(property.body, sides, 12)) return {};
+              kind.width = static_cast<std::uint32_t>(BigEndian(sides + 4, 4));
+              kind.height = static_cast<std::uint32_t>(BigEndian(sides + 8, 4));
+            }
             if (Is(property, "irot") && property.end > property.body) {
               std::uint8_t angle = 0;
               if (!boxes.Read(property.body, &angle, 1)) return {};
@@ -144,13 +157,29 @@ HeifShape ReadHeifShape(ByteSource& source, std::uint64_t start) {
         if (!boxes.Read(at, list.data(), listBytes)) return {};
         HeifShape shape;
         shape.read = true;
+        bool sized = false;
         for (int i = 0; i < count; ++i) {
           const std::size_t index = longIndices ? BigEndian(&list[std::size_t(i) * 2], 2) & 0x7FFF
                                                 : list[std::size_t(i)] & 0x7F;
           if (index == 0 || index > properties.size()) continue;
           const Property& p = properties[index - 1];
-          if (p.size) break;
-          shape.turnedBeforeSize = shape.turnedBeforeSize != p.quarterTurn;
+          if (p.size && !sized) {
+            sized = true;
+            shape.storedWidth = p.width;
+            shape.storedHeight = p.height;
+          }
+          if (!sized) shape.turnedBeforeSize = shape.turnedBeforeSize != p.quarterTurn;
+          if (p.av1 && !shape.av1) {
+            // Four bytes of flags and depths, then the OBUs.
+            shape.av1 = true;
+            const std::uint64_t bytes = p.box.end - p.box.body;
+            if (bytes > 4 && bytes - 4 <= kMaxAv1Config) {
+              shape.av1Obus.resize(static_cast<std::size_t>(bytes - 4));
+              if (!boxes.Read(p.box.body + 4, shape.av1Obus.data(), shape.av1Obus.size())) {
+                shape.av1Obus.clear();
+              }
+            }
+          }
         }
         return shape;
       }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/picture/ByteSource.h"
 
@@ -17,6 +18,12 @@ struct HeifShape {
   // An odd number of quarter turns listed before the size: the decoded picture may have the
   // handle's sides swapped.
   bool turnedBeforeSize = false;
+  // The primary image's stored size ('ispe', before any turn or crop); 0 when it has none.
+  std::uint32_t storedWidth = 0, storedHeight = 0;
+  // The primary image is coded in AV1 ('av1C'): the configuration's OBUs (its sequence header,
+  // which gives the size the stream decodes to), empty when the file stores none.
+  bool av1 = false;
+  std::vector<std::uint8_t> av1Obus;
 };
 
 // Reads from `start` of `source` on; the source's position is left anywhere.

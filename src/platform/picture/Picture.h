@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/picture/ColourTag.h"
 #include "platform/surface/Bitmap.h"
@@ -11,6 +12,13 @@ namespace jx::platform {
 
 // The canvas colour of a join; also what transparent pixels of a picture show.
 inline constexpr RgbQuad kBackgroundColour{240, 240, 240, 0};
+
+// Every colour a palette picture's pixels can show.
+struct PaletteColours {
+  std::vector<RgbQuad> colours;  // in table order, repeats kept out
+  // Some pixels may be left undrawn (a run-length bitmap's skips) and show the background.
+  bool showsBackground = false;
+};
 
 // What the header of a picture file tells: its upright pixel size and its bits per pixel
 // (BMP: the stored bit count; the other formats 24, or 32 for a PNG, WebP, HEIF or TIFF picture
@@ -21,10 +29,13 @@ struct PictureInfo {
   int bitsPerPixel = 0;
   // What its colours mean, as far as the header tells.
   ColourTag colour{};
+  // A picture of 8 bits or fewer a pixel (a BMP): the colours it can show; null for others.
+  std::shared_ptr<const PaletteColours> palette{};
 };
 
 // Reads the header alone, never the pixels (but for a HEIF file listing its turn before its
-// size, whose upright size only the decoded picture tells). Raises 53 for a missing file and
+// size, or an AV1 stream that may decode to another size than its header stores, whose size
+// only the decoded picture tells). Raises 53 for a missing file and
 // 481 for anything that is not a readable picture; the description names the file. A picture
 // too large to hold whole is still probed: it can be read by rows (PictureRows.h).
 PictureInfo ProbePicture(const std::string& path);

@@ -49,6 +49,17 @@ class PictureTooLarge : public InvalidPictureData {
   const char* what() const noexcept override { return "picture too large"; }
 };
 
+// Thrown for a picture of a kind the readers do not take; `what` says which kind ("32-bit
+// signed integer samples are not supported"), and the entry points name the file after it.
+class UnsupportedPicture : public InvalidPictureData {
+ public:
+  explicit UnsupportedPicture(std::string kind) : kind_(std::move(kind)) {}
+  const char* what() const noexcept override { return kind_.c_str(); }
+
+ private:
+  std::string kind_;
+};
+
 [[noreturn]] void FailInvalidPicture();
 // The same, with the codec's words for the damage.
 [[noreturn]] void FailInvalidPicture(std::string reason);
@@ -132,6 +143,8 @@ decltype(auto) WithPictureErrors(const std::string& fileName, Action&& action) {
     return action();
   } catch (const PictureTooLarge&) {
     RaisePictureTooLarge(fileName);
+  } catch (const UnsupportedPicture& e) {
+    Raise(err::kInvalidPicture, std::string(e.what()) + " (" + fileName + ")");
   } catch (const InvalidPictureData& e) {
     RaiseForFile(err::kInvalidPicture, fileName, e.Reason());
   } catch (const std::bad_alloc&) {

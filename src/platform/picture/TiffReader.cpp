@@ -3,9 +3,12 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/picture/ClaimedSize.h"
@@ -61,9 +64,25 @@ int MapProc(thandle_t, void**, toff_t*) {
 }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
+// libtiff undoes horizontal differencing of 8-, 16-, 32- and 64-bit samples and the
+// floating-point predictor of floating-point samples, and refuses others.
+bool PredictorUndone(std::uint16_t predictor, std::uint16_t bits, bool floating) {
+  switch (predictor) {
+    case PREDICTOR_NONE:
+      return true;
+    case PREDICTOR_HORIZONTAL:
+      return bits == 8 || bits == 16 || bits == 32 || bits == 64;
+    case PREDICTOR_FLOATINGPOINT:
+      return floating && (bits == 16 || bits == 24 || bits == 32 || bits == 64);
+    default:
+      return false;
+  }
+}
+
 // The kinds of picture libtiff's RGBA conversion refuses that we unpack ourselves: unsigned
-// samples of 1 to 16 bits, grey, palette or RGB, with or without alpha, in any compression
-// libtiff decodes. Null for anything else.
+// samples of 1 to 16, 24 and 32 bits and floating-point samples of 16, 32 and 64 bits; grey,
+// palette (up to 16 bits), RGB or CMYK, with or without alpha, in any compression libtiff
+// decodes. Null for anything else.
 std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, const ReadLimits& limits) {
   std::uint16_t bits = 0, samples = 0, format = 0, planar = 0, compression = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -71,16 +90,14 @@ std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, const ReadLimits& limits) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  if (bits < 1 || bits > 16 || format != SAMPLEFORMAT_UINT || samples < 1 ||
-      !TIFFIsCODECConfigured(compression)) {
+  const bool floating = format == SAMPLEFORMAT_IEEEFP;
+  if ((format != SAMPLEFORMAT_UINT && !floating) || !TiffSamples::Takes(bits, floating) ||
+      samples < 1 || !TIFFIsCODECConfigured(compression)) {
     return nullptr;
   }
-  // libtiff undoes horizontal differencing of 8- and 16-bit samples only, and refuses others.
   std::uint16_t predictor = PREDICTOR_NONE;
   TIFFGetField(tif, TIFFTAG_PREDICTOR, &predictor);
-  if (predictor != PREDICTOR_NONE && !(predictor == PREDICTOR_HORIZONTAL && bits % 8 == 0)) {
-    return nullptr;
-  }
+  if (!PredictorUndone(predictor, bits, floating)) return nullptr;
   std::uint16_t extraCount = 0;
   std::uint16_t* extraKinds = nullptr;
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
@@ -93,6 +110,8 @@ std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, const ReadLimits& limits) {
   }
   TiffSamples::Layout layout;
   layout.bits = bits;
+  layout.floating = floating;
+  std::uint16_t inks = INKSET_CMYK;
   switch (photometric) {
     case PHOTOMETRIC_MINISBLACK:
       layout.colour = TiffSamples::Colour::kMinIsBlack;
@@ -106,10 +125,18 @@ std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, const ReadLimits& limits) {
     case PHOTOMETRIC_RGB:
       layout.colour = TiffSamples::Colour::kRgb;
       break;
+    case PHOTOMETRIC_SEPARATED:
+      TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
+      if (inks != INKSET_CMYK) return nullptr;
+      layout.colour = TiffSamples::Colour::kCmyk;
+      break;
     default:
       return nullptr;
   }
-  const int colour = layout.colour == TiffSamples::Colour::kRgb ? 3 : 1;
+  if (layout.colour == TiffSamples::Colour::kPalette && (floating || bits > 16)) return nullptr;
+  const int colour = layout.colour == TiffSamples::Colour::kRgb    ? 3
+                     : layout.colour == TiffSamples::Colour::kCmyk ? 4
+                                                                   : 1;
   if (samples < colour) return nullptr;
   // The first extra sample is alpha as libtiff's own conversion takes it: marked as such, or
   // unmarked beside three colours, or a fourth sample of RGB that no tag explains.
@@ -133,10 +160,89 @@ std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, const ReadLimits& limits) {
                                        limits.keepAlpha);
 }
 
+// What a picture that no conversion takes is, in words: its samples, its compression, its
+// colours or its predictor.
+std::string UnsupportedKind(TIFF* tif) {
+  std::uint16_t bits = 0, format = 0, compression = 0, photometric = 0, predictor = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const bool floating = format == SAMPLEFORMAT_IEEEFP;
+  const std::string depth = std::to_string(bits) + "-bit ";
+  switch (format) {
+    case SAMPLEFORMAT_UINT:
+    case SAMPLEFORMAT_VOID:
+      if (!TiffSamples::Takes(bits, false)) return depth + "integer samples are not supported";
+      break;
+    case SAMPLEFORMAT_INT:
+      return depth + "signed integer samples are not supported";
+    case SAMPLEFORMAT_IEEEFP:
+      if (!TiffSamples::Takes(bits, true)) return depth + "float samples are not supported";
+      break;
+    default:
+      return "complex samples are not supported";
+  }
+  if (!TIFFIsCODECConfigured(compression)) {
+    const TIFFCodec* codec = TIFFFindCODEC(compression);
+    return codec != nullptr ? std::string(codec->name) + " compression is not supported"
+                            : "compression " + std::to_string(compression) + " is not supported";
+  }
+  if (TIFFGetField(tif, TIFFTAG_PREDICTOR, &predictor) &&
+      !PredictorUndone(predictor, bits, floating)) {
+    return "predictor " + std::to_string(predictor) + " with " + depth + "samples is not supported";
+  }
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+    switch (photometric) {
+      case PHOTOMETRIC_MINISWHITE:
+      case PHOTOMETRIC_MINISBLACK:
+      case PHOTOMETRIC_RGB:
+      case PHOTOMETRIC_PALETTE:
+        break;
+      case PHOTOMETRIC_SEPARATED: {
+        std::uint16_t inks = INKSET_CMYK;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
+        if (inks != INKSET_CMYK) return "inks other than CMYK are not supported";
+        break;
+      }
+      case PHOTOMETRIC_YCBCR:
+        return depth + "YCbCr samples are not supported";
+      case PHOTOMETRIC_CIELAB:
+      case PHOTOMETRIC_ICCLAB:
+      case PHOTOMETRIC_ITULAB:
+        return depth + "L*a*b* samples are not supported";
+      case PHOTOMETRIC_LOGL:
+      case PHOTOMETRIC_LOGLUV:
+        return "LogLuv samples are not supported";
+      default:
+        return "photometric interpretation " + std::to_string(photometric) + " is not supported";
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+// The name libtiff knows the file by.
+constexpr const char* kClientName = "picture";
+
+// Keeps libtiff's first error message for the decoder (its later ones follow from it);
+// warnings are dropped.
+int KeepTiffError(TIFF*, void* user, const char* module, const char* format, va_list args) {
+  auto* error = static_cast<std::string*>(user);
+  if (error->empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    // The part of libtiff that speaks, unless it is the file (which the report names).
+    if (module != nullptr && std::strcmp(module, kClientName) != 0)
+      *error = module + std::string(": ");
+    *error += text;
+  }
+  return 1;
+}
 
 struct TiffDecoder {
   ClientState state{};
+  std::string error;  // libtiff's words for the damage, once it has said them
   TIFF* tiff = nullptr;
   // libtiff's conversion to RGBA when it takes the picture (`begun`), else our own unpacking.
   TIFFRGBAImage image{};
@@ -149,6 +255,10 @@ struct TiffDecoder {
     if (tiff != nullptr) TIFFClose(tiff);
   }
   bool Alpha() const { return begun ? image.alpha != 0 : samples->HasAlpha(); }
+  // Refuses the picture as damaged, in libtiff's words where it gave any (else `fallback`).
+  [[noreturn]] void Fail(const char* fallback = "") const {
+    FailInvalidPicture(error.empty() ? std::string(fallback) : error);
+  }
   int pixelBytes = 3;  // of a decoded pixel: 4 where alpha is kept
 };
 
@@ -178,7 +288,7 @@ class TiffRows {
       rowBytes_ = TIFFScanlineSize(tif_);
     }
     if (chunkWidth_ == 0 || chunkHeight == 0 || chunkBytes_ <= 0 || rowBytes_ <= 0) {
-      FailInvalidPicture();
+      d.Fail();
     }
     chunkHeight_ = std::min(chunkHeight, d.height);
     across_ = tiled_ ? (d.width - 1) / chunkWidth_ + 1 : 1;
@@ -192,7 +302,7 @@ class TiffRows {
     int planes = 1;
     if (d.begun) {
       const TIFFRGBAImage& image = d.image;
-      if (separate != (image.isContig == 0)) FailInvalidPicture();
+      if (separate != (image.isContig == 0)) d_.Fail();
       if (separate) {
         const bool grey = image.photometric == PHOTOMETRIC_MINISWHITE ||
                           image.photometric == PHOTOMETRIC_MINISBLACK ||
@@ -203,8 +313,8 @@ class TiffRows {
       if (image.photometric == PHOTOMETRIC_YCBCR && !separate) {
         std::uint16_t horizontal = 1, vertical = 1;
         TIFFGetFieldDefaulted(tif_, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical);
-        if (vertical != 1 && vertical != 2 && vertical != 4) FailInvalidPicture();
-        if (chunkHeight_ < d.height && chunkHeight_ % vertical != 0) FailInvalidPicture();
+        if (vertical != 1 && vertical != 2 && vertical != 4) d_.Fail();
+        if (chunkHeight_ < d.height && chunkHeight_ % vertical != 0) d_.Fail();
         blockRows_ = vertical;
       }
     } else {
@@ -212,10 +322,10 @@ class TiffRows {
       // Our unpacking reads no byte beyond the rows libtiff hands out.
       if (std::uint64_t(rowBytes_) != d.samples->RowBytes(chunkWidth_) ||
           std::uint64_t(chunkBytes_) < std::uint64_t(rowBytes_) * chunkHeight_) {
-        FailInvalidPicture();
+        d_.Fail();
       }
     }
-    if (planes > 4) FailInvalidPicture();
+    if (planes > 4) d_.Fail();
     for (int p = 0; p < planes; ++p) planes_.push_back(static_cast<std::uint16_t>(p));
     // Rows of strips of samples together decode one at a time, without a strip in memory.
     byRow_ = !tiled_ && !separate && blockRows_ == 1;
@@ -236,6 +346,8 @@ class TiffRows {
     for (auto& c : chunks_) c.resize(chunk);
     raster_.resize(d_.begun ? std::size_t{d_.width} * chunkHeight_ : 0);
   }
+
+  [[noreturn]] void Fail() const { d_.Fail(); }
 
   // The next stored row as blue-green-red; false when its data is damaged.
   bool Next(std::uint8_t* bgr) {
@@ -368,7 +480,7 @@ class TiffRowDecoder final : public RowDecoder {
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
     // The rows before damaged data are handed out whole.
     for (std::int32_t i = 0; i < count; ++i) {
-      if (!rows_.Next(rows[i])) FailInvalidPicture();
+      if (!rows_.Next(rows[i])) rows_.Fail();
     }
   }
 
@@ -399,15 +511,16 @@ void TiffReader::Open() {
   d.state = {&source_, start_};
   const auto options = QuietTiffOptions();
   if (!options) FailInvalidPicture();
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepTiffError, &d.error);
   // No single buffer of the decoder (a strip, a tile, a table) may pass a few times the
   // picture's own limit.
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(MaxBuffer(limits_)));
-  d.tiff = TIFFClientOpenExt("picture", "rm", &d.state, ReadProc, WriteProc, SeekProc, CloseProc,
+  d.tiff = TIFFClientOpenExt(kClientName, "rm", &d.state, ReadProc, WriteProc, SeekProc, CloseProc,
                              SizeProc, MapProc, UnmapProc, options.get());
-  if (d.tiff == nullptr) FailInvalidPicture();
+  if (d.tiff == nullptr) d.Fail();
   if (!TIFFGetField(d.tiff, TIFFTAG_IMAGEWIDTH, &d.width) ||
       !TIFFGetField(d.tiff, TIFFTAG_IMAGELENGTH, &d.height)) {
-    FailInvalidPicture();
+    d.Fail();
   }
   CheckTiffClaim(d.tiff, source_.Size() - start_);
   CheckRowSize(d.width, d.height, limits_, std::int64_t{d.width} * 4);
@@ -423,10 +536,14 @@ void TiffReader::Open() {
   if (!d.samples) {
     if (TIFFRGBAImageOK(d.tiff, message) && TIFFRGBAImageBegin(&d.image, d.tiff, 1, message)) {
       d.begun = true;
-      if (d.image.width != d.width || d.image.height != d.height) FailInvalidPicture();
+      if (d.image.width != d.width || d.image.height != d.height) d.Fail();
     } else {
       d.samples = OwnSamples(d.tiff, limits_);
-      if (!d.samples) FailInvalidPicture();
+      if (!d.samples) {
+        const std::string kind = UnsupportedKind(d.tiff);
+        if (!kind.empty()) throw UnsupportedPicture(kind);
+        d.Fail(message);
+      }
     }
   }
   if (limits_.keepAlpha && d.Alpha()) d.pixelBytes = 4;
@@ -469,7 +586,7 @@ std::unique_ptr<Bitmap> TiffReader::Decode() {
                                 static_cast<std::size_t>(d.pixelBytes));
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* direct = placed.DirectRow(y);
-    if (!rows.Next(direct != nullptr ? direct : row.data())) FailInvalidPicture();
+    if (!rows.Next(direct != nullptr ? direct : row.data())) rows.Fail();
     if (direct == nullptr) placed.PutRow(y, row.data());
   }
   return picture;

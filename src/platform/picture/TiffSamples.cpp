@@ -1,5 +1,7 @@
 #include "platform/picture/TiffSamples.h"
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "platform/picture/PictureReader.h"
@@ -10,16 +12,20 @@ namespace jx::platform {
 TiffSamples::TiffSamples(const Layout& layout, const std::uint16_t* red, const std::uint16_t* green,
                          const std::uint16_t* blue, RgbQuad background, bool keepAlpha)
     : layout_(layout),
-      max_((std::uint32_t{1} << layout.bits) - 1),
+      max_(layout.floating || layout.bits >= 32 ? 0xFFFFFFFFu
+                                                : (std::uint32_t{1} << layout.bits) - 1),
       background_{background.blue, background.green, background.red},
       keepAlpha_(keepAlpha) {
-  if (layout_.bits < 1 || layout_.bits > 16 ||
-      (layout_.samplesPerPixel != 0 && layout_.samplesPerPixel < Planes())) {
+  if (!Takes(layout_.bits, layout_.floating) ||
+      (layout_.samplesPerPixel != 0 && layout_.samplesPerPixel < Planes()) ||
+      (layout_.colour == Colour::kPalette && (layout_.floating || layout_.bits > 16))) {
     FailInvalidPicture();
   }
-  scale_.resize(std::size_t{max_} + 1);
-  for (std::uint32_t v = 0; v <= max_; ++v) {
-    scale_[v] = static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_ / 2) / max_);
+  if (!layout_.floating && layout_.bits <= 16) {
+    scale_.resize(std::size_t{max_} + 1);
+    for (std::uint32_t v = 0; v <= max_; ++v) {
+      scale_[v] = static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_ / 2) / max_);
+    }
   }
   if (layout_.colour == Colour::kPalette) {
     if (red == nullptr || green == nullptr || blue == nullptr) FailInvalidPicture();
@@ -37,6 +43,11 @@ TiffSamples::TiffSamples(const Layout& layout, const std::uint16_t* red, const s
   }
 }
 
+bool TiffSamples::Takes(int bits, bool floating) {
+  if (floating) return bits == 16 || bits == 32 || bits == 64;
+  return (bits >= 1 && bits <= 16) || bits == 24 || bits == 32;
+}
+
 std::uint64_t TiffSamples::RowBytes(std::uint64_t pixels) const {
   const std::uint64_t samples =
       layout_.samplesPerPixel == 0 ? 1 : static_cast<std::uint64_t>(layout_.samplesPerPixel);
@@ -50,6 +61,18 @@ std::uint32_t TiffSamples::Sample(const std::uint8_t* row, std::size_t index) co
     std::uint16_t v;
     std::memcpy(&v, row + 2 * index, 2);
     return v;
+  }
+  if (bits == 32) {
+    std::uint32_t v;
+    std::memcpy(&v, row + 4 * index, 4);
+    return v;
+  }
+  if (bits == 24) {
+    const std::uint8_t* p = row + 3 * index;
+    if constexpr (std::endian::native == std::endian::little) {
+      return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+    }
+    return std::uint32_t{p[2]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[0]} << 16;
   }
   // Most significant bit first; a sample of up to 16 bits touches at most three bytes, all
   // inside the row.
@@ -65,6 +88,55 @@ std::uint32_t TiffSamples::Sample(const std::uint8_t* row, std::size_t index) co
   return v >> (have - bits);
 }
 
+namespace {
+
+// An IEEE half-precision number.
+double HalfToDouble(std::uint16_t h) {
+  const int exponent = (h >> 10) & 0x1F;
+  const int mantissa = h & 0x3FF;
+  double v;
+  if (exponent == 0) {
+    v = std::ldexp(mantissa, -24);
+  } else if (exponent == 31) {
+    v = mantissa != 0 ? std::nan("") : HUGE_VAL;
+  } else {
+    v = std::ldexp(mantissa + 1024, exponent - 25);
+  }
+  return (h & 0x8000) != 0 ? -v : v;
+}
+
+// 0 to 1 as 0 to 255, rounded; beyond that range (and not a number) held at its ends.
+std::uint8_t UnitTo8(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return static_cast<std::uint8_t>(v * 255 + 0.5);
+}
+
+}  // namespace
+
+std::uint8_t TiffSamples::Level(const std::uint8_t* row, std::size_t index, bool inverted) const {
+  if (layout_.floating) {
+    double v;
+    if (layout_.bits == 16) {
+      std::uint16_t h;
+      std::memcpy(&h, row + 2 * index, 2);
+      v = HalfToDouble(h);
+    } else if (layout_.bits == 32) {
+      float f;
+      std::memcpy(&f, row + 4 * index, 4);
+      v = f;
+    } else {
+      std::memcpy(&v, row + 8 * index, 8);
+    }
+    return UnitTo8(inverted ? 1 - v : v);
+  }
+  const std::uint32_t v = Sample(row, index);
+  if (!scale_.empty()) return scale_[inverted ? max_ - v : v];
+  const std::uint64_t max = max_;
+  const std::uint64_t level = ((inverted ? max - v : v) * std::uint64_t{255} + max / 2) / max;
+  return static_cast<std::uint8_t>(level);
+}
+
 void TiffSamples::Convert(const std::uint8_t* const* planes, std::uint32_t count,
                           std::uint8_t* bgr) const {
   const bool together = layout_.samplesPerPixel != 0;
@@ -75,26 +147,38 @@ void TiffSamples::Convert(const std::uint8_t* const* planes, std::uint32_t count
     return together ? Sample(planes[0], x * step + static_cast<std::size_t>(c))
                     : Sample(planes[c], x);
   };
+  auto level = [&](std::uint32_t x, int c, bool inverted = false) {
+    return together ? Level(planes[0], x * step + static_cast<std::size_t>(c), inverted)
+                    : Level(planes[c], x, inverted);
+  };
   const int n = PixelBytes();
   for (std::uint32_t x = 0; x < count; ++x, bgr += n) {
     switch (layout_.colour) {
       case Colour::kMinIsBlack:
-        bgr[0] = bgr[1] = bgr[2] = scale_[sample(x, 0)];
+        bgr[0] = bgr[1] = bgr[2] = level(x, 0);
         break;
       case Colour::kMinIsWhite:
-        bgr[0] = bgr[1] = bgr[2] = scale_[max_ - sample(x, 0)];
+        bgr[0] = bgr[1] = bgr[2] = level(x, 0, true);
         break;
       case Colour::kPalette:
         std::memcpy(bgr, palette_[sample(x, 0)].data(), 3);
         break;
       case Colour::kRgb:
-        bgr[2] = scale_[sample(x, 0)];
-        bgr[1] = scale_[sample(x, 1)];
-        bgr[0] = scale_[sample(x, 2)];
+        bgr[2] = level(x, 0);
+        bgr[1] = level(x, 1);
+        bgr[0] = level(x, 2);
         break;
+      case Colour::kCmyk: {
+        // As libtiff turns 8-bit inks into colours: (255 - k) * (255 - ink) / 255.
+        const unsigned white = 255u - level(x, 3);
+        bgr[2] = static_cast<std::uint8_t>(white * (255u - level(x, 0)) / 255u);
+        bgr[1] = static_cast<std::uint8_t>(white * (255u - level(x, 1)) / 255u);
+        bgr[0] = static_cast<std::uint8_t>(white * (255u - level(x, 2)) / 255u);
+        break;
+      }
     }
     if (layout_.alpha == Alpha::kNone) continue;
-    const std::uint8_t a = scale_[sample(x, channels)];
+    const std::uint8_t a = level(x, channels);
     if (n == 4) {
       bgr[3] = a;
       if (layout_.alpha == Alpha::kAssociated) UnmultiplyAlpha(bgr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/picture/ClaimedSize.h"
@@ -80,6 +81,33 @@ ExtendedChunks ProbeChunks(ByteSource& source, std::uint64_t start, std::uint8_t
   return found;
 }
 
+// libwebp's status in words, as its tools name it.
+std::string StatusText(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return "libwebp: out of memory";
+    case VP8_STATUS_INVALID_PARAM:
+      return "libwebp: invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR:
+      return "libwebp: bitstream error";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "libwebp: unsupported feature";
+    case VP8_STATUS_SUSPENDED:
+      return "libwebp: suspended";
+    case VP8_STATUS_USER_ABORT:
+      return "libwebp: user abort";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "libwebp: not enough data";
+    default:
+      return "libwebp: status " + std::to_string(static_cast<int>(status));
+  }
+}
+
+// Refuses the picture unless libwebp's call went well, with its status as the reason.
+void Check(VP8StatusCode status) {
+  if (status != VP8_STATUS_OK) FailInvalidPicture(StatusText(status));
+}
+
 }  // namespace
 
 WebpReader::WebpReader(ByteSource& source, const ReadLimits& limits)
@@ -90,7 +118,7 @@ PictureInfo WebpReader::ReadInfo() {
   std::uint8_t head[kProbeSize];
   const std::size_t n = source_.Read(head, sizeof head);
   WebPBitstreamFeatures features;
-  if (WebPGetFeatures(head, n, &features) != VP8_STATUS_OK) FailInvalidPicture();
+  Check(WebPGetFeatures(head, n, &features));
   // Format 1: lossy alone; 2 lossless; 0 an animation, whose frames may be either.
   CheckWebpClaim(static_cast<std::uint64_t>(features.width),
                  static_cast<std::uint64_t>(features.height), features.format == 1,
@@ -114,17 +142,26 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
     FailInvalidPicture();
   }
   const std::uint64_t total = std::uint64_t{LittleEndian32(riff + 4)} + 8;
-  if (total < kRiffHeaderSize || total > source_.Size() - (source_.Position() - sizeof riff)) {
-    FailInvalidPicture();
+  if (total < kRiffHeaderSize) FailInvalidPicture("the RIFF header's size is too small");
+  if (total > source_.Size() - (source_.Position() - sizeof riff)) {
+    FailInvalidPicture("the file is shorter than its RIFF header says");
   }
   std::vector<std::uint8_t> data(static_cast<std::size_t>(total));
   std::memcpy(data.data(), riff, sizeof riff);
   const std::size_t rest = data.size() - sizeof riff;
-  if (source_.Read(data.data() + sizeof riff, rest) != rest) FailInvalidPicture();
+  if (source_.Read(data.data() + sizeof riff, rest) != rest) {
+    FailInvalidPicture("the file is shorter than its RIFF header says");
+  }
 
   const WebPData whole{data.data(), data.size()};
   const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&whole));
-  if (!demux) FailInvalidPicture();
+  if (!demux) {
+    // What the demuxer makes of the file says where it fails.
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    WebPDemuxDelete(WebPDemuxPartial(&whole, &state));
+    FailInvalidPicture(state == WEBP_DEMUX_PARSE_ERROR ? "libwebp: the file's chunks are damaged"
+                                                       : "libwebp: the file ends too soon");
+  }
   const auto canvasWidth =
       static_cast<std::int32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
   const auto canvasHeight =
@@ -141,7 +178,8 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
   CheckPictureSize(w, h, limits_);  // before the decoder allocates anything of the picture's size
 
   FrameIterator frame;
-  if (!WebPDemuxGetFrame(demux.get(), 1, &frame.it) || !frame.it.complete) FailInvalidPicture();
+  if (!WebPDemuxGetFrame(demux.get(), 1, &frame.it)) FailInvalidPicture("libwebp: no frame");
+  if (!frame.it.complete) FailInvalidPicture("libwebp: the first frame is incomplete");
   const WebPIterator& f = frame.it;
   if (f.width <= 0 || f.height <= 0 || f.x_offset < 0 || f.y_offset < 0 ||
       f.x_offset > canvasWidth - f.width || f.y_offset > canvasHeight - f.height) {
@@ -150,10 +188,8 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
   DecodedFrame decoded;
   if (!WebPInitDecoderConfig(&decoded.config)) FailInvalidPicture();
   WebPDecoderConfig& config = decoded.config;
-  if (WebPGetFeatures(f.fragment.bytes, f.fragment.size, &config.input) != VP8_STATUS_OK ||
-      config.input.width != f.width || config.input.height != f.height) {
-    FailInvalidPicture();
-  }
+  Check(WebPGetFeatures(f.fragment.bytes, f.fragment.size, &config.input));
+  if (config.input.width != f.width || config.input.height != f.height) FailInvalidPicture();
   const bool animated = (WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) != 0;
   CheckWebpClaim(static_cast<std::uint64_t>(canvasWidth), static_cast<std::uint64_t>(canvasHeight),
                  !animated && config.input.format == 1, data.size());
@@ -168,16 +204,12 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
     config.output.u.RGBA.stride = picture->Stride();
     config.output.u.RGBA.size = static_cast<std::size_t>(picture->SizeImage());
     config.options.flip = 1;
-    if (WebPDecode(f.fragment.bytes, f.fragment.size, &config) != VP8_STATUS_OK) {
-      FailInvalidPicture();
-    }
+    Check(WebPDecode(f.fragment.bytes, f.fragment.size, &config));
     return picture;
   }
 
   config.output.colorspace = MODE_BGRA;
-  if (WebPDecode(f.fragment.bytes, f.fragment.size, &config) != VP8_STATUS_OK) {
-    FailInvalidPicture();
-  }
+  Check(WebPDecode(f.fragment.bytes, f.fragment.size, &config));
   const WebPRGBABuffer& out = config.output.u.RGBA;
   const OrientedRows rows(*picture, orientation, canvasWidth, canvasHeight);
   const auto n = static_cast<std::size_t>(picture->BitCount() / 8);
