@@ -40,6 +40,9 @@ constexpr std::uint64_t kLinePairsPerPixel = 8;
 // Candidate overlaps compared on the pixels before the pair is given up as undecided.
 constexpr std::size_t kMaxChecked = 16;
 
+// Segments of a line of a bar that may change while the bar stays in place: a clock.
+constexpr int kBarChangedSegments = 2;
+
 // A run of lines of the second picture that shows again in the first `shift` lines further
 // on: lines [lo, hi) of the second are lines [lo + shift, hi + shift) of the first.
 struct Run {
@@ -86,6 +89,7 @@ class PairLines {
       mask |= 1u << s;
       used_[s] = 1;
     }
+    mask_ = mask;
     weightB_.resize(static_cast<std::size_t>(b.Lines()));
     for (std::int32_t y = 0; y < b.Lines(); ++y) {
       // A line pins the shift when it differs from one of its neighbours: a line drawn twice
@@ -108,8 +112,22 @@ class PairLines {
     }
     return far == 0;
   }
+  // Line la of the first and lb of the second look alike but for a few segments (a clock in a
+  // bar).
+  bool NearlyClose(std::int32_t la, std::int32_t lb) const {
+    const std::uint8_t* p = a_.Profile(la);
+    const std::uint8_t* q = b_.Profile(lb);
+    int far = 0;
+    for (int s = 0; s < kStitchSegments; ++s) {
+      const int d = p[s] - q[s];
+      far += ((d > kProfileTolerance) | (d < -kProfileTolerance)) & used_[s];
+    }
+    return far <= kBarChangedSegments;
+  }
   // 1 for a line of the second that is evidence: not plain, and unlike a neighbour.
   std::int32_t Weight(std::int32_t lb) const { return weightB_[static_cast<std::size_t>(lb)]; }
+  bool PlainA(std::int32_t la) const { return Plain(a_, la, mask_); }
+  bool PlainB(std::int32_t lb) const { return Plain(b_, lb, mask_); }
 
  private:
   bool Plain(const StitchPicture& p, std::int32_t line, std::uint32_t mask) const {
@@ -124,6 +142,7 @@ class PairLines {
   const StitchPicture& b_;
   LineSpan span_;
   int used_[kStitchSegments] = {};  // 1 for the segments compared
+  std::uint32_t mask_ = 0;          // the same as bits
   std::vector<std::int32_t> weightB_;
 };
 
@@ -195,6 +214,50 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
            changed(changedBottom, na - r.hi - r.shift) <= allowed;
   };
 
+  // Every line the two share at a run's shift that lies outside the run must be accounted for,
+  // outward from the run to the edge (up the second, down the first): first lines that match
+  // or that one picture shows shaded (a bar's shadow), then the bar, which stays in place in
+  // both. A line of the page that shows other content in the two pictures before lines of a
+  // bar that stay in place means the run is some other place that looks alike (a repeated
+  // message header): the page between the run and the bar would be lost.
+  const auto accounted = [&](const Run& r) {
+    // Lines k = 0, 1, ... out from the run: line a0 + step k of the first shows the page that
+    // line b0 + step k of the second shows; `place` lines further on in the first than in the
+    // second, both show what stays in place. `count` lines of the first are looked at.
+    const auto outward = [&](std::int32_t a0, std::int32_t b0, std::int32_t step,
+                             std::int32_t count, std::int32_t place) {
+      // The lines both show, compared on the pixels at once.
+      const std::int32_t shared = std::min(count, step < 0 ? b0 + 1 : nb - b0);
+      const std::int32_t fromA = step < 0 ? a0 - shared + 1 : a0;
+      const std::int32_t fromB = step < 0 ? b0 - shared + 1 : b0;
+      const std::vector<float> match =
+          LineErrors(a, b, fromA, fromB, shared, span, kSegmentTolerance);
+      const std::vector<float> shade = ShadeErrors(a, b, fromA, fromB, shared, span);
+      bool outer = false, other = false;
+      for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t la = a0 + step * k, lb = b0 + step * k;
+        bool same = false;
+        if (k < shared) {
+          const auto at = static_cast<std::size_t>(step < 0 ? shared - 1 - k : k);
+          same = match[at] <= kLineTolerance || shade[at] <= kLineTolerance;
+        }
+        if (!outer && same) continue;
+        outer = true;
+        // The lines at the same place in both (aligned at the start above the run, at the end
+        // below it).
+        const std::int32_t fa = step < 0 ? lb : la, fb = step < 0 ? lb : la - place;
+        if (fa >= 0 && fa < na && fb >= 0 && fb < nb && lines.NearlyClose(fa, fb)) {
+          if (other && !lines.PlainA(fa)) return false;
+          continue;
+        }
+        if (!same && (!lines.PlainA(la) || (k < shared && !lines.PlainB(lb)))) other = true;
+      }
+      return true;
+    };
+    return outward(r.lo - 1 + r.shift, r.lo - 1, -1, r.lo, 0) &&
+           outward(r.hi + r.shift, r.hi, 1, na - r.hi - r.shift, na - nb);
+  };
+
   std::vector<Run> candidates;
   bool blankSeam = false;  // plain lines alone, right between the bars, look alike
   for (std::int32_t shift = 1; shift < na; ++shift) {
@@ -248,7 +311,7 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
       part.hi = c.lo + i;
       part.error = total / (part.hi - part.lo);
       if (part.evidence >= kMinEvidence && (!found || part.evidence > found->evidence) &&
-          barsBeside(part, maxChanged)) {
+          barsBeside(part, maxChanged) && accounted(part)) {
         found = part;
       }
     }
