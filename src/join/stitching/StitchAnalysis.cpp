@@ -40,6 +40,10 @@ constexpr std::uint64_t kLinePairsPerPixel = 8;
 // Candidate overlaps compared on the pixels before the pair is given up as undecided.
 constexpr std::size_t kMaxChecked = 16;
 
+// Lines of other content in the two pictures that show the page is not where a run puts it: a
+// line or two deep in a fade, all but gone in the noise of compression, may not match.
+constexpr std::int32_t kMinOtherLines = 4;
+
 // Segments of a line of a bar that may change while the bar stays in place: a clock.
 constexpr int kBarChangedSegments = 2;
 
@@ -233,7 +237,8 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
       const std::vector<float> match =
           LineErrors(a, b, fromA, fromB, shared, span, kSegmentTolerance);
       const std::vector<float> shade = ShadeErrors(a, b, fromA, fromB, shared, span);
-      bool outer = false, other = false;
+      bool outer = false;
+      std::int32_t other = 0;
       for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t la = a0 + step * k, lb = b0 + step * k;
         bool same = false;
@@ -247,10 +252,12 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
         // below it).
         const std::int32_t fa = step < 0 ? lb : la, fb = step < 0 ? lb : la - place;
         if (fa >= 0 && fa < na && fb >= 0 && fb < nb && lines.NearlyClose(fa, fb)) {
-          if (other && !lines.PlainA(fa)) return false;
+          if (other >= kMinOtherLines && !lines.PlainA(fa)) return false;
           continue;
         }
-        if (!same && (!lines.PlainA(la) || (k < shared && !lines.PlainB(lb)))) other = true;
+        // Content against content: a line blank in one (not yet shown, faded out) proves
+        // nothing either way.
+        if (!same && k < shared && !lines.PlainA(la) && !lines.PlainB(lb)) ++other;
       }
       return true;
     };

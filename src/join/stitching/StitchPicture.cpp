@@ -31,6 +31,9 @@ constexpr std::int32_t kCrossingStep = 32;
 // next one, not the inside of a box or the ringing of JPEG.
 constexpr double kStepDifference = 80.0;
 
+// Two lines whose pixels correlate at least this well are one line shaded or faded.
+constexpr double kShadeCorrelation = 0.9;
+
 bool Differs(std::uint64_t squares, std::int64_t count) {
   return count > 0 && static_cast<double>(squares) >
                           kStepDifference * kStepDifference * static_cast<double>(count);
@@ -356,6 +359,10 @@ struct ShadeSums {
     const double vq = static_cast<double>(qq) / bytes - mq * mq;
     const double cov = static_cast<double>(pq) / bytes - mp * mq;
     const double left = vp > 1e-9 ? vq - cov * cov / vp : vq;
+    // A line faded far towards the background keeps little of the other's variation, and the
+    // noise of compression in it is scaled up with it: what tells the copy is that the two
+    // still vary together.
+    if (cov > 0 && cov * cov >= kShadeCorrelation * kShadeCorrelation * vp * vq) return 0.0f;
     return static_cast<float>(std::sqrt(std::max(0.0, left)));
   }
 };
