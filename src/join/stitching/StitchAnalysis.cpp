@@ -44,6 +44,10 @@ constexpr std::size_t kMaxChecked = 16;
 // line or two deep in a fade, all but gone in the noise of compression, may not match.
 constexpr std::int32_t kMinOtherLines = 4;
 
+// Blank seams looked into before the pair is given up as undecided: each stretch of blank lines
+// gives one at every shift within its length.
+constexpr std::size_t kMaxBlankChecked = 64;
+
 // Segments of a line of a bar that may change while the bar stays in place: a clock.
 constexpr int kBarChangedSegments = 2;
 
@@ -224,7 +228,9 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
   // both. A line of the page that shows other content in the two pictures before lines of a
   // bar that stay in place means the run is some other place that looks alike (a repeated
   // message header): the page between the run and the bar would be lost.
-  const auto accounted = [&](const Run& r) {
+  // `strict`: the lines outside the run are all alike or the bars: a run of blank lines could
+  // be the overlap only where it fills the space between the bars.
+  const auto accounted = [&](const Run& r, bool strict) {
     // Lines k = 0, 1, ... out from the run: line a0 + step k of the first shows the page that
     // line b0 + step k of the second shows; `place` lines further on in the first than in the
     // second, both show what stays in place. `count` lines of the first are looked at.
@@ -237,6 +243,21 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
       const std::vector<float> match =
           LineErrors(a, b, fromA, fromB, shared, span, kSegmentTolerance);
       const std::vector<float> shade = ShadeErrors(a, b, fromA, fromB, shared, span);
+      // Strictly, the lines at the same place are compared on the pixels too: pale colours of
+      // about one brightness look alike in the profiles.
+      std::vector<float> still;
+      std::int32_t stillFrom = 0;
+      if (strict) {
+        std::int32_t lo = step < 0 ? b0 - count + 1 : a0, hi = step < 0 ? b0 + 1 : a0 + count;
+        lo = std::max({lo, 0, place});
+        hi = std::min({hi, na, nb + place});
+        if (hi > lo) still = LineErrors(a, b, lo, lo - place, hi - lo, span, kSegmentTolerance);
+        stillFrom = lo;
+      }
+      const auto stays = [&](std::int32_t fa) {
+        const auto at = static_cast<std::size_t>(fa - stillFrom);
+        return !strict || (fa >= stillFrom && at < still.size() && still[at] <= kLineTolerance);
+      };
       bool outer = false;
       std::int32_t other = 0;
       for (std::int32_t k = 0; k < count; ++k) {
@@ -244,17 +265,18 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
         bool same = false;
         if (k < shared) {
           const auto at = static_cast<std::size_t>(step < 0 ? shared - 1 - k : k);
-          same = match[at] <= kLineTolerance || shade[at] <= kLineTolerance;
+          same = match[at] <= kLineTolerance || (!strict && shade[at] <= kLineTolerance);
         }
         if (!outer && same) continue;
         outer = true;
         // The lines at the same place in both (aligned at the start above the run, at the end
         // below it).
         const std::int32_t fa = step < 0 ? lb : la, fb = step < 0 ? lb : la - place;
-        if (fa >= 0 && fa < na && fb >= 0 && fb < nb && lines.NearlyClose(fa, fb)) {
+        if (fa >= 0 && fa < na && fb >= 0 && fb < nb && lines.NearlyClose(fa, fb) && stays(fa)) {
           if (other >= kMinOtherLines && !lines.PlainA(fa)) return false;
           continue;
         }
+        if (strict && !same) return false;
         // Content against content: a line blank in one (not yet shown, faded out) proves
         // nothing either way.
         if (!same && k < shared && !lines.PlainA(la) && !lines.PlainB(lb)) ++other;
@@ -266,7 +288,7 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
   };
 
   std::vector<Run> candidates;
-  bool blankSeam = false;  // plain lines alone, right between the bars, look alike
+  std::vector<Run> blankSeams;  // plain lines alone, right between the bars, look alike
   for (std::int32_t shift = 1; shift < na; ++shift) {
     const std::int32_t end = std::min(nb, na - shift);
     Run best{shift, 0, 0, -1};
@@ -282,7 +304,7 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
       if (run.evidence >= kMinEvidence) {
         if (run.evidence > best.evidence && barsBeside(run, maxChanged)) best = run;
       } else if (run.hi - run.lo >= kMinBlankSeam && barsBeside(run, maxChanged)) {
-        blankSeam = true;
+        blankSeams.push_back(run);
       }
     }
     if (best.evidence >= kMinEvidence) candidates.push_back(best);
@@ -318,7 +340,7 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
       part.hi = c.lo + i;
       part.error = total / (part.hi - part.lo);
       if (part.evidence >= kMinEvidence && (!found || part.evidence > found->evidence) &&
-          barsBeside(part, maxChanged) && accounted(part)) {
+          barsBeside(part, maxChanged) && accounted(part, false)) {
         found = part;
       }
     }
@@ -346,7 +368,15 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
                          : StitchOutcome::kNothingScrolled;
       return pair;
     }
-    pair.outcome = blankSeam ? StitchOutcome::kAmbiguous : StitchOutcome::kNoOverlap;
+    // Blank lines that look alike leave the overlap undecided only where the rest of what the
+    // two share fits them too; elsewhere (the bands of a picture at other places) they show
+    // that nothing of the page matches.
+    std::stable_sort(blankSeams.begin(), blankSeams.end(),
+                     [](const Run& x, const Run& y) { return x.hi - x.lo > y.hi - y.lo; });
+    const bool undecided = blankSeams.size() > kMaxBlankChecked ||
+                           std::any_of(blankSeams.begin(), blankSeams.end(),
+                                       [&](const Run& r) { return accounted(r, true); });
+    pair.outcome = undecided ? StitchOutcome::kAmbiguous : StitchOutcome::kNoOverlap;
     return pair;
   }
 
@@ -395,6 +425,16 @@ std::optional<LineSpan> BesideFixedSides(const StitchPicture& a, const StitchPic
   while (first < end && fixed(first)) ++first;
   if (first == end) return std::nullopt;  // everything stays: nothing to leave out
   while (end > first && fixed(end - 1)) --end;
+  // A blank margin stays in place too; a sidebar shows something: lines that are not plain in
+  // the segments that stay.
+  std::uint32_t still = 0;
+  for (int s = span.firstSegment; s < first; ++s) still |= 1u << s;
+  for (int s = end; s < span.endSegment; ++s) still |= 1u << s;
+  std::int32_t shown = 0;
+  for (std::int32_t y = 0; y < shortest && shown < kMinEvidence; ++y) {
+    shown += (a.PlainSegments(y) & still) != still ? 1 : 0;
+  }
+  if (shown < kMinEvidence) return std::nullopt;
   if (first > span.firstSegment) ++first;
   if (end < span.endSegment) --end;
   if ((first == span.firstSegment && end == span.endSegment) || end - first < kStitchSegments / 4) {

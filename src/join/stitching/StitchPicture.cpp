@@ -33,6 +33,8 @@ constexpr double kStepDifference = 80.0;
 
 // Two lines whose pixels correlate at least this well are one line shaded or faded.
 constexpr double kShadeCorrelation = 0.9;
+// The variance per byte up to which a line is one colour for that comparison (four levels).
+constexpr double kShadeFlat = 16.0;
 
 bool Differs(std::uint64_t squares, std::int64_t count) {
   return count > 0 && static_cast<double>(squares) >
@@ -358,6 +360,8 @@ struct ShadeSums {
     const double vp = static_cast<double>(pp) / bytes - mp * mp;
     const double vq = static_cast<double>(qq) / bytes - mq * mq;
     const double cov = static_cast<double>(pq) / bytes - mp * mq;
+    // Lines of one colour each tell no shade from other content: only their match does.
+    if (vp <= kShadeFlat && vq <= kShadeFlat) return std::numeric_limits<float>::infinity();
     const double left = vp > 1e-9 ? vq - cov * cov / vp : vq;
     // A line faded far towards the background keeps little of the other's variation, and the
     // noise of compression in it is scaled up with it: what tells the copy is that the two
