@@ -18,6 +18,8 @@ constexpr float kLineTolerance = 20.0f;
 // only by two digits stays within kLineTolerance over its whole length, not in the segment
 // that holds the digits.
 constexpr float kSegmentTolerance = 40.0f;
+// The same for two lines of one colour each: JPEG keeps one colour within a few levels.
+constexpr float kPlainTolerance = 6.0f;
 // Profiles of the same content differ by compression noise only; this only narrows the places
 // that are compared on the pixels.
 constexpr int kProfileTolerance = 10;
@@ -265,7 +267,11 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
         bool same = false;
         if (k < shared) {
           const auto at = static_cast<std::size_t>(step < 0 ? shared - 1 - k : k);
-          same = match[at] <= kLineTolerance || (!strict && shade[at] <= kLineTolerance);
+          // Strictly, lines of one colour match only as closely as one colour compresses: a
+          // pale band of another colour is within the tolerance for lines of text.
+          const float tolerance =
+              strict && lines.PlainA(la) && lines.PlainB(lb) ? kPlainTolerance : kLineTolerance;
+          same = match[at] <= tolerance || (!strict && shade[at] <= kLineTolerance);
         }
         if (!outer && same) continue;
         outer = true;
