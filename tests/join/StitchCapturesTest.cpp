@@ -24,7 +24,11 @@ namespace {
 
 using test::Image;
 
-const std::string kCaptures = std::string(JX_SOURCE_DIR) + "/tests/join/stitching/captures/";
+// JX_STITCH_CAPTURES names another set made by the same script (CAPTURE_OUT), to try the
+// analysis on; its outcomes need not be the table's, its seams are checked the same way.
+const std::string kCaptures = std::getenv("JX_STITCH_CAPTURES")
+                                  ? std::string(std::getenv("JX_STITCH_CAPTURES")) + "/"
+                                  : std::string(JX_SOURCE_DIR) + "/tests/join/stitching/captures/";
 
 // Rows on either side of a seam, and how far their bytes may be from the page's there.
 constexpr std::int32_t kSeamReach = 24;

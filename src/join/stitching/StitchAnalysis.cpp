@@ -47,8 +47,8 @@ constexpr std::size_t kMaxChecked = 16;
 constexpr std::int32_t kMinOtherLines = 4;
 
 // Blank seams looked into before the pair is given up as undecided: each stretch of blank lines
-// gives one at every shift within its length.
-constexpr std::size_t kMaxBlankChecked = 64;
+// gives one at every shift within its length, and most are ruled out on the profiles alone.
+constexpr std::size_t kMaxBlankChecked = 1024;
 
 // Segments of a line of a bar that may change while the bar stays in place: a clock.
 constexpr int kBarChangedSegments = 2;
@@ -240,6 +240,18 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
                              std::int32_t count, std::int32_t place) {
       // The lines both show, compared on the pixels at once.
       const std::int32_t shared = std::min(count, step < 0 ? b0 + 1 : nb - b0);
+      if (strict) {
+        // Every line alike or staying in place: the profiles rule out most places before the
+        // pixels are read.
+        for (std::int32_t k = 0; k < count; ++k) {
+          const std::int32_t la = a0 + step * k, lb = b0 + step * k;
+          const std::int32_t fa = step < 0 ? lb : la, fb = step < 0 ? lb : la - place;
+          if (!(k < shared && (lines.Close(la, lb) || (lines.PlainA(la) && lines.PlainB(lb)))) &&
+              !(fa >= 0 && fa < na && fb >= 0 && fb < nb && lines.NearlyClose(fa, fb))) {
+            return false;
+          }
+        }
+      }
       const std::int32_t fromA = step < 0 ? a0 - shared + 1 : a0;
       const std::int32_t fromB = step < 0 ? b0 - shared + 1 : b0;
       const std::vector<float> match =
@@ -271,7 +283,7 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
           // pale band of another colour is within the tolerance for lines of text.
           const float tolerance =
               strict && lines.PlainA(la) && lines.PlainB(lb) ? kPlainTolerance : kLineTolerance;
-          same = match[at] <= tolerance || (!strict && shade[at] <= kLineTolerance);
+          same = match[at] <= tolerance || shade[at] <= kLineTolerance;
         }
         if (!outer && same) continue;
         outer = true;
@@ -379,9 +391,19 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
     // that nothing of the page matches.
     std::stable_sort(blankSeams.begin(), blankSeams.end(),
                      [](const Run& x, const Run& y) { return x.hi - x.lo > y.hi - y.lo; });
+    // Blank lines alike as blank lines are, within a few levels, but for a few at the ends that
+    // the faint end of a shadow may touch.
+    const auto blankAlike = [&](const Run& r) {
+      const std::vector<float> errors =
+          LineErrors(a, b, r.lo + r.shift, r.lo, r.hi - r.lo, span, kSegmentTolerance);
+      const auto alike =
+          std::count_if(errors.begin(), errors.end(), [](float e) { return e <= kPlainTolerance; });
+      return 4 * alike >= 3 * static_cast<std::ptrdiff_t>(errors.size());
+    };
     const bool undecided = blankSeams.size() > kMaxBlankChecked ||
-                           std::any_of(blankSeams.begin(), blankSeams.end(),
-                                       [&](const Run& r) { return accounted(r, true); });
+                           std::any_of(blankSeams.begin(), blankSeams.end(), [&](const Run& r) {
+                             return blankAlike(r) && accounted(r, true);
+                           });
     pair.outcome = undecided ? StitchOutcome::kAmbiguous : StitchOutcome::kNoOverlap;
     return pair;
   }

@@ -346,8 +346,12 @@ struct ShadeSums {
   std::uint64_t pp = 0;
   std::uint64_t pq = 0;
   std::uint64_t qq = 0;
+  std::uint64_t pc[3] = {};  // per colour: blue, green, red
+  std::uint64_t qc[3] = {};
   void Add(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
+      pc[i % 3] += a[i];
+      qc[i % 3] += b[i];
       p += a[i];
       q += b[i];
       pp += static_cast<std::uint32_t>(a[i]) * a[i];
@@ -360,8 +364,18 @@ struct ShadeSums {
     const double vp = static_cast<double>(pp) / bytes - mp * mp;
     const double vq = static_cast<double>(qq) / bytes - mq * mq;
     const double cov = static_cast<double>(pq) / bytes - mp * mq;
-    // Lines of one colour each tell no shade from other content: only their match does.
-    if (vp <= kShadeFlat && vq <= kShadeFlat) return std::numeric_limits<float>::infinity();
+    // Lines of one colour each: a shadow darkens every colour of it alike, while a band of a
+    // picture in another colour (or the same band faded) changes them unlike.
+    if (vp <= kShadeFlat && vq <= kShadeFlat) {
+      if (p == 0) return static_cast<float>(mq);
+      const double k = static_cast<double>(q) / static_cast<double>(p);
+      double left = 0;
+      for (int c = 0; c < 3; ++c) {
+        const double d = (static_cast<double>(qc[c]) - k * static_cast<double>(pc[c])) / bytes * 3;
+        left += d * d / 3;
+      }
+      return static_cast<float>(std::sqrt(left));
+    }
     const double left = vp > 1e-9 ? vq - cov * cov / vp : vq;
     // A line faded far towards the background keeps little of the other's variation, and the
     // noise of compression in it is scaled up with it: what tells the copy is that the two

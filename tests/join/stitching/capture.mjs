@@ -17,9 +17,10 @@ import { fileURLToPath } from 'node:url';
 const require = createRequire(import.meta.url);
 const puppeteer = require(require.resolve('puppeteer-core', { paths: (process.env.NODE_PATH || '').split(':') }));
 const here = path.dirname(fileURLToPath(import.meta.url));
-const out = path.join(here, 'captures');
+// CAPTURE_OUT and CAPTURE_SIZE (WIDTHxHEIGHT) make another set elsewhere, to try the analysis on.
+const out = process.env.CAPTURE_OUT || path.join(here, 'captures');
 
-const W = 640, H = 480;
+const [W, H] = (process.env.CAPTURE_SIZE || '640x480').split('x').map(Number);
 // Pages: the file, its parameters, the rows that fixed bars take at the top and the bottom, the
 // rows their shadows touch below and above them, the scrollbar's width.
 const pages = {
