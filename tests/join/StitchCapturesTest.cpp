@@ -14,8 +14,10 @@
 #include <string>
 
 #include "ScrolledPage.h"
+#include "TempDir.h"
 #include "join/stitching/StitchAnalysis.h"
 #include "join/stitching/StitchCrops.h"
+#include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRows.h"
 
@@ -96,23 +98,35 @@ void PrintTo(const CaptureCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class StitchCaptures : public ::testing::TestWithParam<CaptureCase> {};
+// Each sequence as captured, and turned on its side (rows become columns), which the analysis
+// reads by columns.
+class StitchCaptures : public ::testing::TestWithParam<std::tuple<CaptureCase, bool>> {};
 
 TEST_P(StitchCaptures, NeverLoseARowOfThePage) {
-  const CaptureCase& c = GetParam();
+  const auto& [c, sideways] = GetParam();
   static const std::map<std::string, Sequence> sequences = ReadSequences();
   ASSERT_TRUE(sequences.count(c.name)) << "no captures for " << c.name;
   const Sequence& s = sequences.at(c.name);
+  test::TempDir dir;
   std::vector<OpenRowsFunction> openers;
-  std::vector<Image> shots;
+  std::vector<Image> shots;  // upright: the page runs down its rows
   std::vector<PlannedRect> sizes;
-  for (const std::string& file : s.files) {
+  for (const std::string& captured : s.files) {
+    shots.push_back(Image::FromBitmap(*platform::LoadPicture(captured)));
+    std::string file = captured;
+    if (sideways) {
+      file = dir.file("shot" + std::to_string(shots.size()) + ".png");
+      platform::WritePng(*shots.back().Transposed().ToBitmap(), file);
+    }
     openers.push_back([file] { return platform::OpenPictureRows(file); });
-    shots.push_back(Image::FromBitmap(*platform::LoadPicture(file)));
-    sizes.push_back({0, 0, shots.back().width, shots.back().height});
+    sizes.push_back(sideways ? PlannedRect{0, 0, shots.back().height, shots.back().width}
+                             : PlannedRect{0, 0, shots.back().width, shots.back().height});
   }
-  StitchAnalysis analysis = AnalyseStitching(openers, true);
-  const std::vector<PlannedRect> crops = StitchCrops(sizes, analysis.pairs, true);
+  StitchAnalysis analysis = AnalyseStitching(openers, !sideways);
+  std::vector<PlannedRect> crops = StitchCrops(sizes, analysis.pairs, !sideways);
+  if (sideways) {
+    for (PlannedRect& crop : crops) crop = {crop.y, crop.x, crop.height, crop.width};
+  }
   std::string outcomes;
   for (const StitchPair& pair : analysis.pairs) outcomes += Letter(pair.outcome);
   EXPECT_EQ(outcomes, c.outcomes);
@@ -163,30 +177,30 @@ TEST_P(StitchCaptures, NeverLoseARowOfThePage) {
 // the same (an animation, pictures fading in), the pair is joined as it is: "no overlap found".
 // A sidebar that stays in place is never stitched; its last pair, where the sidebar scrolls
 // away with the end of its column, does not match either.
-INSTANTIATE_TEST_SUITE_P(
-    Stitch, StitchCaptures,
-    ::testing::Values(
-        CaptureCase{"doc-shared16", "SNNSS"}, CaptureCase{"doc-shared24", "SSSSS"},
-        CaptureCase{"doc-shared40", "SSSSS"}, CaptureCase{"doc-shared64", "SSSSS"},
-        CaptureCase{"doc-step300", "SSSSSS"}, CaptureCase{"docShadow-shared20", "NNNNS"},
-        CaptureCase{"docShadow-shared32", "SSSSS"}, CaptureCase{"docShadow-shared56", "SSSSS"},
-        CaptureCase{"docScrollbar-shared16", "NNNSS"},
-        CaptureCase{"docScrollbar-shared28", "SSSSS"},
-        CaptureCase{"docScrollbar-shared48", "SSSSS"},
-        CaptureCase{"docScrollbar-step300", "SSSSSS"}, CaptureCase{"chat-shared16", "NNNS"},
-        CaptureCase{"chat-shared20", "NNNS"}, CaptureCase{"chat-shared24", "NNNS"},
-        CaptureCase{"chat-shared32", "SSSS"}, CaptureCase{"chat-shared48", "SSSSS"},
-        CaptureCase{"chat-shared56", "SSSSS"}, CaptureCase{"chat-shared64", "SSSSS"},
-        CaptureCase{"chat-step250", "SSSSSS"}, CaptureCase{"chatScrollbar-shared24", "NNNS"},
-        CaptureCase{"chatScrollbar-shared56", "SSSSS"}, CaptureCase{"sidebar-shared24", "FFFN"},
-        CaptureCase{"sidebar-step200", "FFFFFFFN"}, CaptureCase{"sidebar-step330", "FFFFN"},
-        CaptureCase{"fade-shared32", "NNNNN"}, CaptureCase{"animated-shared48", "NNNNN"},
-        CaptureCase{"animated-step200", "SNSNSNNNN"}),
-    [](const auto& test) {
-      std::string name = test.param.name;
-      std::erase(name, '-');
-      return name;
-    });
+const CaptureCase kCases[] = {
+    {"doc-shared16", "SNNSS"},          {"doc-shared24", "SSSSS"},
+    {"doc-shared40", "SSSSS"},          {"doc-shared64", "SSSSS"},
+    {"doc-step300", "SSSSSS"},          {"docShadow-shared20", "NNNNS"},
+    {"docShadow-shared32", "SSSSS"},    {"docShadow-shared56", "SSSSS"},
+    {"docScrollbar-shared16", "NNNSS"}, {"docScrollbar-shared28", "SSSSS"},
+    {"docScrollbar-shared48", "SSSSS"}, {"docScrollbar-step300", "SSSSSS"},
+    {"chat-shared16", "NNNS"},          {"chat-shared20", "NNNS"},
+    {"chat-shared24", "NNNS"},          {"chat-shared32", "SSSS"},
+    {"chat-shared48", "SSSSS"},         {"chat-shared56", "SSSSS"},
+    {"chat-shared64", "SSSSS"},         {"chat-step250", "SSSSSS"},
+    {"chatScrollbar-shared24", "NNNS"}, {"chatScrollbar-shared56", "SSSSS"},
+    {"sidebar-shared24", "FFFN"},       {"sidebar-step200", "FFFFFFFN"},
+    {"sidebar-step330", "FFFFN"},       {"fade-shared32", "NNNNN"},
+    {"animated-shared48", "NNNNN"},     {"animated-step200", "SNSNSNNNN"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stitch, StitchCaptures,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const auto& test) {
+                           std::string name = std::get<0>(test.param).name;
+                           std::erase(name, '-');
+                           return name + (std::get<1>(test.param) ? "Sideways" : "");
+                         });
 
 }  // namespace
 }  // namespace jx
