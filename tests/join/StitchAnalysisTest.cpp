@@ -519,6 +519,49 @@ TEST(StitchBrowser, RandomPagesAreNeverStitchedAtAWrongStep) {
   }
 }
 
+// Pages whose text takes only the left part of the window, a blank margin beside it: a pair
+// that is not stitched is never said to have a sidebar, for a blank margin stays in place
+// without being one. Seed 61 once gave "a sidebar stays in place" for such a pair.
+TEST(StitchBrowser, ABlankMarginIsNoSidebar) {
+  for (const std::uint32_t seed : {57u, 61u, 64u}) {
+    SCOPED_TRACE(seed);
+    test::Numbers n(seed * 31);
+    test::DocPage d;
+    d.seed = seed;
+    d.listing = n.Next(2) == 0;
+    d.width = 300 + n.Next(200);
+    const Image text = test::DrawDocPage(d);
+    const std::int32_t width = d.width + 100 + n.Next(400);
+    Image content(width, text.height);
+    for (std::int32_t y = 0; y < text.height; ++y) {
+      std::copy_n(text.Pixel(0, y), static_cast<std::size_t>(text.width) * 3, content.Pixel(0, y));
+    }
+    test::Browser b;
+    b.header = test::DrawTitleBar(width, 30 + n.Next(40), seed, {40, 60, 150});
+    if (n.Next(2) != 0)
+      b.footer = test::DrawTitleBar(width, 20 + n.Next(30), seed + 1, {90, 90, 100});
+    b.headerShadow = n.Next(2) != 0 ? n.Next(14) : 0;
+    if (n.Next(3) == 0) b.clock = 22;
+    const std::int32_t scrolled = b.view - b.header.height - b.footer.height;
+    std::vector<std::int32_t> positions{0};
+    while (positions.back() + scrolled + 200 < d.height) {
+      positions.push_back(positions.back() + scrolled - 8 - n.Next(80));
+    }
+    const test::Browsed page = test::Browse(content, b, positions);
+    const Files files(page.shots, seed % 2 != 0 ? Format::kPng : Format::kJpeg75);
+    const StitchAnalysis analysis = AnalyseStitching(files.Openers(), true);
+    for (std::size_t i = 0; i < analysis.pairs.size(); ++i) {
+      const StitchPair& pair = analysis.pairs[i];
+      EXPECT_NE(pair.outcome, StitchOutcome::kFixedSide) << "pair " << i;
+      if (pair.Stitched()) {
+        EXPECT_EQ(b.view - pair.header - pair.overlap - pair.footer,
+                  positions[i + 1] - positions[i])
+            << "pair " << i;
+      }
+    }
+  }
+}
+
 // Pictures a few pixels across or long hold too few lines to prove an overlap; they are read
 // and compared without going past their edges, either way round.
 TEST(Stitch, TinyPicturesAreNeverStitched) {

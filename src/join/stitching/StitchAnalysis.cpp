@@ -18,6 +18,8 @@ constexpr float kLineTolerance = 20.0f;
 // only by two digits stays within kLineTolerance over its whole length, not in the segment
 // that holds the digits.
 constexpr float kSegmentTolerance = 40.0f;
+// The same for two lines of one colour each: JPEG keeps one colour within a few levels.
+constexpr float kPlainTolerance = 6.0f;
 // Profiles of the same content differ by compression noise only; this only narrows the places
 // that are compared on the pixels.
 constexpr int kProfileTolerance = 10;
@@ -39,6 +41,17 @@ constexpr std::uint64_t kLinePairsPerPixel = 8;
 
 // Candidate overlaps compared on the pixels before the pair is given up as undecided.
 constexpr std::size_t kMaxChecked = 16;
+
+// Lines of other content in the two pictures that show the page is not where a run puts it: a
+// line or two deep in a fade, all but gone in the noise of compression, may not match.
+constexpr std::int32_t kMinOtherLines = 4;
+
+// Blank seams looked into before the pair is given up as undecided: each stretch of blank lines
+// gives one at every shift within its length, and most are ruled out on the profiles alone.
+constexpr std::size_t kMaxBlankChecked = 1024;
+
+// Segments of a line of a bar that may change while the bar stays in place: a clock.
+constexpr int kBarChangedSegments = 2;
 
 // A run of lines of the second picture that shows again in the first `shift` lines further
 // on: lines [lo, hi) of the second are lines [lo + shift, hi + shift) of the first.
@@ -86,6 +99,7 @@ class PairLines {
       mask |= 1u << s;
       used_[s] = 1;
     }
+    mask_ = mask;
     weightB_.resize(static_cast<std::size_t>(b.Lines()));
     for (std::int32_t y = 0; y < b.Lines(); ++y) {
       // A line pins the shift when it differs from one of its neighbours: a line drawn twice
@@ -108,8 +122,22 @@ class PairLines {
     }
     return far == 0;
   }
+  // Line la of the first and lb of the second look alike but for a few segments (a clock in a
+  // bar).
+  bool NearlyClose(std::int32_t la, std::int32_t lb) const {
+    const std::uint8_t* p = a_.Profile(la);
+    const std::uint8_t* q = b_.Profile(lb);
+    int far = 0;
+    for (int s = 0; s < kStitchSegments; ++s) {
+      const int d = p[s] - q[s];
+      far += ((d > kProfileTolerance) | (d < -kProfileTolerance)) & used_[s];
+    }
+    return far <= kBarChangedSegments;
+  }
   // 1 for a line of the second that is evidence: not plain, and unlike a neighbour.
   std::int32_t Weight(std::int32_t lb) const { return weightB_[static_cast<std::size_t>(lb)]; }
+  bool PlainA(std::int32_t la) const { return Plain(a_, la, mask_); }
+  bool PlainB(std::int32_t lb) const { return Plain(b_, lb, mask_); }
 
  private:
   bool Plain(const StitchPicture& p, std::int32_t line, std::uint32_t mask) const {
@@ -124,6 +152,7 @@ class PairLines {
   const StitchPicture& b_;
   LineSpan span_;
   int used_[kStitchSegments] = {};  // 1 for the segments compared
+  std::uint32_t mask_ = 0;          // the same as bits
   std::vector<std::int32_t> weightB_;
 };
 
@@ -195,8 +224,89 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
            changed(changedBottom, na - r.hi - r.shift) <= allowed;
   };
 
+  // Every line the two share at a run's shift that lies outside the run must be accounted for,
+  // outward from the run to the edge (up the second, down the first): first lines that match
+  // or that one picture shows shaded (a bar's shadow), then the bar, which stays in place in
+  // both. A line of the page that shows other content in the two pictures before lines of a
+  // bar that stay in place means the run is some other place that looks alike (a repeated
+  // message header): the page between the run and the bar would be lost.
+  // `strict`: the lines outside the run are all alike or the bars: a run of blank lines could
+  // be the overlap only where it fills the space between the bars.
+  const auto accounted = [&](const Run& r, bool strict) {
+    // Lines k = 0, 1, ... out from the run: line a0 + step k of the first shows the page that
+    // line b0 + step k of the second shows; `place` lines further on in the first than in the
+    // second, both show what stays in place. `count` lines of the first are looked at.
+    const auto outward = [&](std::int32_t a0, std::int32_t b0, std::int32_t step,
+                             std::int32_t count, std::int32_t place) {
+      // The lines both show, compared on the pixels at once.
+      const std::int32_t shared = std::min(count, step < 0 ? b0 + 1 : nb - b0);
+      if (strict) {
+        // Every line alike or staying in place: the profiles rule out most places before the
+        // pixels are read.
+        for (std::int32_t k = 0; k < count; ++k) {
+          const std::int32_t la = a0 + step * k, lb = b0 + step * k;
+          const std::int32_t fa = step < 0 ? lb : la, fb = step < 0 ? lb : la - place;
+          if (!(k < shared && (lines.Close(la, lb) || (lines.PlainA(la) && lines.PlainB(lb)))) &&
+              !(fa >= 0 && fa < na && fb >= 0 && fb < nb && lines.NearlyClose(fa, fb))) {
+            return false;
+          }
+        }
+      }
+      const std::int32_t fromA = step < 0 ? a0 - shared + 1 : a0;
+      const std::int32_t fromB = step < 0 ? b0 - shared + 1 : b0;
+      const std::vector<float> match =
+          LineErrors(a, b, fromA, fromB, shared, span, kSegmentTolerance);
+      const std::vector<float> shade = ShadeErrors(a, b, fromA, fromB, shared, span);
+      // Strictly, the lines at the same place are compared on the pixels too: pale colours of
+      // about one brightness look alike in the profiles.
+      std::vector<float> still;
+      std::int32_t stillFrom = 0;
+      if (strict) {
+        std::int32_t lo = step < 0 ? b0 - count + 1 : a0, hi = step < 0 ? b0 + 1 : a0 + count;
+        lo = std::max({lo, 0, place});
+        hi = std::min({hi, na, nb + place});
+        if (hi > lo) still = LineErrors(a, b, lo, lo - place, hi - lo, span, kSegmentTolerance);
+        stillFrom = lo;
+      }
+      const auto stays = [&](std::int32_t fa) {
+        const auto at = static_cast<std::size_t>(fa - stillFrom);
+        return !strict || (fa >= stillFrom && at < still.size() && still[at] <= kLineTolerance);
+      };
+      bool outer = false;
+      std::int32_t other = 0;
+      for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t la = a0 + step * k, lb = b0 + step * k;
+        bool same = false;
+        if (k < shared) {
+          const auto at = static_cast<std::size_t>(step < 0 ? shared - 1 - k : k);
+          // Strictly, lines of one colour match only as closely as one colour compresses: a
+          // pale band of another colour is within the tolerance for lines of text.
+          const float tolerance =
+              strict && lines.PlainA(la) && lines.PlainB(lb) ? kPlainTolerance : kLineTolerance;
+          same = match[at] <= tolerance || shade[at] <= kLineTolerance;
+        }
+        if (!outer && same) continue;
+        outer = true;
+        // The lines at the same place in both (aligned at the start above the run, at the end
+        // below it).
+        const std::int32_t fa = step < 0 ? lb : la, fb = step < 0 ? lb : la - place;
+        if (fa >= 0 && fa < na && fb >= 0 && fb < nb && lines.NearlyClose(fa, fb) && stays(fa)) {
+          if (other >= kMinOtherLines && !lines.PlainA(fa)) return false;
+          continue;
+        }
+        if (strict && !same) return false;
+        // Content against content: a line blank in one (not yet shown, faded out) proves
+        // nothing either way.
+        if (!same && k < shared && !lines.PlainA(la) && !lines.PlainB(lb)) ++other;
+      }
+      return true;
+    };
+    return outward(r.lo - 1 + r.shift, r.lo - 1, -1, r.lo, 0) &&
+           outward(r.hi + r.shift, r.hi, 1, na - r.hi - r.shift, na - nb);
+  };
+
   std::vector<Run> candidates;
-  bool blankSeam = false;  // plain lines alone, right between the bars, look alike
+  std::vector<Run> blankSeams;  // plain lines alone, right between the bars, look alike
   for (std::int32_t shift = 1; shift < na; ++shift) {
     const std::int32_t end = std::min(nb, na - shift);
     Run best{shift, 0, 0, -1};
@@ -212,7 +322,7 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
       if (run.evidence >= kMinEvidence) {
         if (run.evidence > best.evidence && barsBeside(run, maxChanged)) best = run;
       } else if (run.hi - run.lo >= kMinBlankSeam && barsBeside(run, maxChanged)) {
-        blankSeam = true;
+        blankSeams.push_back(run);
       }
     }
     if (best.evidence >= kMinEvidence) candidates.push_back(best);
@@ -248,7 +358,7 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
       part.hi = c.lo + i;
       part.error = total / (part.hi - part.lo);
       if (part.evidence >= kMinEvidence && (!found || part.evidence > found->evidence) &&
-          barsBeside(part, maxChanged)) {
+          barsBeside(part, maxChanged) && accounted(part, false)) {
         found = part;
       }
     }
@@ -276,7 +386,25 @@ StitchPair AnalyseOver(const StitchPicture& a, const StitchPicture& b, const Lin
                          : StitchOutcome::kNothingScrolled;
       return pair;
     }
-    pair.outcome = blankSeam ? StitchOutcome::kAmbiguous : StitchOutcome::kNoOverlap;
+    // Blank lines that look alike leave the overlap undecided only where the rest of what the
+    // two share fits them too; elsewhere (the bands of a picture at other places) they show
+    // that nothing of the page matches.
+    std::stable_sort(blankSeams.begin(), blankSeams.end(),
+                     [](const Run& x, const Run& y) { return x.hi - x.lo > y.hi - y.lo; });
+    // Blank lines alike as blank lines are, within a few levels, but for a few at the ends that
+    // the faint end of a shadow may touch.
+    const auto blankAlike = [&](const Run& r) {
+      const std::vector<float> errors =
+          LineErrors(a, b, r.lo + r.shift, r.lo, r.hi - r.lo, span, kSegmentTolerance);
+      const auto alike =
+          std::count_if(errors.begin(), errors.end(), [](float e) { return e <= kPlainTolerance; });
+      return 4 * alike >= 3 * static_cast<std::ptrdiff_t>(errors.size());
+    };
+    const bool undecided = blankSeams.size() > kMaxBlankChecked ||
+                           std::any_of(blankSeams.begin(), blankSeams.end(), [&](const Run& r) {
+                             return blankAlike(r) && accounted(r, true);
+                           });
+    pair.outcome = undecided ? StitchOutcome::kAmbiguous : StitchOutcome::kNoOverlap;
     return pair;
   }
 
@@ -325,6 +453,16 @@ std::optional<LineSpan> BesideFixedSides(const StitchPicture& a, const StitchPic
   while (first < end && fixed(first)) ++first;
   if (first == end) return std::nullopt;  // everything stays: nothing to leave out
   while (end > first && fixed(end - 1)) --end;
+  // A blank margin stays in place too; a sidebar shows something: lines that are not plain in
+  // the segments that stay.
+  std::uint32_t still = 0;
+  for (int s = span.firstSegment; s < first; ++s) still |= 1u << s;
+  for (int s = end; s < span.endSegment; ++s) still |= 1u << s;
+  std::int32_t shown = 0;
+  for (std::int32_t y = 0; y < shortest && shown < kMinEvidence; ++y) {
+    shown += (a.PlainSegments(y) & still) != still ? 1 : 0;
+  }
+  if (shown < kMinEvidence) return std::nullopt;
   if (first > span.firstSegment) ++first;
   if (end < span.endSegment) --end;
   if ((first == span.firstSegment && end == span.endSegment) || end - first < kStitchSegments / 4) {

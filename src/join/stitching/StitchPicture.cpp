@@ -31,6 +31,11 @@ constexpr std::int32_t kCrossingStep = 32;
 // next one, not the inside of a box or the ringing of JPEG.
 constexpr double kStepDifference = 80.0;
 
+// Two lines whose pixels correlate at least this well are one line shaded or faded.
+constexpr double kShadeCorrelation = 0.9;
+// The variance per byte up to which a line is one colour for that comparison (four levels).
+constexpr double kShadeFlat = 16.0;
+
 bool Differs(std::uint64_t squares, std::int64_t count) {
   return count > 0 && static_cast<double>(squares) >
                           kStepDifference * kStepDifference * static_cast<double>(count);
@@ -329,6 +334,90 @@ std::vector<float> LineErrors(const StitchPicture& a, const StitchPicture& b, st
     }
     errors.push_back(far ? std::numeric_limits<float>::infinity() : RootMean(total, spanBytes));
   }
+  return errors;
+}
+
+namespace {
+
+// Sums over one line of two pictures, for the straight line q = k p + c that fits them best.
+struct ShadeSums {
+  std::uint64_t p = 0;
+  std::uint64_t q = 0;
+  std::uint64_t pp = 0;
+  std::uint64_t pq = 0;
+  std::uint64_t qq = 0;
+  std::uint64_t pc[3] = {};  // per colour: blue, green, red
+  std::uint64_t qc[3] = {};
+  void Add(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      pc[i % 3] += a[i];
+      qc[i % 3] += b[i];
+      p += a[i];
+      q += b[i];
+      pp += static_cast<std::uint32_t>(a[i]) * a[i];
+      pq += static_cast<std::uint32_t>(a[i]) * b[i];
+      qq += static_cast<std::uint32_t>(b[i]) * b[i];
+    }
+  }
+  float Residual(double bytes) const {
+    const double mp = static_cast<double>(p) / bytes, mq = static_cast<double>(q) / bytes;
+    const double vp = static_cast<double>(pp) / bytes - mp * mp;
+    const double vq = static_cast<double>(qq) / bytes - mq * mq;
+    const double cov = static_cast<double>(pq) / bytes - mp * mq;
+    // Lines of one colour each: a shadow darkens every colour of it alike, while a band of a
+    // picture in another colour (or the same band faded) changes them unlike.
+    if (vp <= kShadeFlat && vq <= kShadeFlat) {
+      if (p == 0) return static_cast<float>(mq);
+      const double k = static_cast<double>(q) / static_cast<double>(p);
+      double left = 0;
+      for (int c = 0; c < 3; ++c) {
+        const double d = (static_cast<double>(qc[c]) - k * static_cast<double>(pc[c])) / bytes * 3;
+        left += d * d / 3;
+      }
+      return static_cast<float>(std::sqrt(left));
+    }
+    const double left = vp > 1e-9 ? vq - cov * cov / vp : vq;
+    // A line faded far towards the background keeps little of the other's variation, and the
+    // noise of compression in it is scaled up with it: what tells the copy is that the two
+    // still vary together.
+    if (cov > 0 && cov * cov >= kShadeCorrelation * kShadeCorrelation * vp * vq) return 0.0f;
+    return static_cast<float>(std::sqrt(std::max(0.0, left)));
+  }
+};
+
+}  // namespace
+
+std::vector<float> ShadeErrors(const StitchPicture& a, const StitchPicture& b, std::int32_t a0,
+                               std::int32_t b0, std::int32_t count, const LineSpan& span) {
+  std::vector<float> errors;
+  if (count <= 0) return errors;
+  const std::int32_t length = a.LineLength();
+  const bool fits = length == b.LineLength() && a0 >= 0 && b0 >= 0 && a0 <= a.Lines() - count &&
+                    b0 <= b.Lines() - count && span.from >= 0 && span.from < span.to &&
+                    span.to <= length;
+  if (!fits || a.Vertical() != b.Vertical()) Raise(err::kInvalidCall);
+  const double bytes = 3.0 * (span.to - span.from);
+  std::vector<ShadeSums> sums(static_cast<std::size_t>(count));
+  if (a.Vertical()) {
+    auto ra = a.RowsFrom(a0);
+    auto rb = b.RowsFrom(b0);
+    const auto at = 3 * static_cast<std::size_t>(span.from);
+    const auto n = 3 * static_cast<std::size_t>(span.to - span.from);
+    for (ShadeSums& line : sums) line.Add(ra.Next() + at, rb.Next() + at, n);
+  } else {
+    auto ra = a.RowsFrom(span.from);
+    auto rb = b.RowsFrom(span.from);
+    for (std::int32_t y = span.from; y < span.to; ++y) {
+      const std::uint8_t* pa = ra.Next() + 3 * static_cast<std::size_t>(a0);
+      const std::uint8_t* pb = rb.Next() + 3 * static_cast<std::size_t>(b0);
+      for (std::int32_t i = 0; i < count; ++i) {
+        const auto at = 3 * static_cast<std::size_t>(i);
+        sums[static_cast<std::size_t>(i)].Add(pa + at, pb + at, 3);
+      }
+    }
+  }
+  errors.reserve(sums.size());
+  for (const ShadeSums& line : sums) errors.push_back(line.Residual(bytes));
   return errors;
 }
 

@@ -117,4 +117,11 @@ std::vector<float> LineErrors(const StitchPicture& a, const StitchPicture& b, st
                               std::int32_t b0, std::int32_t count, const LineSpan& span,
                               float segmentLimit);
 
+// The same lines compared for a shade: the root-mean-square difference per byte left between
+// line b0 + i of `b` and line a0 + i of `a` scaled and offset as fits them best. A line darkened
+// by a bar's shadow or faded towards the background gets about the noise of compression; a
+// line of other content gets about its difference.
+std::vector<float> ShadeErrors(const StitchPicture& a, const StitchPicture& b, std::int32_t a0,
+                               std::int32_t b0, std::int32_t count, const LineSpan& span);
+
 }  // namespace jx
