@@ -109,15 +109,15 @@ TEST(JoinImages, TheDeepestInputDecidesTheDepth) {
   }
 }
 
-TEST(JoinImages, AnUnreadableItemIsReportedAndSkipped) {
+TEST(JoinImages, AnUnreadableItemIsReportedOnceAndSkipped) {
   JoinRun run;
   run.Item("a.bmp", 10, 4, kRed);
   run.host.items.push_back("missing.bmp");
   run.Item("b.bmp", 6, 4, kGreen);
   const JoinResult result = run.Join("joined.bmp", false);
-  EXPECT_EQ(run.host.ReportSteps(), (std::vector<std::string>{"modJoinImages.JoinImages:138",
-                                                              "modJoinImages.JoinImages:220"}));
-  EXPECT_EQ(result.failures, 2);
+  // When its header is read, and not again when the run reaches its place.
+  EXPECT_EQ(run.host.ReportSteps(), std::vector<std::string>{"modJoinImages.JoinImages:138"});
+  EXPECT_EQ(result.failures, 1);
   const auto file = BmpFile::Read(run.dir.file("joined.bmp"));
   ASSERT_TRUE(file);
   EXPECT_EQ(file->width, 16);  // no second copy of the picture before it
@@ -131,12 +131,31 @@ TEST(JoinImages, AnUnreadableItemIsReportedAndSkipped) {
   reduced.host.items.push_back("missing.bmp");
   reduced.Item("b.bmp", 6, 4, kGreen);
   reduced.Join("joined.bmp", true);
-  EXPECT_EQ(reduced.host.ReportSteps(), (std::vector<std::string>{"modJoinImages.JoinImages:138",
-                                                                  "modJoinImages.JoinImages:204"}));
+  EXPECT_EQ(reduced.host.ReportSteps(), std::vector<std::string>{"modJoinImages.JoinImages:138"});
   const auto small = BmpFile::Read(reduced.dir.file("joined.bmp"));
   ASSERT_TRUE(small);
   EXPECT_EQ(small->width, 3);
   EXPECT_EQ(small->height, 2);
+}
+
+TEST(JoinImages, EachUnreadableFileIsReportedOncePerRun) {
+  for (const bool reduced : {false, true}) {
+    JoinRun run;
+    run.host.reduced = reduced;
+    run.host.slider = 50;
+    std::vector<std::string> bad;
+    for (int i = 0; i < 9; ++i) {
+      bad.push_back("bad" + std::to_string(i) + ".bmp");
+      run.host.items.push_back(bad.back());
+      if (i % 3 == 0) run.Item("good" + std::to_string(i) + ".bmp", 4, 4, kRed);
+    }
+    const JoinResult result = run.Join("joined.bmp", false);
+    EXPECT_EQ(result.failures, 9) << reduced;
+    ASSERT_EQ(run.host.reports.size(), 9u) << reduced;
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+      EXPECT_NE(run.host.reports[i].description.find(bad[i]), std::string::npos) << reduced;
+    }
+  }
 }
 
 TEST(JoinImages, PixelsThatFailToDecodeLeaveTheBackground) {
@@ -161,7 +180,7 @@ TEST(JoinImages, NothingReadableWritesNothing) {
   run.host.items = {"gone1.bmp", "gone2.bmp"};
   const JoinResult result = run.Join("joined.bmp", false);
   EXPECT_TRUE(result.filesWritten.empty());
-  EXPECT_EQ(result.failures, 4);
+  EXPECT_EQ(result.failures, 2);  // each file once
   EXPECT_TRUE(run.Files().empty());
 }
 

@@ -345,7 +345,8 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
       item.reports.push_back(
           {options.reduced ? Stage::kLoadScaled : Stage::kLoad,
            probe.error.value_or(RuntimeError(err::kInvalidPicture, "Juxtaplex",
-                                             StandardDescription(err::kInvalidPicture)))});
+                                             StandardDescription(err::kInvalidPicture))),
+           true});
       continue;
     }
     const PlannedRect source =

@@ -25,6 +25,9 @@ struct ProbedItem {
 struct DeferredReport {
   Stage stage = Stage::kLoad;
   RuntimeError error;
+  // The failure of the item's header, which the run reported when it read it: the plan keeps
+  // it as the item's reason, and the run does not report it a second time.
+  bool toldWithHeader = false;
 };
 
 // Where one list item goes. Items that cannot be placed are skipped and leave nothing.
@@ -87,8 +90,8 @@ std::int32_t FittedSide(std::int32_t along, std::int32_t across, std::int32_t ta
 
 // Places every item from its probe alone: positions, canvas sizes and the cuts into parts.
 // A canvas is cut only when it already holds a picture, so a picture too large for a part
-// forms a part of its own. An item whose probe failed is skipped and reported again as one
-// that could not be loaded; an item whose sums or canvas would leave 32 bits is skipped and
+// forms a part of its own. An item whose probe failed is skipped, its failure kept as one that
+// could not be loaded (marked as told with its header); an item whose sums or canvas would leave 32 bits is skipped and
 // reported at the stage that would overflow.
 // `choices` add alignment, gaps, margins, common size, a grid and parts by size or count; the
 // default gives pictures edge to edge in one row (column) a part.
