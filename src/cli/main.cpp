@@ -96,13 +96,12 @@ int main(int argc, char** argv) {
     events.Message("juxtaplex-join: interrupted");
     return jx::cli::kExitInterrupted;
   }
-  const std::string notDone =
-      jx::NotDoneMessage(result.filesWritten.size(), static_cast<std::size_t>(result.writeFailures));
+  const std::string notDone = jx::NotDoneMessage(result.filesWritten.size(),
+                                                 static_cast<std::size_t>(result.writeFailures));
   if (notDone.empty()) {
     events.Done();
   } else {
     events.Message(notDone);
   }
-  return events.ReportCount() > 0 || !notDone.empty() ? jx::cli::kExitStepFailed
-                                                  : jx::cli::kExitOk;
+  return events.ReportCount() > 0 || !notDone.empty() ? jx::cli::kExitStepFailed : jx::cli::kExitOk;
 }

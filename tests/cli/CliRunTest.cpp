@@ -1,6 +1,6 @@
 // juxtaplex-join run as a user runs it: arguments in, files, messages and exit status out.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,8 +230,10 @@ TEST(JuxtaplexJoin, EveryStopSignalRemovesThePartialFile) {
     ASSERT_TRUE(dib.Create(1500, 1500));
     std::uint32_t seed = 12345;
     for (int y = 0; y < 1500; ++y) {
-      std::uint8_t* row = dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine();
-      for (int x = 0; x < 3 * 1500; ++x) row[x] = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+      std::uint8_t* row =
+          dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine();
+      for (int x = 0; x < 3 * 1500; ++x)
+        row[x] = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
     }
     ASSERT_TRUE(dib.SavePicture(dir.file("noise.bmp")));
   }
@@ -275,6 +277,30 @@ Result RunLimited(const test::TempDir& cwd, const std::string& limits,
   std::vector<std::string> all{"-c", limits + "; exec \"$0\" \"$@\"", JX_CLI_PATH};
   all.insert(all.end(), args.begin(), args.end());
   return test::RunToolIn("/bin/sh", cwd, all);
+}
+
+// Under a low open-file limit every picture is still drawn, as without one.
+TEST(JuxtaplexJoin, ALowOpenFileLimitLosesNoPicture) {
+  test::TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 100; ++i) {
+    files.push_back("p" + std::to_string(i) + ".bmp");
+    WriteBmp(dir.file(files.back()), 3 + i % 4, 5 + i % 3, static_cast<std::uint8_t>(2 * i + 1));
+  }
+  std::vector<std::string> args{"-O", "free.bmp"};
+  args.insert(args.end(), files.begin(), files.end());
+  const Result free = RunTool(dir, args);
+  ASSERT_EQ(free.status, 0) << free.err;
+  const std::string expected = Slurp(dir.file("free.bmp"));
+  for (const int limit : {64, 40, 16}) {
+    const std::string name = "limited" + std::to_string(limit) + ".bmp";
+    args[1] = name;
+    const Result r = RunLimited(dir, "ulimit -n " + std::to_string(limit), args);
+    EXPECT_EQ(r.status, 0) << limit << ": " << r.err;
+    EXPECT_EQ(r.err, "") << limit;
+    EXPECT_EQ(r.out, name + "\nDone.\n") << limit;
+    EXPECT_TRUE(Slurp(dir.file(name)) == expected) << limit;
+  }
 }
 
 TEST(JuxtaplexJoin, AFullDiskEndsWithWhatWasWrittenNeverDone) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "JoinFakes.h"
 #include "TempDir.h"
@@ -154,6 +155,68 @@ TEST(JoinImages, EachUnreadableFileIsReportedOncePerRun) {
     ASSERT_EQ(run.host.reports.size(), 9u) << reduced;
     for (std::size_t i = 0; i < bad.size(); ++i) {
       EXPECT_NE(run.host.reports[i].description.find(bad[i]), std::string::npos) << reduced;
+    }
+  }
+}
+
+// Pictures whose file is replaced by another picture just after its header is read.
+class ReplacingSource : public test::FakeSource {
+ public:
+  std::map<std::string, std::pair<std::int32_t, std::int32_t>> replaced;  // the new size
+  platform::PictureInfo Probe(const std::string& path) override {
+    const platform::PictureInfo info = FakeSource::Probe(path);
+    if (const auto it = replaced.find(path); it != replaced.end()) {
+      pictures[path].width = it->second.first;
+      pictures[path].height = it->second.second;
+    }
+    return info;
+  }
+};
+
+TEST(JoinImages, AFileReplacedByAnotherSizeIsReportedAndLeavesTheBackground) {
+  struct Case {
+    bool reduced;
+    std::int32_t width, height;  // of the picture that replaces b.bmp (planned 6 x 4)
+    bool reported;
+  } cases[] = {
+      {false, 3, 2, true}, {false, 12, 8, true}, {false, 6, 5, true},
+      {true, 3, 2, true},  {false, 6, 4, false},  // the same size draws as planned
+  };
+  for (const auto& c : cases) {
+    test::FakeHost host;
+    ReplacingSource source;
+    test::TempDir dir;
+    host.reduced = c.reduced;
+    host.slider = 50;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+      source.Add(name, 6, 4, std::string(name) == "b.bmp" ? kGreen : kRed);
+      host.items.push_back(name);
+    }
+    source.replaced["b.bmp"] = {c.width, c.height};
+    const JoinResult result = JoinImages(host, source, dir.file("joined.bmp"), false);
+    const auto what = std::to_string(c.width) + "x" + std::to_string(c.height);
+    ASSERT_EQ(result.filesWritten.size(), 1u) << what;
+    const auto file = BmpFile::Read(dir.file("joined.bmp"));
+    ASSERT_TRUE(file);
+    const std::int32_t side = c.reduced ? 3 : 6;
+    EXPECT_EQ(file->width, 3 * side) << what;  // as planned
+    EXPECT_EQ(file->At(0, 0), kRed);
+    EXPECT_EQ(file->At(2 * side, 0), kRed);
+    if (!c.reported) {
+      EXPECT_TRUE(host.reports.empty()) << what;
+      EXPECT_EQ(file->At(side, 0), kGreen);
+      continue;
+    }
+    ASSERT_EQ(host.reports.size(), 1u) << what;
+    EXPECT_EQ(host.ReportSteps()[0],
+              c.reduced ? "modJoinImages.JoinImages:204" : "modJoinImages.JoinImages:220");
+    EXPECT_NE(host.reports[0].description.find("b.bmp"), std::string::npos) << what;
+    EXPECT_EQ(result.failures, 1);
+    // Nothing of the other picture in its place, not even in a corner.
+    for (std::int32_t y = 0; y < file->height; ++y) {
+      for (std::int32_t x = side; x < 2 * side; ++x) {
+        ASSERT_EQ(file->At(x, y), test::kBackground) << what << " at " << x << "," << y;
+      }
     }
   }
 }

@@ -133,11 +133,10 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
     host.SetProgress(0.0, status == Status::kStopped ? kStoppedProgressText : kIdleProgressText);
   });
   // A stopped run gets no "Done." box; one that wrote nothing, or not all, says so instead.
-  const std::string notDone =
-      status == Status::kJoined
-          ? NotDoneMessage(outcome.filesWritten.size(),
-                           static_cast<std::size_t>(outcome.writeFailures))
-          : std::string();
+  const std::string notDone = status == Status::kJoined
+                                  ? NotDoneMessage(outcome.filesWritten.size(),
+                                                   static_cast<std::size_t>(outcome.writeFailures))
+                                  : std::string();
   if (!notDone.empty()) {
     steps.Step(126, [&] { host.ShowMessage(notDone); });
   } else if (status != Status::kStopped) {
