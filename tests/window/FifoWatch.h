@@ -10,7 +10,7 @@
 
 namespace jx::test {
 
-// Frees a reader stuck opening the FIFO at `path` after a few seconds, so that a test of code
+// Frees readers stuck opening the FIFO at `path` after a few seconds, so that a test of code
 // that would wait for ever fails instead of hanging. Fired() says whether it had to.
 class FifoWatch {
  public:
@@ -19,8 +19,11 @@ class FifoWatch {
           std::unique_lock lock(mutex_);
           if (done_.wait_for(lock, std::chrono::seconds(5), [this] { return over_; })) return;
           fired_ = true;
-          const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-          if (fd >= 0) ::close(fd);
+          // Each open of it waits again: freed until the watch ends.
+          do {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+          } while (!done_.wait_for(lock, std::chrono::milliseconds(20), [this] { return over_; }));
         }) {}
   ~FifoWatch() { Stop(); }
   FifoWatch(const FifoWatch&) = delete;
