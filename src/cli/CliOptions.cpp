@@ -384,7 +384,9 @@ still joined. Reports go to standard error as:
 
 On a terminal a progress bar with the file being processed is shown on
 standard error; when standard error is not a terminal there is none. The
-names of the files written, then "Done.", go to standard output.
+names of the files written, then "Done.", go to standard output; a run that
+wrote nothing, or not every file (a full disk), ends instead with "Nothing was
+written." or "Only N of M files were written." on standard error.
 
 Exit status:
   0    the pictures were joined and every step succeeded
@@ -394,7 +396,8 @@ Exit status:
        "Cannot write in this folder (REASON). Please select another folder."
        or layout options the output cannot take (refused before anything is
        read)
-  130  interrupted (Ctrl-C): parts already written stay, nothing else is left
+  130  interrupted (Ctrl-C, or a hangup, quit or termination signal): parts
+       already written stay, nothing else is left
 
 Examples:
   juxtaplex-join a.jpg b.jpg c.jpg
