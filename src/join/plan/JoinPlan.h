@@ -95,10 +95,10 @@ std::int32_t FittedSide(std::int32_t along, std::int32_t across, std::int32_t ta
 // Places every item from its probe alone: positions, canvas sizes and the cuts into parts.
 // A canvas is cut only when it already holds a picture, so a picture too large for a part
 // forms a part of its own. An item whose probe failed is skipped, its failure kept as one that
-// could not be loaded (marked as told with its header); an item whose sums or canvas would leave 32
-// bits is skipped and reported at the stage that would overflow. `choices` add alignment, gaps,
-// margins, common size, a grid and parts by size or count; the default gives pictures edge to edge
-// in one row (column) a part.
+// could not be loaded (marked as told with its header); an item whose sums or canvas would
+// leave 32 bits is skipped and reported at the stage that would overflow.
+// `choices` add alignment, gaps, margins, common size, a grid and parts by size or count; the
+// default gives pictures edge to edge in one row (column) a part.
 JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& options,
                   const LayoutChoices& choices = {});
 
