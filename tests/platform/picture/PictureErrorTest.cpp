@@ -60,6 +60,9 @@ TEST(PictureErrors, FoldersFifosAndDevicesRaise481AtOnce) {
 TEST(PictureErrors, NoFileHandleLeftSaysTooManyOpenFiles) {
   TempDir dir;
   WriteFile(dir.file("fine.bmp"), BmpCases().front().bytes);
+  // A missing file first: the same reports, with handles to spare (the sanitizers look up what
+  // they check in files of their own, which they could not open later).
+  ExpectBothRaise(dir.file("gone.bmp"), err::kFileNotFound, "File not found (gone.bmp)");
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
   rlimit low = old;
