@@ -180,6 +180,7 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
   ReportColourProblems(run, events);
   for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
     for (const DeferredReport& report : run.plan.items[i].reports) {
+      if (report.toldWithHeader) continue;  // reported when its header was read
       events.Failed({report.stage, i, 0, run.files.size(), report.error});
     }
   }

@@ -24,12 +24,14 @@ namespace {
 
 std::atomic<bool> gStop{false};
 
-// The first interrupt asks the run to stop at its next safe point; a second one ends the
-// program at once.
+// The signals that end a run: an interrupt, a kill, a closed terminal, a quit key. Each
+// removes the partial file the run was writing.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The first asks the run to stop at its next safe point; a second one ends the program at once.
 extern "C" void OnInterrupt(int) {
   gStop.store(true);
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  for (const int s : kStopSignals) std::signal(s, SIG_DFL);
 }
 
 }  // namespace
@@ -73,8 +75,10 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, INT32_MAX);
 
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  // A signal the caller ignores (nohup, a background job) stays ignored.
+  for (const int s : kStopSignals) {
+    if (std::signal(s, OnInterrupt) == SIG_IGN) std::signal(s, SIG_IGN);
+  }
   const bool bar = options.progress && ::isatty(STDERR_FILENO) == 1;
   // With the picture on standard output, the names written and "Done." go with the messages.
   jx::cli::CliEvents events(request, request.toStandardOutput ? stderr : stdout, stderr, bar);
@@ -101,6 +105,12 @@ int main(int argc, char** argv) {
     events.Message("juxtaplex-join: interrupted");
     return jx::cli::kExitInterrupted;
   }
-  events.Done();
-  return events.ReportCount() > 0 ? jx::cli::kExitStepFailed : jx::cli::kExitOk;
+  const std::string notDone = jx::NotDoneMessage(result.filesWritten.size(),
+                                                 static_cast<std::size_t>(result.writeFailures));
+  if (notDone.empty()) {
+    events.Done();
+  } else {
+    events.Message(notDone);
+  }
+  return events.ReportCount() > 0 || !notDone.empty() ? jx::cli::kExitStepFailed : jx::cli::kExitOk;
 }

@@ -163,7 +163,7 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
     events.PictureStarted(index, count);
     if (stopHere()) return false;
     for (const DeferredReport& report : plan.items[index].reports) {
-      fail({report.stage, index, 0, parts, report.error});
+      if (!report.toldWithHeader) fail({report.stage, index, 0, parts, report.error});
     }
     return true;
   };
@@ -196,6 +196,7 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   bool writeFailed = false;
   auto reportFailure = [&](std::size_t p, const PartWriteFailure& f) {
     writeFailed = true;
+    ++result.writeFailures;
     fail({f.stage == WriteStage::kSave ? Stage::kSave : Stage::kEncode, std::nullopt, p, parts,
           f.error});
   };

@@ -49,6 +49,7 @@ class PictureSource;
 struct JoinResult {
   std::vector<std::string> filesWritten;  // in the order written
   int failures = 0;                       // diagnostics reported
+  int writeFailures = 0;                  // parts that could not be written or put in place
   bool stopped = false;                   // ended early because `stop` said so
   // A run to standard output that the plan cuts into parts draws nothing: the number of parts.
   std::size_t refusedParts = 0;

@@ -1,10 +1,12 @@
 #include "window/QtSettingsStore.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include "platform/core/RuntimeError.h"
+#include "platform/services/SettingsFile.h"
 
 namespace jx::window {
 
@@ -14,6 +16,13 @@ QtSettingsStore::QtSettingsStore(QString folder) : folder_(std::move(folder)) {
   }
 }
 
+void QtSettingsStore::NotAFile(const std::string& application) {
+  // Told once; the program then runs on its defaults and keeps nothing.
+  if (notAFileTold_) return;
+  notAFileTold_ = true;
+  services::RaiseNotASettingsFile(FileFor(application).toStdString());
+}
+
 QString QtSettingsStore::FileFor(const std::string& application) const {
   return folder_ + "/" + QString::fromStdString(application) + ".ini";
 }
@@ -21,7 +30,15 @@ QString QtSettingsStore::FileFor(const std::string& application) const {
 std::optional<std::string> QtSettingsStore::Get(const std::string& application,
                                                 const std::string& section,
                                                 const std::string& key) {
-  QSettings settings(FileFor(application), QSettings::IniFormat);
+  const services::SettingsFile file(QFile::encodeName(FileFor(application)).toStdString());
+  if (file.kind() == services::SettingsFile::Kind::kMissing) return std::nullopt;
+  if (file.kind() == services::SettingsFile::Kind::kNotAFile) {
+    NotAFile(application);
+    return std::nullopt;
+  }
+  // Read through what was opened, so nothing put under the name since can be read instead.
+  QSettings settings(QFile::decodeName(QByteArray::fromStdString(file.OpenedName())),
+                     QSettings::IniFormat);
   settings.beginGroup(QString::fromStdString(section));
   const QString name = QString::fromStdString(key);
   if (!settings.contains(name)) return std::nullopt;
@@ -35,6 +52,11 @@ std::optional<std::string> QtSettingsStore::Get(const std::string& application,
 
 void QtSettingsStore::Set(const std::string& application, const std::string& section,
                           const std::string& key, const std::string& value) {
+  if (services::SettingsFile(QFile::encodeName(FileFor(application)).toStdString()).kind() ==
+      services::SettingsFile::Kind::kNotAFile) {
+    NotAFile(application);
+    return;
+  }
   QSettings settings(FileFor(application), QSettings::IniFormat);
   settings.beginGroup(QString::fromStdString(section));
   settings.setValue(QString::fromStdString(key), QString::fromStdString(value));

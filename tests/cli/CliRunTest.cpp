@@ -1,6 +1,10 @@
 // juxtaplex-join run as a user runs it: arguments in, files, messages and exit status out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +43,12 @@ void WriteBmp(const std::string& path, int w, int h, std::uint8_t shade) {
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 TEST(JuxtaplexJoin, RefusesWithExitCode2) {
@@ -218,7 +228,9 @@ TEST(JuxtaplexJoin, ReportsABadFileJoinsTheRestAndExits1) {
   EXPECT_TRUE(Contains(r.err, "missing.bmp"));
   EXPECT_TRUE(Contains(r.err, "notes.txt"));
   EXPECT_TRUE(Contains(r.err, "in Juxtaplex2017/04/05.modJoinImages.JoinImages at line 138\n"));
-  EXPECT_TRUE(Contains(r.err, "in Juxtaplex2017/04/05.modJoinImages.JoinImages at line 220\n"));
+  // Each bad file once: when its header is read, not again at its place.
+  EXPECT_EQ(Count(r.err, "Application Error"), 2u) << r.err;
+  EXPECT_FALSE(Contains(r.err, "at line 220\n")) << r.err;
   const std::string bmp = Slurp(dir.file("joined.bmp"));
   ASSERT_GE(bmp.size(), 54u);
   EXPECT_EQ(static_cast<unsigned char>(bmp[18]), 8);  // the two readable pictures only
@@ -304,6 +316,121 @@ TEST(JuxtaplexJoin, AWebpAnimationWiderThanAWebpHoldsIsRefusedNamingItAndTheLimi
   const Result png = RunTool(dir, {"--dry-run", "-f", "png", "anim.webp"});
   EXPECT_EQ(png.status, 0) << png.err;
   EXPECT_EQ(png.out, "./joined.png 65536x23 24 1\n");
+}
+
+// Whether `dir` holds a file whose name contains `part`.
+bool HoldsFileNamed(const test::TempDir& dir, const std::string& part) {
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    if (Contains(e.path().filename().string(), part)) return true;
+  }
+  return false;
+}
+
+TEST(JuxtaplexJoin, EveryStopSignalRemovesThePartialFile) {
+  test::TempDir dir;
+  {
+    // Noise, so that a tall PNG of many copies takes a while to compress.
+    cDIBSection dib;
+    ASSERT_TRUE(dib.Create(1500, 1500));
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < 1500; ++y) {
+      std::uint8_t* row =
+          dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine();
+      for (int x = 0; x < 3 * 1500; ++x)
+        row[x] = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    }
+    ASSERT_TRUE(dib.SavePicture(dir.file("noise.bmp")));
+  }
+  std::vector<std::string> args{JX_CLI_PATH, "--vertical", "--format", "png"};
+  for (int i = 0; i < 60; ++i) args.push_back("noise.bmp");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      if (::chdir(dir.path().c_str()) == 0) ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    // Signalled once the partial file is there, while the run writes it.
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+      writing = HoldsFileNamed(dir, ".part");
+      if (!writing) ::usleep(500);
+    }
+    if (writing) ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(writing) << "signal " << signal;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << "signal " << signal;
+    EXPECT_FALSE(HoldsFileNamed(dir, ".part")) << "signal " << signal;
+    EXPECT_FALSE(HoldsFileNamed(dir, "joined")) << "signal " << signal;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      if (e.path().filename() != "noise.bmp") fs::remove(e.path());  // a core dump, say
+    }
+  }
+}
+
+// Runs the tool under a shell that first runs `limits` ("ulimit -n 40"), as a user's shell would.
+Result RunLimited(const test::TempDir& cwd, const std::string& limits,
+                  const std::vector<std::string>& args) {
+  std::vector<std::string> all{"-c", limits + "; exec \"$0\" \"$@\"", JX_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  return test::RunToolIn("/bin/sh", cwd, all);
+}
+
+// Under a low open-file limit every picture is still drawn, as without one.
+TEST(JuxtaplexJoin, ALowOpenFileLimitLosesNoPicture) {
+  test::TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 0; i < 100; ++i) {
+    files.push_back("p" + std::to_string(i) + ".bmp");
+    WriteBmp(dir.file(files.back()), 3 + i % 4, 5 + i % 3, static_cast<std::uint8_t>(2 * i + 1));
+  }
+  std::vector<std::string> args{"-O", "free.bmp"};
+  args.insert(args.end(), files.begin(), files.end());
+  const Result free = RunTool(dir, args);
+  ASSERT_EQ(free.status, 0) << free.err;
+  const std::string expected = Slurp(dir.file("free.bmp"));
+  for (const int limit : {64, 40, 16}) {
+    const std::string name = "limited" + std::to_string(limit) + ".bmp";
+    args[1] = name;
+    const Result r = RunLimited(dir, "ulimit -n " + std::to_string(limit), args);
+    EXPECT_EQ(r.status, 0) << limit << ": " << r.err;
+    EXPECT_EQ(r.err, "") << limit;
+    EXPECT_EQ(r.out, name + "\nDone.\n") << limit;
+    EXPECT_TRUE(Slurp(dir.file(name)) == expected) << limit;
+  }
+}
+
+TEST(JuxtaplexJoin, AFullDiskEndsWithWhatWasWrittenNeverDone) {
+  test::TempDir dir;
+  WriteBmp(dir.file("small.bmp"), 4, 300, 10);
+  WriteBmp(dir.file("large.bmp"), 400, 300, 200);
+  // Files may not grow past 4 KiB, as on a full disk (the signal ignored, so writes fail).
+  const std::string full = "trap '' XFSZ; ulimit -f 8";
+  Result none = RunLimited(dir, full, {"large.bmp"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_TRUE(Contains(none.err, "File too large (joined.bmp)")) << none.err;
+  EXPECT_TRUE(Contains(none.err, "Nothing was written.\n")) << none.err;
+  EXPECT_FALSE(fs::exists(dir.file("joined.bmp")));
+
+  Result some = RunLimited(dir, full, {"--per-file", "1", "small.bmp", "large.bmp"});
+  EXPECT_EQ(some.status, 1);
+  EXPECT_EQ(some.out, "./joined-1.bmp\n");
+  EXPECT_TRUE(Contains(some.err, "Only 1 of 2 files were written.\n")) << some.err;
+
+  // Nothing to write at all.
+  std::ofstream(dir.file("bad.bmp")) << "not a picture";
+  Result unread = RunTool(dir, {"bad.bmp", "missing.bmp"});
+  EXPECT_EQ(unread.status, 1);
+  EXPECT_EQ(unread.out, "");
+  EXPECT_TRUE(Contains(unread.err, "Nothing was written.\n")) << unread.err;
 }
 
 TEST(JuxtaplexJoin, HelpAndVersion) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "JoinFakes.h"
 #include "TempDir.h"
@@ -109,15 +110,15 @@ TEST(JoinImages, TheDeepestInputDecidesTheDepth) {
   }
 }
 
-TEST(JoinImages, AnUnreadableItemIsReportedAndSkipped) {
+TEST(JoinImages, AnUnreadableItemIsReportedOnceAndSkipped) {
   JoinRun run;
   run.Item("a.bmp", 10, 4, kRed);
   run.host.items.push_back("missing.bmp");
   run.Item("b.bmp", 6, 4, kGreen);
   const JoinResult result = run.Join("joined.bmp", false);
-  EXPECT_EQ(run.host.ReportSteps(), (std::vector<std::string>{"modJoinImages.JoinImages:138",
-                                                              "modJoinImages.JoinImages:220"}));
-  EXPECT_EQ(result.failures, 2);
+  // When its header is read, and not again when the run reaches its place.
+  EXPECT_EQ(run.host.ReportSteps(), std::vector<std::string>{"modJoinImages.JoinImages:138"});
+  EXPECT_EQ(result.failures, 1);
   const auto file = BmpFile::Read(run.dir.file("joined.bmp"));
   ASSERT_TRUE(file);
   EXPECT_EQ(file->width, 16);  // no second copy of the picture before it
@@ -131,12 +132,93 @@ TEST(JoinImages, AnUnreadableItemIsReportedAndSkipped) {
   reduced.host.items.push_back("missing.bmp");
   reduced.Item("b.bmp", 6, 4, kGreen);
   reduced.Join("joined.bmp", true);
-  EXPECT_EQ(reduced.host.ReportSteps(), (std::vector<std::string>{"modJoinImages.JoinImages:138",
-                                                                  "modJoinImages.JoinImages:204"}));
+  EXPECT_EQ(reduced.host.ReportSteps(), std::vector<std::string>{"modJoinImages.JoinImages:138"});
   const auto small = BmpFile::Read(reduced.dir.file("joined.bmp"));
   ASSERT_TRUE(small);
   EXPECT_EQ(small->width, 3);
   EXPECT_EQ(small->height, 2);
+}
+
+TEST(JoinImages, EachUnreadableFileIsReportedOncePerRun) {
+  for (const bool reduced : {false, true}) {
+    JoinRun run;
+    run.host.reduced = reduced;
+    run.host.slider = 50;
+    std::vector<std::string> bad;
+    for (int i = 0; i < 9; ++i) {
+      bad.push_back("bad" + std::to_string(i) + ".bmp");
+      run.host.items.push_back(bad.back());
+      if (i % 3 == 0) run.Item("good" + std::to_string(i) + ".bmp", 4, 4, kRed);
+    }
+    const JoinResult result = run.Join("joined.bmp", false);
+    EXPECT_EQ(result.failures, 9) << reduced;
+    ASSERT_EQ(run.host.reports.size(), 9u) << reduced;
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+      EXPECT_NE(run.host.reports[i].description.find(bad[i]), std::string::npos) << reduced;
+    }
+  }
+}
+
+// Pictures whose file is replaced by another picture just after its header is read.
+class ReplacingSource : public test::FakeSource {
+ public:
+  std::map<std::string, std::pair<std::int32_t, std::int32_t>> replaced;  // the new size
+  platform::PictureInfo Probe(const std::string& path) override {
+    const platform::PictureInfo info = FakeSource::Probe(path);
+    if (const auto it = replaced.find(path); it != replaced.end()) {
+      pictures[path].width = it->second.first;
+      pictures[path].height = it->second.second;
+    }
+    return info;
+  }
+};
+
+TEST(JoinImages, AFileReplacedByAnotherSizeIsReportedAndLeavesTheBackground) {
+  struct Case {
+    bool reduced;
+    std::int32_t width, height;  // of the picture that replaces b.bmp (planned 6 x 4)
+    bool reported;
+  } cases[] = {
+      {false, 3, 2, true}, {false, 12, 8, true}, {false, 6, 5, true},
+      {true, 3, 2, true},  {false, 6, 4, false},  // the same size draws as planned
+  };
+  for (const auto& c : cases) {
+    test::FakeHost host;
+    ReplacingSource source;
+    test::TempDir dir;
+    host.reduced = c.reduced;
+    host.slider = 50;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+      source.Add(name, 6, 4, std::string(name) == "b.bmp" ? kGreen : kRed);
+      host.items.push_back(name);
+    }
+    source.replaced["b.bmp"] = {c.width, c.height};
+    const JoinResult result = JoinImages(host, source, dir.file("joined.bmp"), false);
+    const auto what = std::to_string(c.width) + "x" + std::to_string(c.height);
+    ASSERT_EQ(result.filesWritten.size(), 1u) << what;
+    const auto file = BmpFile::Read(dir.file("joined.bmp"));
+    ASSERT_TRUE(file);
+    const std::int32_t side = c.reduced ? 3 : 6;
+    EXPECT_EQ(file->width, 3 * side) << what;  // as planned
+    EXPECT_EQ(file->At(0, 0), kRed);
+    EXPECT_EQ(file->At(2 * side, 0), kRed);
+    if (!c.reported) {
+      EXPECT_TRUE(host.reports.empty()) << what;
+      EXPECT_EQ(file->At(side, 0), kGreen);
+      continue;
+    }
+    ASSERT_EQ(host.reports.size(), 1u) << what;
+    EXPECT_EQ(host.ReportSteps()[0],
+              c.reduced ? "modJoinImages.JoinImages:204" : "modJoinImages.JoinImages:220");
+    EXPECT_NE(host.reports[0].description.find("b.bmp"), std::string::npos) << what;
+    EXPECT_EQ(result.failures, 1);
+    // Nothing of the other picture in its place, not even in a corner.
+    for (std::int32_t y = 0; y < file->height; ++y) {
+      for (std::int32_t x = side; x < 2 * side; ++x) {
+        ASSERT_EQ(file->At(x, y), test::kBackground) << what << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(JoinImages, PixelsThatFailToDecodeLeaveTheBackground) {
@@ -161,7 +243,7 @@ TEST(JoinImages, NothingReadableWritesNothing) {
   run.host.items = {"gone1.bmp", "gone2.bmp"};
   const JoinResult result = run.Join("joined.bmp", false);
   EXPECT_TRUE(result.filesWritten.empty());
-  EXPECT_EQ(result.failures, 4);
+  EXPECT_EQ(result.failures, 2);  // each file once
   EXPECT_TRUE(run.Files().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FileSizeLimit.h"
 #include "JoinFakes.h"
 #include "TempDir.h"
 #include "join/host/StartJoining.h"
@@ -117,13 +118,13 @@ TEST(StartJoining, LayoutDecidesTheJoinAndNeitherRunsNone) {
   }
 }
 
-TEST(StartJoining, AFailedRunStillEndsWithDone) {
+TEST(StartJoining, ARunThatWritesNothingSaysSoInsteadOfDone) {
   Request r;
   r.host.items = {"gone.bmp", "gone2.bmp"};
   const auto outcome = r.Start();
   EXPECT_EQ(outcome.status, Status::kJoined);
-  EXPECT_EQ(outcome.failures, 4);
-  EXPECT_EQ(r.host.messages, std::vector<std::string>{"Done."});
+  EXPECT_EQ(outcome.failures, 2);
+  EXPECT_EQ(r.host.messages, std::vector<std::string>{"Nothing was written."});
   EXPECT_FALSE(r.host.pointer.back());
   EXPECT_EQ(r.host.progress.back().first, 0.0);
   EXPECT_TRUE(r.Empty());
@@ -142,6 +143,37 @@ TEST(StartJoining, APictureLargerThanTheOutputHoldsIsRefusedWithoutDone) {
   EXPECT_TRUE(r.Empty());
   EXPECT_FALSE(r.host.pointer.back());
   EXPECT_EQ(r.host.progress.back(), (std::pair<double, std::string>{0.0, "Progress Bar"}));
+}
+
+TEST(StartJoining, AFailedWriteEndsWithWhatWasWrittenInsteadOfDone) {
+  struct Case {
+    std::vector<std::int32_t> widths;  // one picture a part
+    const char* end;
+    std::size_t written;
+  } cases[] = {
+      {{400}, "Nothing was written.", 0},
+      {{400, 400}, "Nothing was written.", 0},
+      {{4, 400}, "Only 1 of 2 files were written.", 1},
+      {{4, 400, 4}, "Only 2 of 3 files were written.", 2},
+      {{4, 4}, "Done.", 2},
+  };
+  for (const auto& c : cases) {
+    Request r;
+    r.host.layout.perFile = 1;
+    for (std::size_t i = 0; i < c.widths.size(); ++i) {
+      const std::string name = "p" + std::to_string(i) + ".bmp";
+      r.source.Add(name, c.widths[i], 300, {9, 9, 9});
+      r.host.items.push_back(name);
+    }
+    JoinRequestOutcome outcome;
+    {
+      const test::FileSizeLimit full(8000);  // as a disk with room for the small parts only
+      outcome = r.Start();
+    }
+    EXPECT_EQ(outcome.status, Status::kJoined);
+    EXPECT_EQ(outcome.filesWritten.size(), c.written) << c.end;
+    EXPECT_EQ(r.host.messages, std::vector<std::string>{c.end});
+  }
 }
 
 TEST(StartJoining, DoesNothingWhileBusyAndSaysNoDoneAfterAStop) {

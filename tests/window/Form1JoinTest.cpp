@@ -93,6 +93,18 @@ TEST_F(Form1Join, VerticalAndReducedFollowTheOptions) {
   EXPECT_EQ(joined.height, 75 + 64);
 }
 
+// A run that writes nothing ends by saying so, after its reports, never with "Done.".
+TEST_F(Form1Join, ARunThatWritesNothingSaysSo) {
+  std::ofstream(Out() + "/notes.bmp") << "not a picture";
+  Fill({Out() + "/notes.bmp", Out() + "/gone.bmp"});
+  Click("PushButton2");
+  EXPECT_EQ(Reports().size(), 2u);  // each file once
+  EXPECT_EQ(PlainMessages(), Entries{"Nothing was written."});
+  EXPECT_EQ(services.Messages().back().title, "Juxtaplex");
+  EXPECT_FALSE(fs::exists(Out() + "/joined.bmp"));
+  EXPECT_FALSE(form->IsBusy());
+}
+
 TEST_F(Form1Join, NeitherLayoutRunsNothingButSaysDone) {
   Store("Option1", "False");
   Store("Option2", "False");

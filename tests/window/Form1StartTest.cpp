@@ -5,6 +5,9 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+
+#include "FifoWatch.h"
 #include "WindowFixture.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/ErrorReport.h"
@@ -92,6 +95,28 @@ TEST_F(Form1Start, FirstStartUsesDefaultsAndWritesThem) {
   EXPECT_TRUE(services.Messages().empty());
   EXPECT_EQ(w.ApplicationTitleText(), "Juxtaplex");
   EXPECT_FALSE(w.IsBusy());
+}
+
+// A FIFO under the settings file's name: the window starts on its defaults with one report,
+// never waiting for a writer.
+TEST_F(Form1Start, ASettingsFifoGivesTheDefaultsAndOneReport) {
+  const std::string ini = store.FileFor("Tarnwell").toStdString();
+  std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+  jx::test::FifoWatch watch(ini);
+  Start();
+  EXPECT_FALSE(watch.Fired()) << "the window waited on the FIFO";
+  EXPECT_TRUE(Control<QRadioButton>("Option1")->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>("Option2")->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>("Option6")->isChecked());
+  EXPECT_EQ(Control<QSlider>("Slider2")->value(), 40);
+  EXPECT_EQ(Control<QLineEdit>("Text1")->text().toStdString(), Desktop() + "/");
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find(ini + ": not a regular file"), std::string::npos) << reports[0];
+  Control<QRadioButton>("Option2")->click();  // a change is not written, nor told again
+  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(std::filesystem::status(ini).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(Form1Start, RestoresWhatWasStored) {

@@ -14,7 +14,11 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
+
+#include "FifoWatch.h"
 #include "WindowFixture.h"
+#include "platform/core/RuntimeError.h"
 #include "window/LayoutDialog.h"
 #include "window/OutputDialog.h"
 #include "window/QtWindowServices.h"
@@ -232,6 +236,47 @@ TEST_F(QtServices, SettingsAreTextInAnIniFile) {
   // A value typed into the file by hand with a comma still reads as text.
   std::ofstream(dir.path() / "Tarnwell.ini", std::ios::app) << "\n[Juxtaplex]\nText1=/x,y\n";
   EXPECT_EQ(store.Get("Tarnwell", "Juxtaplex", "Text1").value_or("?"), "/x,y");
+}
+
+// A FIFO, a device or a folder under the settings file's name is never read nor written (a FIFO
+// would be waited on for ever): told once, as error 75 naming it, then as a missing file.
+TEST_F(QtServices, ASettingsFileThatIsNotAFileIsToldOnceNeverWaitedOn) {
+  const std::string ini = (dir.path() / "Tarnwell.ini").string();
+  struct Case {
+    const char* what;
+    bool write;  // the first touch is a write
+  } cases[] = {{"fifo", false}, {"fifo", true}, {"folder", false}, {"device", true}};
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(ini);
+    const std::string what = std::string(c.what) + (c.write ? " written" : " read");
+    if (std::string(c.what) == "fifo") {
+      ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    }
+    if (std::string(c.what) == "folder") std::filesystem::create_directory(ini);
+    if (std::string(c.what) == "device") std::filesystem::create_symlink("/dev/null", ini);
+    const auto kind = std::filesystem::symlink_status(ini).type();
+    jx::window::QtSettingsStore fresh(QString::fromStdString(dir.path().string()));
+    jx::test::FifoWatch watch(ini);
+    std::string told;
+    try {
+      if (c.write) {
+        fresh.Set("Tarnwell", "Juxtaplex", "Option1", "True");
+      } else {
+        (void)fresh.Get("Tarnwell", "Juxtaplex", "Option1");
+      }
+    } catch (const jx::RuntimeError& e) {
+      EXPECT_EQ(e.Number(), 75) << what;
+      told = e.Description();
+    }
+    EXPECT_EQ(told, "Path/File access error (" + ini + ": not a regular file)") << what;
+    EXPECT_NO_THROW({
+      EXPECT_FALSE(fresh.Get("Tarnwell", "Juxtaplex", "Option1").has_value()) << what;
+      fresh.Set("Tarnwell", "Juxtaplex", "Option1", "True");
+    }) << what;
+    EXPECT_FALSE(watch.Fired()) << what << ": waited on";
+    EXPECT_EQ(std::filesystem::symlink_status(ini).type(), kind) << what;
+  }
+  std::filesystem::remove_all(ini);
 }
 
 TEST_F(QtServices, RandomFractionsStayBelowOne) {

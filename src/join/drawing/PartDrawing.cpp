@@ -2,6 +2,8 @@
 
 #include "colour/profiles/ConvertedRows.h"
 #include "join/drawing/SideBySide.h"
+#include "platform/core/OpenFiles.h"
+#include "platform/picture/PictureFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -106,7 +108,9 @@ class PartPainter {
         source_(source),
         background_(background),
         events_(events),
-        firstRowFrom_(items.size() + 1, std::numeric_limits<std::int32_t>::max()) {
+        firstRowFrom_(items.size() + 1, std::numeric_limits<std::int32_t>::max()),
+        maxStreaming_(
+            std::clamp(platform::SpareFileHandles() - kFilesKeptFree, 0, kMaxOpenDecoders)) {
     // An item starts once the band reaches it or any item after it in the list: a picture
     // placed lower than one listed after it (aligned to the middle or the end, a grid row of
     // mixed heights) never misses the bands above it.
@@ -193,6 +197,14 @@ class PartPainter {
                  : source_.OpenRows(item.path, false);
     }
     const auto& info = rows->Info();
+    if (info.width != item.pictureWidth || info.height != item.pictureHeight) {
+      // Replaced since its header was read: drawn in a place planned for another size, it
+      // would show in a corner of it, or stretched.
+      RaiseForFile(err::kInvalidPicture, platform::PictureDisplayName(item.path),
+                   "its size changed during the run, from " + std::to_string(item.pictureWidth) +
+                       "x" + std::to_string(item.pictureHeight) + " to " +
+                       std::to_string(info.width) + "x" + std::to_string(info.height));
+    }
     const PlannedRect& crop = item.source;
     const bool whole =
         crop.x == 0 && crop.y == 0 && crop.width == info.width && crop.height == info.height;
@@ -247,7 +259,7 @@ class PartPainter {
   void Open(const PlannedItem& item) {
     auto active = std::make_unique<ActiveItem>();
     active->item = &item;
-    const bool hold = streaming_ >= kMaxOpenDecoders;
+    const bool hold = streaming_ >= maxStreaming_;
     Stage stage = Stage::kLoad;
     try {
       active->rows = PlacedRows(item, hold, stage, active->laterConversion);
@@ -388,6 +400,7 @@ class PartPainter {
   // The first row any item from this one on (in list order) is placed at.
   std::vector<std::int32_t> firstRowFrom_;
   std::size_t next_ = 0;
+  int maxStreaming_;  // pictures that may stream from open files at once
   int streaming_ = 0;
   std::vector<std::unique_ptr<ActiveItem>> active_;
   SideBySide sideBySide_{SideBySide::ThreadsForParts()};

@@ -15,8 +15,10 @@ namespace jx {
 
 // How many pictures of a part may stream from open files at once; the others of the same band
 // are decoded whole ahead of drawing and let go once drawn, so a long horizontal list never
-// runs out of file handles.
+// runs out of file handles. Fewer when the open-file limit (ulimit -n) leaves less room, less
+// the files kept free for the run's outputs and the program's own.
 inline constexpr int kMaxOpenDecoders = 64;
+inline constexpr int kFilesKeptFree = 8;
 
 // What drawing a part tells the run around it.
 struct PartEvents {

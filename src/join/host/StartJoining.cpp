@@ -15,6 +15,13 @@ std::string NotWritableMessage(const std::string& reason) {
   return "Cannot write in this folder (" + reason + "). Please select another folder.";
 }
 
+std::string NotDoneMessage(std::size_t written, std::size_t failed) {
+  if (written == 0) return "Nothing was written.";
+  if (failed == 0) return {};
+  return "Only " + std::to_string(written) + " of " + std::to_string(written + failed) +
+         " files were written.";
+}
+
 std::string OutputFileName(const std::string& folderText, const std::string& item1,
                            const std::string& base) {
   // Only the file name of item 1 decides the extension, so a dot in a folder name cannot leak
@@ -107,6 +114,7 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
     if (outcome.outputFile.empty()) return;  // no name was formed: nothing to write to
     JoinResult result = JoinImages(host, source, outcome.outputFile, vertical);
     outcome.filesWritten = std::move(result.filesWritten);
+    outcome.writeFailures = result.writeFailures;
     outcome.failures += result.failures;
     status = result.stopped ? Status::kStopped : Status::kJoined;
     if (!result.refusal.empty()) status = Status::kRefusedSize, refusal = result.refusal;
@@ -125,9 +133,16 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
   steps.Step(118, [&] {
     host.SetProgress(0.0, status == Status::kStopped ? kStoppedProgressText : kIdleProgressText);
   });
-  // A stopped run gets no "Done." box; a refused one says why instead.
+  // A stopped run gets no "Done." box; a refused one says why instead, and one that wrote
+  // nothing, or not all, says so.
+  const std::string notDone = status == Status::kJoined
+                                  ? NotDoneMessage(outcome.filesWritten.size(),
+                                                   static_cast<std::size_t>(outcome.writeFailures))
+                                  : std::string();
   if (status == Status::kRefusedSize) {
     steps.Step(126, [&] { host.ShowMessage(refusal + "."); });
+  } else if (!notDone.empty()) {
+    steps.Step(126, [&] { host.ShowMessage(notDone); });
   } else if (status != Status::kStopped) {
     steps.Step(126, [&] { host.ShowDone(outcome.filesWritten); });
   }

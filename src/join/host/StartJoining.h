@@ -17,6 +17,11 @@ inline constexpr const char* kStoppedProgressText = "Stopped. Files written befo
 // The refusal of a folder in which no file can be made, with the system's reason.
 std::string NotWritableMessage(const std::string& reason);
 
+// The end of a run that wrote nothing, or failed to write some of its files, in place of
+// "Done.": "Nothing was written." or "Only 2 of 3 files were written.". Empty when every file
+// was written.
+std::string NotDoneMessage(std::size_t written, std::size_t failed);
+
 // How a "Start Joining" request ended.
 struct JoinRequestOutcome {
   enum class Status {
@@ -28,12 +33,13 @@ struct JoinRequestOutcome {
     kNoLayout,       // neither layout chosen: no join ran, "Done." shown
     kRefusedLayout,  // the layout choices cannot make this output: said why, nothing ran
     kRefusedSize,    // a picture is larger than the output holds: said why, nothing decoded
-    kJoined,         // the join ran and "Done." was shown
+    kJoined,         // the join ran and "Done." was shown (or what it failed to write)
     kStopped,        // the join ended on the host's stop request; no "Done."
   };
   Status status = Status::kBusy;
   std::string outputFile;                 // the name formed for the run
   std::vector<std::string> filesWritten;  // as the join reports them
+  int writeFailures = 0;                  // files the join could not write
   int failures = 0;                       // failed steps of the request and of the join
 };
 

@@ -367,7 +367,8 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
       item.reports.push_back(
           {options.reduced ? Stage::kLoadScaled : Stage::kLoad,
            probe.error.value_or(RuntimeError(err::kInvalidPicture, "Juxtaplex",
-                                             StandardDescription(err::kInvalidPicture)))});
+                                             StandardDescription(err::kInvalidPicture))),
+           true});
       continue;
     }
     const PlannedRect source =
@@ -397,13 +398,18 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     item.width = w;
     item.height = h;
     item.source = source;
+    item.pictureWidth = probe.info->width;
+    item.pictureHeight = probe.info->height;
     sized.push_back(
         {plan.items.size() - 1, options.vertical ? h : w, options.vertical ? w : h, gap});
   }
   Planner(options, choices, plan).Place(sized);
   // Sizes are kept only for placed items.
   for (PlannedItem& item : plan.items) {
-    if (!item.placed) item.width = item.height = 0, item.source = {};
+    if (!item.placed) {
+      item.width = item.height = item.pictureWidth = item.pictureHeight = 0;
+      item.source = {};
+    }
   }
   return plan;
 }

@@ -25,6 +25,9 @@ struct ProbedItem {
 struct DeferredReport {
   Stage stage = Stage::kLoad;
   RuntimeError error;
+  // The failure of the item's header, which the run reported when it read it: the plan keeps
+  // it as the item's reason, and the run does not report it a second time.
+  bool toldWithHeader = false;
 };
 
 // Where one list item goes. Items that cannot be placed are skipped and leave nothing.
@@ -46,6 +49,10 @@ struct PlannedItem {
   // The part of the upright picture that is drawn, in its own pixels: the whole picture unless
   // the layout crops it.
   PlannedRect source;
+  // The upright picture's whole size as its header gave it: a file that reads at another size
+  // when drawn was changed during the run.
+  std::int32_t pictureWidth = 0;
+  std::int32_t pictureHeight = 0;
   // A stitching run: what became of the pair this picture forms with the next one placed.
   StitchOutcome stitchNext = StitchOutcome::kNoOverlap;
 };
@@ -90,9 +97,9 @@ std::int32_t FittedSide(std::int32_t along, std::int32_t across, std::int32_t ta
 
 // Places every item from its probe alone: positions, canvas sizes and the cuts into parts.
 // A canvas is cut only when it already holds a picture, so a picture too large for a part
-// forms a part of its own. An item whose probe failed is skipped and reported again as one
-// that could not be loaded; an item whose sums or canvas would leave 32 bits is skipped and
-// reported at the stage that would overflow.
+// forms a part of its own. An item whose probe failed is skipped, its failure kept as one that
+// could not be loaded (marked as told with its header); an item whose sums or canvas would
+// leave 32 bits is skipped and reported at the stage that would overflow.
 // `choices` add alignment, gaps, margins, common size, a grid and parts by size or count; the
 // default gives pictures edge to edge in one row (column) a part.
 JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& options,

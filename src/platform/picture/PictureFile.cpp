@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/RuntimeError.h"
@@ -27,6 +28,11 @@ std::unique_ptr<FileSource> OpenPictureFile(const std::string& path, const std::
       RaiseForFile(err::kFileNotFound, name);
     }
     if (e == EACCES || e == EPERM) RaiseForFile(err::kPermissionDenied, name);
+    if (e == EMFILE || e == ENFILE) {
+      // The picture may be fine: the system's words, never "Invalid picture".
+      throw RuntimeError(err::kCustom, "Juxtaplex",
+                         std::string(std::strerror(e)) + " (" + name + ")");
+    }
     RaiseForFile(err::kInvalidPicture, name);
   }
   struct stat st {};

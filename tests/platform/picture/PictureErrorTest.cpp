@@ -1,6 +1,7 @@
 // What a file that cannot be read as a picture gives: 53 when missing, 481 naming the file for
 // everything else, at once and without large allocations.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -9,12 +10,14 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <vector>
 
 #include "BmpCases.h"
 #include "TempDir.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureRows.h"
 
 namespace jx::test {
 namespace {
@@ -51,6 +54,33 @@ TEST(PictureErrors, FoldersFifosAndDevicesRaise481AtOnce) {
   ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
   ExpectBothRaise(dir.file("pipe.png"), err::kInvalidPicture, "Invalid picture (pipe.png)");
   ExpectBothRaise("/dev/zero", err::kInvalidPicture, "Invalid picture (zero)");
+}
+
+// A good picture that cannot be opened for want of file handles is not called invalid.
+TEST(PictureErrors, NoFileHandleLeftSaysTooManyOpenFiles) {
+  TempDir dir;
+  WriteFile(dir.file("fine.bmp"), BmpCases().front().bytes);
+  // A missing file first: the same reports, with handles to spare (the sanitizers look up what
+  // they check in files of their own, which they could not open later).
+  ExpectBothRaise(dir.file("gone.bmp"), err::kFileNotFound, "File not found (gone.bmp)");
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 48;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) taken.push_back(fd);
+  ExpectBothRaise(dir.file("fine.bmp"), err::kCustom, "Too many open files (fine.bmp)");
+  std::string rows;
+  try {
+    platform::OpenPictureRows(dir.file("fine.bmp"));
+  } catch (const RuntimeError& e) {
+    rows = e.Description();
+  }
+  for (const int fd : taken) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_EQ(rows, "Too many open files (fine.bmp)");
+  EXPECT_NO_THROW(platform::ProbePicture(dir.file("fine.bmp")));
 }
 
 TEST(PictureErrors, SymbolicLinkToAPictureIsRead) {
