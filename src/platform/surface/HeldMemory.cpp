@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/core/RuntimeError.h"
@@ -90,7 +93,7 @@ HeldBlock AllocateHeld(std::size_t size) {
   const auto bytes = static_cast<std::int64_t>(size);
   const std::int64_t limit = inMemoryLimit.load(std::memory_order_relaxed);
   const std::int64_t before = inMemory.fetch_add(bytes, std::memory_order_relaxed);
-  if (before + bytes > limit && bytes >= std::min(limit, kSmallestMappedBytes)) {
+  if (bytes > 0 && before + bytes > limit && bytes >= std::min(limit, kSmallestMappedBytes)) {
     inMemory.fetch_sub(bytes, std::memory_order_relaxed);
     HeldBlock block = MapHeld(size);
     if (block.data != nullptr) return block;
@@ -136,6 +139,44 @@ void ReleaseHeldPages() noexcept {
   // The pages of a shared file mapping are the file's: dropped from this process, they stay
   // in the file (and the page cache) and are read back when touched.
   for (const HeldBlock& block : Mapped()) ::madvise(block.data, block.size, MADV_DONTNEED);
+}
+
+struct ReleasingPages::Releaser {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool done = false;
+  std::thread thread;
+};
+
+ReleasingPages::ReleasingPages(bool anyMapped) {
+  if (!anyMapped) return;
+  try {
+    releaser_ = std::make_unique<Releaser>();
+    Releaser& r = *releaser_;
+    r.thread = std::thread([&r] {
+      std::unique_lock lock(r.lock);
+      while (!r.wake.wait_for(lock, std::chrono::milliseconds(5), [&r] { return r.done; })) {
+        ReleaseHeldPages();
+      }
+    });
+  } catch (...) {
+    releaser_.reset();  // no thread to be had: the pages are let go at the end instead
+  }
+}
+
+ReleasingPages::~ReleasingPages() {
+  if (!releaser_) return;
+  {
+    const std::lock_guard lock(releaser_->lock);
+    releaser_->done = true;
+  }
+  releaser_->wake.notify_one();
+  releaser_->thread.join();
+  ReleaseHeldPages();
+}
+
+HeldBuffer::HeldBuffer(std::size_t size) : block_(AllocateHeld(size)) {
+  if (size > 0 && block_.data == nullptr) Raise(err::kOutOfMemory);
 }
 
 std::int64_t SetHeldInMemoryLimit(std::int64_t bytes) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace jx::platform {
 
@@ -32,6 +34,42 @@ void NoteHeldUse(std::size_t bytes) noexcept;
 // Lets go of the resident pages of every mapped block now. Their contents stay in the files
 // and come back when touched, so this is always safe, only slower where pages are used again.
 void ReleaseHeldPages() noexcept;
+
+// While it lives, lets go of mapped pages every few milliseconds: for work that fills or reads
+// a mapped block whole without asking for its rows (a library decoding into it, a palette built
+// from every pixel). Does nothing unless `anyMapped`.
+class ReleasingPages {
+ public:
+  explicit ReleasingPages(bool anyMapped);
+  ~ReleasingPages();
+  ReleasingPages(const ReleasingPages&) = delete;
+  ReleasingPages& operator=(const ReleasingPages&) = delete;
+
+ private:
+  struct Releaser;
+  std::unique_ptr<Releaser> releaser_;
+};
+
+// An owned zeroed buffer of bytes, held as AllocateHeld holds it.
+class HeldBuffer {
+ public:
+  HeldBuffer() = default;
+  // Raises 7 when memory cannot be had, like AllocateHeld for the temporary folder.
+  explicit HeldBuffer(std::size_t size);
+  ~HeldBuffer() { FreeHeld(block_); }
+  HeldBuffer(HeldBuffer&& other) noexcept : block_(std::exchange(other.block_, {})) {}
+  HeldBuffer& operator=(HeldBuffer&& other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+  }
+  std::uint8_t* data() const { return block_.data; }
+  std::size_t size() const { return block_.size; }
+  bool empty() const { return block_.size == 0; }
+  bool Mapped() const { return block_.mapped; }
+
+ private:
+  HeldBlock block_;
+};
 
 // Where held blocks go: $TMPDIR, else /tmp.
 std::string TemporaryFolder();
