@@ -13,6 +13,7 @@
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/OrientedRows.h"
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureReader.h"
 #include "platform/picture/PictureRows.h"
 #include "platform/surface/HeldMemory.h"
 
@@ -144,6 +145,91 @@ TEST(HeldPictures, TurnedRowsLandAsInMemory) {
       }
       EXPECT_EQ(std::memcmp(mapped->Bits(), inMemory->Bits(), std::size_t(inMemory->SizeImage())),
                 0);
+    }
+  }
+}
+
+// A run-length bitmap is read by rows a band of stored rows at a time, each band decoded from
+// where the data reaches it: deltas that jump over band edges, the end of the bitmap before the
+// last row and rows that end early give the rows the whole picture has.
+TEST(HeldPictures, RunLengthRowsComeABandAtATime) {
+  struct Case {
+    const char* name;
+    bool four;
+    bool topDown;
+    bool endEarly;
+  } cases[] = {{"rle8", false, false, false},
+               {"rle4", true, false, false},
+               {"rle8 top-down", false, true, false},
+               {"rle8 ended early", false, false, true},
+               {"rle4 top-down ended early", true, true, true}};
+  constexpr std::int32_t kWidth = 70000, kHeight = 150;  // bands of 14 to 19 rows
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpSpec spec;
+    spec.width = kWidth;
+    spec.height = c.topDown ? -kHeight : kHeight;
+    spec.bitCount = c.four ? 4 : 8;
+    spec.compression = c.four ? 2 : 1;
+    for (int i = 0; i < (c.four ? 16 : 256); ++i) {
+      spec.palette.push_back(Rgb{std::uint8_t(i * 3), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+    }
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned below) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % below;
+    };
+    auto& data = spec.pixelData;
+    for (int code = 0; code < (c.endEarly ? 700 : 2000); ++code) {
+      switch (next(8)) {
+        case 0:
+          data.insert(data.end(), {0, 0});  // end of line
+          break;
+        case 1:  // delta, often over a band's edge
+          data.insert(data.end(), {0, 2, std::uint8_t(next(256)), std::uint8_t(next(25))});
+          break;
+        case 2: {  // literal
+          const auto count = std::uint8_t(3 + next(40));
+          data.insert(data.end(), {0, count});
+          const unsigned bytes = c.four ? (count + 1u) / 2 : count;
+          for (unsigned i = 0; i < bytes; ++i) data.push_back(std::uint8_t(next(256)));
+          if (bytes % 2 == 1) data.push_back(0);
+          break;
+        }
+        default:  // a run
+          data.insert(data.end(), {std::uint8_t(1 + next(255)), std::uint8_t(next(256))});
+          break;
+      }
+    }
+    data.insert(data.end(), {0, 1});
+    TempDir dir;
+    const std::string path = dir.file("runs.bmp");
+    WriteFile(path, EncodeBmp(spec));
+    const auto whole = platform::LoadPicture(path);
+    ASSERT_NE(whole, nullptr);
+    auto rows = platform::OpenPictureRows(path);
+    const auto read = AllRows(*rows);
+    ASSERT_EQ(read.size(), std::size_t{kHeight});
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      ASSERT_EQ(std::memcmp(read[std::size_t(y)].data(), whole->TopRow(y), 3 * std::size_t{kWidth}),
+                0)
+          << "row " << y;
+    }
+    // With transparency kept (skipped pixels clear), as the reader decodes it whole.
+    const std::vector<std::uint8_t> bytes = ReadFile(path);
+    platform::MemorySource source(bytes.data(), bytes.size());
+    platform::ReadLimits limits;
+    limits.keepAlpha = true;
+    const auto clearWhole = platform::MakePictureReader(source, limits)->ReadPicture();
+    ASSERT_EQ(clearWhole->BitCount(), 32);
+    auto alpha = platform::OpenPictureRowsWithAlpha(path);
+    ASSERT_EQ(alpha->PixelBytes(), 4);
+    const auto withAlpha = AllRows(*alpha);
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      ASSERT_EQ(std::memcmp(withAlpha[std::size_t(y)].data(), clearWhole->TopRow(y),
+                            4 * std::size_t{kWidth}),
+                0)
+          << "row " << y;
     }
   }
 }
