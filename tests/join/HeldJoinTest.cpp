@@ -58,37 +58,19 @@ TEST(HeldJoin, OutputBytesAreTheSameHeldInFiles) {
   }
 }
 
-// A run-length bitmap of 16000 x 44000 is 89 KB on disk and 2 GB held: past what is held in
-// memory, it needs the temporary folder, and one that cannot take it is named in the report.
+// A one-colour lossless WebP of 16383 x 16383 is 2 KB on disk and 805 MB held: past what is held
+// in memory, it needs the temporary folder, and one that cannot take it is named in the report.
 TEST(HeldJoin, ATemporaryFolderThatCannotHoldAPictureIsNamed) {
   test::TempDir dir;
-  const std::string big = dir.file("big.bmp");
+  const std::string big = dir.file("big.webp");
   {
-    constexpr std::int32_t kWidth = 16000, kHeight = 44000;
-    std::string data;
-    for (std::int32_t y = 0; y < kHeight; ++y) data += std::string("\0\0", 2);  // end of line
-    data += std::string("\0\1", 2);                                             // end of bitmap
-    const auto u32 = [](std::string& s, std::uint32_t v) {
-      for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 255);
-    };
-    const auto u16 = [](std::string& s, std::uint16_t v) {
-      s += static_cast<char>(v & 255);
-      s += static_cast<char>(v >> 8);
-    };
-    const std::uint32_t offset = 14 + 40 + 4 * 256;
-    std::string file = "BM";
-    u32(file, offset + static_cast<std::uint32_t>(data.size()));
-    u32(file, 0);
-    u32(file, offset);
-    for (const std::uint32_t v : {40u, std::uint32_t{kWidth}, std::uint32_t{kHeight}}) u32(file, v);
-    u16(file, 1);
-    u16(file, 8);
-    for (const std::uint32_t v :
-         {1u, static_cast<std::uint32_t>(data.size()), 2835u, 2835u, 256u, 0u}) {
-      u32(file, v);
-    }
-    for (int i = 0; i < 256; ++i) u32(file, 0x00C88040);
-    std::ofstream(big, std::ios::binary) << file << data;
+    // One code of one symbol for each channel: every pixel costs no bits.
+    std::string file(
+        "RIFF\x0c\x08\0\0WEBPVP8L\0\x08\0\0"
+        "\x2f\xfe\xbf\xff\x0f\x28\x5e\x51\x8a\xdc\xff",
+        31);
+    file.resize(20 + 2048, '\0');
+    std::ofstream(big, std::ios::binary) << file;
   }
   const std::string notFolder = dir.file("not-a-folder");
   std::ofstream(notFolder) << "a file";
