@@ -39,7 +39,7 @@ class Bitmap {
   int BitCount() const { return bitCount_; }
   std::int32_t Stride() const { return stride_; }
   std::int32_t SizeImage() const { return stride_ * height_; }
-  // Those who work on the whole buffer at once call ReleaseHeldPages when done with it.
+  // Work on a mapped buffer as a whole, not row by row, runs under ReleasingPages (HeldMemory.h).
   std::uint8_t* Bits() { return bits_.get(); }
   const std::uint8_t* Bits() const { return bits_.get(); }
   // Row `y` counted from the top of the picture.
