@@ -12,6 +12,7 @@
 #include "join/output/PartWriter.h"
 #include "platform/files/StagedFile.h"
 #include "platform/picture/GifEncoder.h"
+#include "platform/surface/HeldMemory.h"
 
 namespace jx {
 
@@ -27,12 +28,8 @@ class HeldGifEncoder final : public platform::RowEncoder {
       Raise(err::kOutOfMemory);
     }
     if (setup.bits == 32) {
-      try {
-        alpha_.assign(
-            static_cast<std::size_t>(setup.width) * static_cast<std::size_t>(setup.height), 0);
-      } catch (const std::bad_alloc&) {
-        Raise(err::kOutOfMemory);
-      }
+      alpha_ = platform::HeldBuffer(static_cast<std::size_t>(setup.width) *
+                                    static_cast<std::size_t>(setup.height));
     }
   }
 
@@ -44,6 +41,7 @@ class HeldGifEncoder final : public platform::RowEncoder {
       std::uint8_t* a =
           alpha_.empty() ? nullptr : alpha_.data() + static_cast<std::size_t>(next_) * width;
       platform::HoldRow(rows[i], width, dib.TopRow(next_), a);
+      if (alpha_.Mapped()) platform::NoteHeldUse(width);
     }
   }
 
@@ -52,6 +50,8 @@ class HeldGifEncoder final : public platform::RowEncoder {
     // An 8-bit picture on at most 236 optimal colours (or the halftone table's 125): its last
     // entry is free for the transparent pixels.
     constexpr int kTransparent = 255;
+    // The palette is built from every pixel and matched over the whole picture at once.
+    const platform::ReleasingPages releasing(Canvas().Mapped() || alpha_.Mapped());
     AtStage(WriteStage::kSave, [&] {
       if (!alpha_.empty()) ConcealTransparent();
       matched = ReduceToGifPalette(canvas_, saver_);
@@ -74,16 +74,18 @@ class HeldGifEncoder final : public platform::RowEncoder {
     alpha_ = {};
   }
 
+  platform::Bitmap& Canvas() { return *canvas_.Dib(); }
+
  private:
   // Pixels that will be transparent take the colour of the opaque pixel before them (the first
   // opaque one at the start), so the palette is spent on colours that show.
   void ConcealTransparent() {
     platform::Bitmap& dib = *canvas_.Dib();
     const auto width = static_cast<std::size_t>(dib.Width());
-    const auto first =
-        std::find_if(alpha_.begin(), alpha_.end(), [](std::uint8_t a) { return a >= kHalfOpaque; });
-    if (first == alpha_.end()) return;
-    const auto at = static_cast<std::size_t>(first - alpha_.begin());
+    const auto first = std::find_if(alpha_.data(), alpha_.data() + alpha_.size(),
+                                    [](std::uint8_t a) { return a >= kHalfOpaque; });
+    if (first == alpha_.data() + alpha_.size()) return;
+    const auto at = static_cast<std::size_t>(first - alpha_.data());
     std::array<std::uint8_t, 3> last{};
     std::copy_n(dib.TopRow(static_cast<std::int32_t>(at / width)) + 3 * (at % width), 3,
                 last.begin());
@@ -103,8 +105,8 @@ class HeldGifEncoder final : public platform::RowEncoder {
   platform::StagedFile& file_;
   cDIBSection canvas_;
   cDIBSectionSave saver_;
-  std::vector<std::uint8_t> alpha_;  // with alpha: one byte a pixel, top row first
-  std::int32_t next_ = 0;            // rows held
+  platform::HeldBuffer alpha_;  // with alpha: one byte a pixel, top row first
+  std::int32_t next_ = 0;       // rows held
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/picture/ClaimedSize.h"
+#include "platform/picture/RunLengthRows.h"
 
 namespace jx::platform {
 
@@ -66,14 +67,6 @@ class Channel {
 // Colour-table entries as blue, green, red; indices past the stored entries show black.
 using Palette = std::array<std::uint8_t, 256 * 3>;
 
-void FillBackground(std::uint8_t* p, std::size_t pixels, RgbQuad bg) {
-  for (std::size_t i = 0; i < pixels; ++i, p += 3) {
-    p[0] = bg.blue;
-    p[1] = bg.green;
-    p[2] = bg.red;
-  }
-}
-
 void IndexedRow(const std::uint8_t* in, std::uint8_t* out, std::int32_t width, int bits,
                 const Palette& palette) {
   const int perByte = 8 / bits;
@@ -87,27 +80,6 @@ void IndexedRow(const std::uint8_t* in, std::uint8_t* out, std::int32_t width, i
     }
   }
 }
-
-// Reads compressed data a block at a time; Next() answers false at the end of the data.
-class BlockReader {
- public:
-  explicit BlockReader(ByteSource& source) : source_(source), block_(64 * 1024) {}
-  bool Next(std::uint8_t& byte) {
-    if (at_ == end_) {
-      end_ = source_.Read(block_.data(), block_.size());
-      at_ = 0;
-      if (end_ == 0) return false;
-    }
-    byte = block_[at_++];
-    return true;
-  }
-
- private:
-  ByteSource& source_;
-  std::vector<std::uint8_t> block_;
-  std::size_t at_ = 0;
-  std::size_t end_ = 0;
-};
 
 }  // namespace
 
@@ -450,9 +422,11 @@ class BmpRowDecoder final : public RowDecoder {
 
 std::unique_ptr<RowDecoder> BmpReader::StartRows() {
   const BmpLayout l = ReadLayout();
-  // Run-length rows have no place of their own in the file: held whole.
-  if (l.compression == kRle8 || l.compression == kRle4) return HoldRows(DecodeWhole(l));
   Palette palette{};
+  if (l.compression == kRle8 || l.compression == kRle4) {
+    palette = ReadPalette(source_, l);
+    return StartRunLengthRows(source_, l, palette.data(), limits_);
+  }
   if (l.bitCount <= 8) palette = ReadPalette(source_, l);
   // Alpha declared but zero everywhere means an opaque picture, as ReadPicture finds.
   const bool useAlpha = l.alpha && AnyAlpha(source_, l);
@@ -493,95 +467,14 @@ bool BmpReader::ReadRows(const BmpLayout& l, Bitmap& picture, bool useAlpha) {
 // background colour, and data that ends before the picture is complete is damaged.
 void BmpReader::ReadRle(const BmpLayout& l, Bitmap& picture) {
   const Palette palette = ReadPalette(source_, l);
-  if (!source_.Seek(l.dataOffset)) FailInvalidPicture();
-  BlockReader in(source_);
-  const bool four = l.compression == kRle4;
-  const std::int32_t w = l.width, h = l.height;
-  std::int32_t x = 0, row = 0;
-  auto rowStart = [&](std::int32_t r) {
-    return l.topDown ? picture.TopRow(r) : picture.TopRow(h - 1 - r);
-  };
-  // Skipped pixels: the background, or clear.
-  auto Skipped = [&](std::uint8_t* p, std::size_t pixels) {
-    if (picture.BitCount() == 32) {
-      std::memset(p, 0, 4 * pixels);
-    } else {
-      FillBackground(p, pixels, limits_.background);
-    }
-  };
-  std::uint8_t* rowPixels = rowStart(0);
-  const std::size_t n = static_cast<std::size_t>(picture.BitCount() / 8);
-  auto put = [&](unsigned index) {
-    if (x < w) {
-      std::uint8_t* out = rowPixels + n * std::size_t(x);
-      std::memcpy(out, &palette[index * 3], 3);
-      if (n == 4) out[3] = 255;
-    }
-    if (x <= w) ++x;  // past the row's end pixels are dropped; the cursor stops counting
-  };
-  // Background from the cursor to (toX, toRow), the cursor moving there.
-  auto skipTo = [&](std::int64_t toX, std::int64_t toRow) {
-    while (row < h && row < toRow) {
-      if (x < w) Skipped(rowStart(row) + n * std::size_t(x), std::size_t(w - x));
-      ++row;
-      x = 0;
-    }
-    if (row >= h) return;
-    rowPixels = rowStart(row);
-    const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(toX, w));
-    if (x < end) Skipped(rowStart(row) + n * std::size_t(x), std::size_t(end - x));
-    x = static_cast<std::int32_t>(std::min<std::int64_t>(toX, std::int64_t{w} + 1));
-  };
-
-  std::uint8_t count = 0, value = 0;
-  while (row < h) {
-    if (!in.Next(count)) {
-      if (row == h - 1 && x >= w) return;  // the last row is complete; only its end code is missing
-      FailInvalidPicture();
-    }
-    if (!in.Next(value)) FailInvalidPicture();
-    if (count > 0) {
-      for (unsigned i = 0; i < count; ++i)
-        put(four ? (i % 2 == 0 ? value >> 4 : value & 15u) : value);
-      continue;
-    }
-    switch (value) {
-      case 0:
-        skipTo(0, std::int64_t{row} + 1);
-        break;  // end of line
-      case 1:
-        skipTo(0, h);
-        return;  // end of bitmap
-      case 2: {  // delta
-        std::uint8_t dx = 0, dy = 0;
-        if (!in.Next(dx) || !in.Next(dy)) FailInvalidPicture();
-        if (dy == 0) {
-          skipTo(std::int64_t{x} + dx, row);
-        } else {
-          // The pixels before the cursor on the target row were skipped too.
-          const std::int64_t toX = std::int64_t{x} + dx;
-          skipTo(0, std::int64_t{row} + dy);
-          skipTo(toX, row);
-        }
-        break;
-      }
-      default: {  // a literal run of `value` pixels, padded to a 16-bit boundary
-        const unsigned bytes = four ? (value + 1u) / 2 : value;
-        std::uint8_t byte = 0;
-        for (unsigned i = 0; i < bytes; ++i) {
-          if (!in.Next(byte)) FailInvalidPicture();
-          if (four) {
-            put(byte >> 4);
-            if (2 * i + 1 < value) put(byte & 15u);
-          } else {
-            put(byte);
-          }
-        }
-        if (bytes % 2 == 1 && !in.Next(byte)) FailInvalidPicture();
-        break;
-      }
-    }
-  }
+  RunLengthWalk walk(source_, l, palette.data(), picture.BitCount() / 8, limits_.background);
+  bool more = false;
+  walk.Walk(
+      {l.dataOffset, 0, 0}, l.height,
+      [&](std::int32_t r) {
+        return l.topDown ? picture.TopRow(r) : picture.TopRow(l.height - 1 - r);
+      },
+      {}, more);
 }
 
 }  // namespace jx::platform

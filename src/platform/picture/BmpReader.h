@@ -32,7 +32,8 @@ class BmpReader final : public PictureReader {
   BmpReader(ByteSource& source, const ReadLimits& limits);
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
-  // Plain and bit-field rows read by bands from their places in the file; RLE held whole.
+  // Plain and bit-field rows read by bands from their places in the file; run-length rows a
+  // band at a time from an index of where each band's data starts.
   std::unique_ptr<RowDecoder> StartRows() override;
 
  private:

@@ -12,8 +12,9 @@ namespace jx::platform {
 // A picture decoded a few rows at a time, upright (Exif orientation applied), top row first,
 // as 24-bit blue-green-red with transparency composited over the background colour, byte for
 // byte the rows LoadPicture gives. Only pictures whose result needs every pixel first (a turned
-// photograph, an interlaced PNG or GIF, a run-length bitmap) are held whole while their rows are
-// handed out; a progressive JPEG keeps its coefficients, not its pixels.
+// photograph, an interlaced PNG or GIF, WebP, HEIF) are held whole while their rows are handed
+// out, past a size in a temporary file (see HeldMemory.h); a progressive JPEG keeps its
+// coefficients, not its pixels, and a run-length bitmap an index of where its rows start.
 class PictureRows {
  public:
   virtual ~PictureRows() = default;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -204,13 +205,25 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
     config.output.u.RGBA.stride = picture->Stride();
     config.output.u.RGBA.size = static_cast<std::size_t>(picture->SizeImage());
     config.options.flip = 1;
+    const ReleasingPages releasing(picture->Mapped());
     Check(WebPDecode(f.fragment.bytes, f.fragment.size, &config));
     return picture;
   }
 
+  // The decoder's rows go to a picture of their own, which is held like any other: past the
+  // memory for held pictures, in a temporary file.
+  auto decodedRows = Bitmap::CreateDib(f.width, f.height, 32);
+  if (!decodedRows) throw std::bad_alloc();
   config.output.colorspace = MODE_BGRA;
-  Check(WebPDecode(f.fragment.bytes, f.fragment.size, &config));
-  const WebPRGBABuffer& out = config.output.u.RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = decodedRows->Bits();
+  config.output.u.RGBA.stride = decodedRows->Stride();
+  config.output.u.RGBA.size = static_cast<std::size_t>(decodedRows->SizeImage());
+  config.options.flip = 1;
+  {
+    const ReleasingPages releasing(decodedRows->Mapped());
+    Check(WebPDecode(f.fragment.bytes, f.fragment.size, &config));
+  }
   const OrientedRows rows(*picture, orientation, canvasWidth, canvasHeight);
   const auto n = static_cast<std::size_t>(picture->BitCount() / 8);
   // Alpha is kept only where the picture has it: a turned opaque picture is composited as ever.
@@ -224,7 +237,7 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
   for (std::int32_t y = 0; y < canvasHeight; ++y) {
     for (std::size_t x = 0; x < row.size(); x += n) std::memcpy(&row[x], n == 4 ? clear : bg, n);
     if (y >= f.y_offset && y < f.y_offset + f.height) {
-      const std::uint8_t* in = out.rgba + static_cast<std::size_t>(y - f.y_offset) * out.stride;
+      const std::uint8_t* in = decodedRows->TopRow(y - f.y_offset);
       std::uint8_t* dst = row.data() + static_cast<std::size_t>(f.x_offset) * n;
       for (int x = 0; x < f.width; ++x, in += 4, dst += n) {
         PutPixel(dst, in[0], in[1], in[2], in[3], pixels);

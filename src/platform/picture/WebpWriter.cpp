@@ -10,6 +10,7 @@
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/OutputFile.h"
+#include "platform/surface/HeldMemory.h"
 
 namespace jx::platform {
 
@@ -83,9 +84,13 @@ void WriteWebp(const Bitmap& picture, std::FILE* file, int quality, bool lossles
   pic.use_argb = lossless || alpha != nullptr ? 1 : 0;
   pic.width = picture.Width();
   pic.height = picture.Height();
-  // The bitmap's rows run bottom-up: its top row, stepped backwards.
-  if (!WebPPictureImportBGR(&pic, picture.TopRow(0), -picture.Stride())) {
-    RaiseEncoderFailure(StatusOf(pic.error_code));
+  {
+    // The encoder keeps its own copy: a mapped picture's pages go as they are copied.
+    const ReleasingPages releasing(picture.Mapped());
+    // The bitmap's rows run bottom-up: its top row, stepped backwards.
+    if (!WebPPictureImportBGR(&pic, picture.TopRow(0), -picture.Stride())) {
+      RaiseEncoderFailure(StatusOf(pic.error_code));
+    }
   }
   if (alpha != nullptr) {
     const auto width = static_cast<std::size_t>(pic.width);

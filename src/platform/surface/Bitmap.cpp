@@ -20,15 +20,22 @@ std::unique_ptr<Bitmap> Bitmap::CreateDib(std::int32_t width, std::int32_t heigh
   if (stride < 0) return nullptr;
   const std::int64_t size = stride * height;
   if (size > std::numeric_limits<std::int32_t>::max()) return nullptr;
-  // calloc hands out zeroed pages lazily, so a large canvas costs nothing until drawn on.
-  auto* memory = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size), 1));
-  if (memory == nullptr) return nullptr;
-  std::unique_ptr<Bitmap> bitmap(new Bitmap());  // private constructor; owned at once
+  const HeldBlock block = AllocateHeld(static_cast<std::size_t>(size));
+  if (block.data == nullptr) return nullptr;
+  std::unique_ptr<Bitmap> bitmap;
+  try {
+    bitmap.reset(new Bitmap());  // private constructor; owned at once
+  } catch (...) {
+    FreeHeld(block);
+    return nullptr;
+  }
   bitmap->width_ = width;
   bitmap->height_ = height;
   bitmap->bitCount_ = bitCount;
   bitmap->stride_ = static_cast<std::int32_t>(stride);
-  bitmap->bits_.reset(memory);
+  bitmap->mapped_ = block.mapped;
+  bitmap->bits_ =
+      std::unique_ptr<std::uint8_t, HeldDeleter>(block.data, {block.size, block.mapped});
   if (bitCount <= 8) {
     colourTable.resize(std::size_t{1} << bitCount);
     bitmap->table_ = std::move(colourTable);

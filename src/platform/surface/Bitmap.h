@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/surface/HeldMemory.h"
+
 namespace jx::platform {
 
 // One colour-table entry, in the byte order of bitmap files: blue, green, red, 0.
@@ -23,7 +25,8 @@ struct RgbQuad {
 class Bitmap {
  public:
   // A new, all-zero bitmap; nullptr when the size is not positive, the bit count is not 1, 4,
-  // 8, 24 or 32, the buffer would pass 2^31 bytes, or the memory cannot be had.
+  // 8, 24 or 32, the buffer would pass 2^31 bytes, or the memory cannot be had. A large one may
+  // be held in a temporary file (see HeldMemory.h); raises 17 when that file cannot be made.
   static std::unique_ptr<Bitmap> CreateDib(std::int32_t width, std::int32_t height,
                                            std::uint16_t bitCount,
                                            std::vector<RgbQuad> colourTable = {});
@@ -36,28 +39,36 @@ class Bitmap {
   int BitCount() const { return bitCount_; }
   std::int32_t Stride() const { return stride_; }
   std::int32_t SizeImage() const { return stride_ * height_; }
+  // Work on a mapped buffer as a whole, not row by row, runs under ReleasingPages (HeldMemory.h).
   std::uint8_t* Bits() { return bits_.get(); }
   const std::uint8_t* Bits() const { return bits_.get(); }
   // Row `y` counted from the top of the picture.
   std::uint8_t* TopRow(std::int32_t y) {
+    if (mapped_) NoteHeldUse(static_cast<std::size_t>(stride_));
     return bits_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_;
   }
   const std::uint8_t* TopRow(std::int32_t y) const {
+    if (mapped_) NoteHeldUse(static_cast<std::size_t>(stride_));
     return bits_.get() + static_cast<std::size_t>(height_ - 1 - y) * stride_;
   }
   const std::vector<RgbQuad>& ColourTable() const { return table_; }
+  // Held in a mapped temporary file (see HeldMemory.h) rather than in memory.
+  bool Mapped() const { return mapped_; }
 
  private:
-  struct FreeDeleter {
-    void operator()(std::uint8_t* p) const { std::free(p); }
+  struct HeldDeleter {
+    std::size_t size;
+    bool mapped;
+    void operator()(std::uint8_t* p) const { FreeHeld({p, size, mapped}); }
   };
-  Bitmap() = default;
+  Bitmap() : bits_(nullptr, HeldDeleter{0, false}) {}
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   int bitCount_ = 0;
   std::int32_t stride_ = 0;
-  std::unique_ptr<std::uint8_t, FreeDeleter> bits_;
+  bool mapped_ = false;
+  std::unique_ptr<std::uint8_t, HeldDeleter> bits_;
   std::vector<RgbQuad> table_;
 };
 
