@@ -2,6 +2,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/core/RuntimeError.h"
@@ -10,6 +11,9 @@
 namespace jx::platform {
 
 namespace {
+
+// Thinner than this, a picture is coded in units of 32 pixels.
+constexpr std::int32_t kWideCodingUnit = 64;
 
 struct ContextDeleter {
   void operator()(heif_context* context) const { heif_context_free(context); }
@@ -102,6 +106,11 @@ class HeicRowEncoder final : public RowEncoder {
     heif_encoder* encoder = nullptr;
     Check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder));
     const std::unique_ptr<heif_encoder, EncoderDeleter> encoderHolder(encoder);
+    // For thin pictures libheif picks coding units of 16 pixels, which HEVC's levels 5 and up
+    // (sides past 4096) do not allow; x265 then refuses the picture.
+    if (std::min(width_, height_) < kWideCodingUnit) {
+      Check(heif_encoder_set_parameter_string(encoder, "x265:ctu", "32"));
+    }
     if (lossless_) {
       Check(heif_encoder_set_lossless(encoder, 1));
       Check(heif_encoder_set_parameter_string(encoder, "chroma", "444"));
