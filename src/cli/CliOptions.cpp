@@ -276,10 +276,10 @@ std::string HelpText() {
   return R"(Usage: juxtaplex-join [OPTION]... FILE|FOLDER...
 Join pictures edge to edge into one picture.
 
-The pictures (BMP, JPEG, GIF, PNG, WebP, HEIF/HEIC, AVIF or TIFF files) are
-placed in the order given: left to right with their tops aligned, or top to
-bottom with their left edges aligned. A FOLDER adds the files of its tree, as
-a folder dropped on the window does.
+The pictures (BMP, JPEG, GIF, PNG, WebP, HEIF/HEIC, AVIF, TIFF or JPEG XL
+files) are placed in the order given: left to right with their tops aligned,
+or top to bottom with their left edges aligned. A FOLDER adds the files of its
+tree, as a folder dropped on the window does.
 The result is written as "joined." plus the extension of the first FILE, in the
 output folder; a first FILE without an extension gives joined.bmp.
 
@@ -294,10 +294,11 @@ Options:
                             is given; "-" writes a one-part result to
                             standard output in the format --format names
   -f, --format EXT          write joined.EXT (jpg, png, gif, webp, tiff, bmp,
-                            ...) instead of taking the extension of the first
-                            FILE
-  --quality N               JPEG and lossy WebP quality, 1 to 100 (default 85)
-  --lossless                write a WebP losslessly
+                            jxl, avif, heic, ...) instead of taking the
+                            extension of the first FILE
+  --quality N               JPEG and lossy WebP, JPEG XL, AVIF and HEIC
+                            quality, 1 to 100 (default 85)
+  --lossless                write a WebP, JPEG XL, AVIF or HEIC losslessly
   --align WHERE             where a picture sits across its row (column):
                             start (top, left; the default), centre (center)
                             or end (bottom, right)
@@ -350,6 +351,9 @@ Output by extension of the first FILE:
                             optimal 8-bit palette)
   webp                      WebP, lossy at quality 85 (or --quality), or
                             lossless with --lossless
+  jxl                       JPEG XL, lossy or lossless as WebP
+  avif                      AVIF, lossy (4:2:0) or lossless (4:4:4) as WebP
+  heic, heif                HEIC, lossy (4:2:0) or lossless (4:4:4) as WebP
   anything else             an uncompressed BMP file
 The colour depth of the output is that of the deepest input: 1, 4 or 8 bits
 per pixel when no input has more, otherwise 24.
@@ -357,10 +361,10 @@ per pixel when no input has more, otherwise 24.
 Parts: a left-to-right strip is never 16384 pixels wide or wider; a picture
 that would make it so starts a new part, and the parts are written as
 joined-1, joined-2, ... with the same extension (no file named joined.<ext> is
-then written). A top-to-bottom JPEG, GIF or WebP is cut the same way before it
-passes 65500 (GIF: 65535, WebP: 16383) pixels in height. A WebP holds at most
-16383 x 16383 pixels: a single picture larger than that is reported when it is
-encoded. A grid grows across the layout, so its parts are cut between rows
+then written). A top-to-bottom JPEG, GIF, WebP, JPEG XL, AVIF or HEIC is cut
+the same way before it passes 65500 (GIF: 65535, the others: 16383) pixels in
+height. A WebP, JPEG XL, AVIF or HEIC holds at most 16383 x 16383 pixels: a
+single picture larger than that is reported when it is encoded. A grid grows across the layout, so its parts are cut between rows
 (columns): a horizontal grid by the format's height limit, a vertical one below
 16384 pixels wide. --max-size sets the limit instead (a format's own limit
 still holds), --per-file cuts by count. An existing output file of the same

@@ -13,9 +13,9 @@ namespace {
 
 // Every extension of the formats the readers take (they choose by the first bytes, so these only
 // decide what the dialog shows); first, and so chosen when the dialog opens.
-const std::vector<std::string> kAllPictures = {"*.jpg",  "*.jpeg", "*.jpe",  "*.jfif", "*.bmp",
-                                               "*.dib",  "*.gif",  "*.png",  "*.webp", "*.heic",
-                                               "*.heif", "*.hif",  "*.avif", "*.tif",  "*.tiff"};
+const std::vector<std::string> kAllPictures = {
+    "*.jpg",  "*.jpeg", "*.jpe",  "*.jfif", "*.bmp",  "*.dib", "*.gif",  "*.png",
+    "*.webp", "*.heic", "*.heif", "*.hif",  "*.avif", "*.tif", "*.tiff", "*.jxl"};
 
 }  // namespace
 

@@ -4,12 +4,12 @@ _juxtaplex_join() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local pictures='@(bmp|dib|jpg|jpeg|jpe|jfif|gif|png|webp|heic|heif|hif|avif|tif|tiff|BMP|DIB|JPG|JPEG|JPE|JFIF|GIF|PNG|WEBP|HEIC|HEIF|HIF|AVIF|TIF|TIFF)'
+  local pictures='@(bmp|dib|jpg|jpeg|jpe|jfif|gif|png|webp|heic|heif|hif|avif|tif|tiff|jxl|BMP|DIB|JPG|JPEG|JPE|JFIF|GIF|PNG|WEBP|HEIC|HEIF|HIF|AVIF|TIF|TIFF|JXL)'
 
   case $prev in
     --align) mapfile -t COMPREPLY < <(compgen -W 'start centre center end' -- "$cur"); return ;;
     --fit) mapfile -t COMPREPLY < <(compgen -W 'none largest smallest' -- "$cur"); return ;;
-    -f|--format) mapfile -t COMPREPLY < <(compgen -W 'jpg png gif webp tiff bmp' -- "$cur"); return ;;
+    -f|--format) mapfile -t COMPREPLY < <(compgen -W 'jpg png gif webp tiff bmp jxl avif heic' -- "$cur"); return ;;
     --background)
       mapfile -t COMPREPLY < <(compgen -W 'transparent white black gray silver red green blue yellow' -- "$cur")
       return ;;

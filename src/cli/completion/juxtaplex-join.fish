@@ -5,7 +5,7 @@ complete -c juxtaplex-join -s v -l vertical -d 'Top to bottom, left edges aligne
 complete -c juxtaplex-join -s r -l reduce -x -d 'Scale every picture to PERCENT of its size'
 complete -c juxtaplex-join -s o -l output-folder -x -a '(__fish_complete_directories)' -d 'Write into this folder'
 complete -c juxtaplex-join -s O -l output -r -F -d 'The output file, or - for standard output'
-complete -c juxtaplex-join -s f -l format -x -a 'jpg png gif webp tiff bmp' -d 'The output format'
+complete -c juxtaplex-join -s f -l format -x -a 'jpg png gif webp tiff bmp jxl avif heic' -d 'The output format'
 complete -c juxtaplex-join -l quality -x -d 'JPEG and lossy WebP quality, 1 to 100'
 complete -c juxtaplex-join -l lossless -d 'Write a WebP losslessly'
 complete -c juxtaplex-join -l align -x -a 'start centre center end' -d 'Where a picture sits across its row'
@@ -28,7 +28,7 @@ function __juxtaplex_join_pictures
     for f in (commandline -ct)*
         if test -d $f
             echo $f/
-        else if string match -qri '\.(bmp|dib|jpe?g|jpe|jfif|gif|png|webp|heic|heif|hif|avif|tiff?)$' -- $f
+        else if string match -qri '\.(bmp|dib|jpe?g|jpe|jfif|gif|png|webp|heic|heif|hif|avif|tiff?|jxl)$' -- $f
             echo $f
         end
     end
