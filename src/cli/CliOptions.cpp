@@ -308,7 +308,8 @@ Options:
   --margin N                N pixels of background around each output part
   --background COLOUR       #RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or
                             transparent (default 240,240,240); transparency
-                            needs a PNG, GIF, WebP or TIFF output
+                            needs a PNG, GIF, WebP, TIFF, JPEG XL, AVIF or
+                            HEIC output
   --fit none|largest|smallest|PIXELS
                             scale every picture, in proportion, to the
                             largest or smallest height (horizontal) or width
