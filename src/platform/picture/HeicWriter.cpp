@@ -129,6 +129,8 @@ class HeicRowEncoder final : public RowEncoder {
         heif_encoding_options_alloc());
     if (!options) RaiseEncoderFailure(encoder_status::kOutOfMemory);
     options->output_nclx_profile = &nclx;
+    // The colours are converted as the image's own description says.
+    Check(heif_image_set_nclx_color_profile(image_.get(), &nclx));
     if (lossless_) {
       // A decoder must know the colours are not YCbCr: the description goes in beside a profile.
       options->macOS_compatibility_workaround_no_nclx_profile = 0;
