@@ -51,6 +51,7 @@ class Decoding {
 
   JxlDecoder* Get() const { return decoder_.get(); }
 
+  // Before the first input: the decoder takes threads only then.
   void UseThreads() {
     runner_.reset(
         JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()));
@@ -196,6 +197,7 @@ PictureInfo JxlReader::ReadInfo() {
 
 std::unique_ptr<Bitmap> JxlReader::ReadPicture() {
   Decoding decoding(source_, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE);
+  decoding.UseThreads();
   JxlBasicInfo basic{};
   std::unique_ptr<Bitmap> picture;
   PixelSink sink{nullptr, limits_, 3};
@@ -208,7 +210,6 @@ std::unique_ptr<Bitmap> JxlReader::ReadPicture() {
       sink.picture = picture.get();
       sink.channels = basic.alpha_bits > 0 ? 4 : 3;
       sink.pixels.keepAlpha = picture->BitCount() == 32;
-      decoding.UseThreads();
     } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
       if (!picture) FailInvalidPicture();
       const JxlPixelFormat format{static_cast<std::uint32_t>(sink.channels), JXL_TYPE_UINT8,
