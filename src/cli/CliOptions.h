@@ -26,8 +26,8 @@ struct CliOptions {
   std::string output;     // --output: the file to write, "-" for standard output
   std::string format;     // output extension; "" takes the first file's
   bool progress = true;   // a bar on a terminal; --quiet turns it off
-  int quality = 85;       // JPEG and lossy WebP, 1 to 100
-  bool lossless = false;  // WebP
+  int quality = 85;       // JPEG and lossy WebP, JPEG XL, AVIF and HEIC, 1 to 100
+  bool lossless = false;  // WebP, JPEG XL, AVIF and HEIC
   LayoutChoices layout;   // --stitch sets layout.stitch
   // Plan the run and print it, writing nothing: a line per output file, or the plan as JSON.
   enum class DryRun { kNone, kLines, kJson };
