@@ -19,6 +19,9 @@ namespace {
 
 // The file goes to the decoder in pieces of this size; it keeps what it has not used yet.
 constexpr std::size_t kInputPiece = std::size_t{1} << 20;
+// libjxl holds the whole frame in its own planes beside our picture: 27 bytes a pixel for a
+// lossless one, 18 for a lossy one at 8000 x 8000. The pixel limit counts them.
+constexpr std::int64_t kDecoderBytesPerPixel = 24;
 // A compressed profile can claim any size; real ones are far smaller.
 constexpr std::size_t kLargestProfile = std::size_t{64} << 20;
 
@@ -74,11 +77,16 @@ class Decoding {
     }
   }
 
-  // After the basic information: the size, which the file must be able to hold.
-  JxlBasicInfo BasicInfo() {
+  // After the basic information: the size, which the file must be able to hold and the
+  // decoder's memory the limits allow.
+  JxlBasicInfo BasicInfo(const ReadLimits& limits) {
     JxlBasicInfo info{};
     if (JxlDecoderGetBasicInfo(decoder_.get(), &info) != JXL_DEC_SUCCESS) FailInvalidPicture();
     CheckJxlClaim(info.xsize, info.ysize, fileBytes_);
+    CheckPictureSize(info.xsize, info.ysize, limits);
+    if (std::int64_t{info.xsize} * info.ysize > limits.maxPixelBytes / kDecoderBytesPerPixel) {
+      FailPictureTooLarge();
+    }
     return info;
   }
 
@@ -184,8 +192,7 @@ PictureInfo JxlReader::ReadInfo() {
   for (;;) {
     const JxlDecoderStatus status = decoding.Next();
     if (status == JXL_DEC_BASIC_INFO) {
-      basic = decoding.BasicInfo();
-      CheckPictureSize(basic.xsize, basic.ysize, limits_);
+      basic = decoding.BasicInfo(limits_);
     } else if (status == JXL_DEC_COLOR_ENCODING) {
       return {static_cast<std::int32_t>(basic.xsize), static_cast<std::int32_t>(basic.ysize),
               basic.alpha_bits > 0 ? 32 : 24, decoding.Colour()};
@@ -204,7 +211,7 @@ std::unique_ptr<Bitmap> JxlReader::ReadPicture() {
   for (;;) {
     const JxlDecoderStatus status = decoding.Next();
     if (status == JXL_DEC_BASIC_INFO) {
-      basic = decoding.BasicInfo();
+      basic = decoding.BasicInfo(limits_);
       // Before the decoder allocates anything of the picture's size.
       picture = NewPicture(basic.xsize, basic.ysize, limits_, basic.alpha_bits > 0);
       sink.picture = picture.get();

@@ -302,6 +302,11 @@ TEST(Jxl, AClaimTheFileCannotHoldIsRefusedFromTheHeader) {
                 "huge.jxl");
   ExpectInvalid([&] { platform::LoadPictureData(huge.data(), huge.size(), "huge.jxl"); },
                 "huge.jxl");
+  // The decoder's own planes count against the pixel limit.
+  platform::MemorySource source(small.data(), small.size());
+  platform::ReadLimits tight;
+  tight.maxPixelBytes = std::int64_t{3000} * 3000 * 24 - 1;
+  EXPECT_THROW(platform::JxlReader(source, tight).ReadInfo(), platform::PictureTooLarge);
   // The bound itself, at the dense codings' ratio.
   EXPECT_NO_THROW(platform::CheckJxlClaim(4096, 4096, 1));
   EXPECT_NO_THROW(platform::CheckJxlClaim(8192, 8192, 256));
