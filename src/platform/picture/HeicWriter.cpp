@@ -173,3 +173,12 @@ std::unique_ptr<RowEncoder> MakeHeicRowEncoder(
 }
 
 }  // namespace jx::platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker of the sanitizer builds passes over blocks the codec libraries never free:
+// x265 keeps some of its encoder until the process ends, and libheif 1.15 drops a small block of
+// its AV1 decoder's input when the decoder refuses it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libx265.so\nleak:libdav1d.so\n";
+}
+#endif

@@ -122,7 +122,7 @@ class Decoding {
   bool Feed() {
     const std::size_t kept = given_ == 0 ? 0 : JxlDecoderReleaseInput(decoder_.get());
     if (ended_) return false;
-    std::memmove(buffer_.data(), buffer_.data() + (given_ - kept), kept);
+    if (kept > 0) std::memmove(buffer_.data(), buffer_.data() + (given_ - kept), kept);
     buffer_.resize(kept + kInputPiece);
     const std::size_t n = source_.Read(buffer_.data() + kept, kInputPiece);
     given_ = kept + n;
