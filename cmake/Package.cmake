@@ -11,10 +11,10 @@ set(CPACK_PACKAGE_VENDOR "Team Tarnwell")
 set(CPACK_PACKAGE_CONTACT "Team Tarnwell <${JUXTAPLEX_SUPPORT_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "join pictures edge to edge into one picture")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Juxtaplex joins image files (BMP, JPEG, GIF, PNG, WebP, HEIF/HEIC, AVIF, TIFF) edge to
-edge into one picture: left to right with their tops aligned, or top to bottom with their
+    "Juxtaplex joins image files (BMP, JPEG, GIF, PNG, WebP, HEIF/HEIC, AVIF, TIFF, JPEG
+XL) edge to edge into one picture: left to right with their tops aligned, or top to bottom with their
 left edges aligned, at full size or each reduced by a percentage, with gaps, margins, grids
-and a background of choice. The result is a JPEG, PNG, WebP, TIFF, GIF or BMP file, named
+and a background of choice. The result is a JPEG, PNG, WebP, TIFF, GIF, BMP, JPEG XL, AVIF or HEIC file, named
 and replaced (or numbered) as chosen in the Output dialog; a preview shows it first. The
 package holds the window, juxtaplex, and the command-line tool juxtaplex-join.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

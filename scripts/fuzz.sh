@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the picture readers (BMP, JPEG, GIF, PNG, WebP, HEIF, TIFF) with libFuzzer under AddressSanitizer and
+# Fuzzes the picture readers (BMP, JPEG, GIF, PNG, WebP, HEIF, TIFF, JPEG XL) with libFuzzer under AddressSanitizer and
 # UBSan, starting from a seed corpus of the test fixtures and of earlier findings.
 #   scripts/fuzz.sh short   each reader for FUZZ_SECONDS (default 20) seconds: the test suite's run
 #   scripts/fuzz.sh long    each reader for FUZZ_SECONDS (default 600) seconds, by hand
@@ -17,7 +17,7 @@ esac
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DJUXTAPLEX_FUZZ=ON -DJUXTAPLEX_WITH_QT=OFF -DJUXTAPLEX_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-fuzz -j 2 --target write_seeds fuzz_bmp fuzz_jpeg fuzz_gif fuzz_png fuzz_webp fuzz_heif fuzz_tiff
+cmake --build build-fuzz -j 2 --target write_seeds fuzz_bmp fuzz_jpeg fuzz_gif fuzz_png fuzz_webp fuzz_heif fuzz_tiff fuzz_jxl
 
 seeds=build-fuzz/seeds
 rm -rf "$seeds"
@@ -26,7 +26,7 @@ findings=build-fuzz/findings
 mkdir -p "$findings"
 
 status=0
-for format in bmp jpeg gif png webp heif tiff; do
+for format in bmp jpeg gif png webp heif tiff jxl; do
   corpus=build-fuzz/corpus/$format
   mkdir -p "$corpus"
   # Earlier findings of every format are seeds for every reader.

@@ -1,7 +1,7 @@
 // Reading 3000 x 2000 pictures of each format (whole, and by rows in bands of 16), probing,
-// resampling and writing JPEG and PNG. The inputs are made at start in a temporary folder, or in
-// $JX_PICTURE_BENCH_DIR when set (bench/picture/compare_with_libjpeg.sh times djpeg and cjpeg on
-// the same files).
+// resampling and writing JPEG, PNG, JPEG XL, AVIF and HEIC. The inputs are made at start in a
+// temporary folder, or in $JX_PICTURE_BENCH_DIR when set (bench/picture/compare_with_libjpeg.sh
+// times djpeg and cjpeg on the same files).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <unistd.h>
@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture/AvifWriter.h"
 #include "platform/picture/Encoders.h"
+#include "platform/picture/HeicWriter.h"
+#include "platform/picture/JxlWriter.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRows.h"
 #include "platform/picture/PngBandWriter.h"
@@ -192,6 +195,36 @@ void BM_WritePngBands(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
 }
 
+// The encoders that take the picture whole, at quality 85 (0) and lossless (1): JPEG XL, AVIF
+// and HEIC, fed 64 rows at a time.
+template <auto Make>
+void WriteHeld(benchmark::State& state, const char* name) {
+  const Bitmap& picture = *TheInputs().picture;
+  const std::string path = TheInputs().File(name);
+  std::vector<const std::uint8_t*> rows(kHeight);
+  for (int y = 0; y < kHeight; ++y) rows[std::size_t(y)] = picture.TopRow(y);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    {
+      auto encoder = Make(file, kWidth, kHeight, false, 85, state.range(0) == 1, nullptr);
+      for (int y = 0; y < kHeight; y += 64)
+        encoder->Write(rows.data() + y, std::min(64, kHeight - y));
+      encoder->Finish();
+    }
+    std::fclose(file);
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);
+}
+void BM_WriteJxl(benchmark::State& state) {
+  WriteHeld<jx::platform::MakeJxlRowEncoder>(state, "written.jxl");
+}
+void BM_WriteAvif(benchmark::State& state) {
+  WriteHeld<jx::platform::MakeAvifRowEncoder>(state, "written.avif");
+}
+void BM_WriteHeic(benchmark::State& state) {
+  WriteHeld<jx::platform::MakeHeicRowEncoder>(state, "written.heic");
+}
+
 // What PNG writing was before the band writer: libpng's single stream at level 3.
 void BM_WritePngLibpngSingleStream(benchmark::State& state) {
   const Bitmap& picture = *TheInputs().picture;
@@ -236,6 +269,9 @@ BENCHMARK(BM_WriteJpeg85)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WritePngBands)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WritePngLibpngSingleStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteJxl)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteAvif)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteHeic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Resample)->Arg(25)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,7 +31,8 @@
 // coefficients), four rows per stretched picture, and the encoder's own buffers. Only what
 // needs every pixel first is held whole: a turned photograph, an interlaced PNG or GIF, a
 // run-length bitmap, a picture past the open-file limit (at its placed size), and the parts of
-// formats that encode whole pictures (WebP, and GIF at 24 bits for its optimal palette).
+// formats that encode whole pictures (WebP, JPEG XL, AVIF, HEIC, and GIF at 24 bits for its
+// optimal palette).
 //
 // The run speaks through JoinEvents: a picture started, a failure with its stage, a pair left
 // unstitched, a file written. Only the front ends turn these into words.

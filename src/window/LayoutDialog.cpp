@@ -252,7 +252,8 @@ void LayoutDialog::Changed() {
     note = "The background colour is not one this program knows.";
   } else if (c.Transparent()) {
     note =
-        "A transparent background needs a PNG, GIF, WebP or TIFF output: choose one with "
+        "A transparent background needs a PNG, GIF, WebP, TIFF, JPEG XL, AVIF or HEIC output: "
+        "choose one with "
         "\"Output...\".";
   }
   note_->setText(note);

@@ -24,8 +24,9 @@ T* Child(Args&&... args) {
 }
 
 // The captions of kOutputFormats, in the same order.
-const char* const kFormatCaptions[] = {"As the first picture", "JPEG", "PNG", "WebP", "TIFF", "GIF",
-                                       "Bitmap (BMP)"};
+const char* const kFormatCaptions[] = {
+    "As the first picture", "JPEG",    "PNG",  "WebP", "TIFF", "GIF",
+    "Bitmap (BMP)",         "JPEG XL", "AVIF", "HEIC"};
 static_assert(std::size(kFormatCaptions) == std::size(kOutputFormats));
 
 int FormatIndex(const std::string& format) {
@@ -49,9 +50,10 @@ OutputDialog::OutputDialog(const OutputChoices& choices, QWidget* parent) : QDia
   quality_->setObjectName("OutputQuality");
   const options::Option& quality = options::OptionWithKey("OutputQuality");
   quality_->setRange(quality.low, quality.high);
-  quality_->setToolTip("JPEG and WebP: higher keeps more detail in a larger file");
+  quality_->setToolTip(
+      "JPEG, WebP, JPEG XL, AVIF and HEIC: higher keeps more detail in a larger file");
   form->addRow("Quality:", quality_);
-  lossless_ = Child<QCheckBox>("Lossless WebP", this);
+  lossless_ = Child<QCheckBox>("Lossless", this);
   lossless_->setObjectName("OutputLossless");
   form->addRow(lossless_);
   name_ = Child<QLineEdit>(this);
@@ -118,11 +120,12 @@ void OutputDialog::Changed() {
   if (setting_) return;
   const std::string format =
       kOutputFormats[format_->currentIndex() < 0 ? 0 : format_->currentIndex()];
-  const bool webp = format == "webp";
-  // The quality matters to JPEG and lossy WebP, and to the first picture's format when that
-  // is one of them.
-  lossless_->setEnabled(webp || format == "first");
-  quality_->setEnabled(format == "jpg" || format == "first" || (webp && !lossless_->isChecked()));
+  // WebP, JPEG XL, AVIF and HEIC are written lossy or lossless.
+  const bool either = format == "webp" || format == "jxl" || format == "avif" || format == "heic";
+  // The quality matters to JPEG and the lossy formats, and to the first picture's format when
+  // that is one of them.
+  lossless_->setEnabled(either || format == "first");
+  quality_->setEnabled(format == "jpg" || format == "first" || (either && !lossless_->isChecked()));
   const bool good = Acceptable();
   ok_->setEnabled(good);
   name_->setStyleSheet(good ? QString() : "color: #b00000;");

@@ -11,9 +11,10 @@ namespace jx::window {
 struct OutputChoices {
   enum class Exists { kReplace, kNumber, kAsk };
 
-  // "first" (the first picture's format) or an extension: jpg, png, webp, tif, gif, bmp.
+  // "first" (the first picture's format) or an extension: jpg, png, webp, tif, gif, bmp, jxl,
+  // avif, heic.
   std::string format = "first";
-  int quality = 85;  // JPEG and lossy WebP, 1 to 100
+  int quality = 85;  // JPEG and the lossy WebP, JPEG XL, AVIF and HEIC, 1 to 100
   bool lossless = false;
   std::string name = "joined";  // without extension
   Exists exists = Exists::kReplace;
@@ -23,8 +24,8 @@ struct OutputChoices {
 };
 
 // The formats offered, in the dialog's order, by their stored names.
-inline constexpr const char* kOutputFormats[] = {"first", "jpg", "png", "webp",
-                                                 "tif",   "gif", "bmp"};
+inline constexpr const char* kOutputFormats[] = {"first", "jpg", "png", "webp", "tif",
+                                                 "gif",   "bmp", "jxl", "avif", "heic"};
 
 // True when `name` may be an output's name: not empty, at most 200 bytes, no "/", no control
 // character, and neither "." nor "..".

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
                                : starts("Webp")                   ? "webp"
                                : starts("Heic") || starts("Avif") ? "heif"
                                : starts("Tiff")                   ? "tiff"
+                               : starts("Jxl")                    ? "jxl"
                                                                   : "bmp";
     std::filesystem::create_directories(root / format);
     jx::test::WriteFile((root / format / c.name).string(), c.bytes);

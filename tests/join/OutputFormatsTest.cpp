@@ -15,6 +15,7 @@
 #include "JoinFakes.h"
 #include "Python.h"
 #include "TempDir.h"
+#include "ToolRun.h"
 #include "join/host/JoinImages.h"
 #include "join/output/OutputFormat.h"
 #include "join/output/PartWriter.h"
@@ -27,10 +28,17 @@ namespace jx {
 namespace {
 
 // The bits a pixel is stored in of each file of a list ("path|path|..."), one a line, read
-// from the file's own header fields (PIL for the formats whose headers take decoding).
+// from the file's own header fields (PIL for the formats whose headers take decoding, through
+// libvips for those PIL does not read).
 constexpr const char* kStoredBits = R"(
-import struct, sys
+import struct, subprocess, sys
 from PIL import Image
+def opened(path):
+    try:
+        return Image.open(path)
+    except Exception:
+        subprocess.run(['vips', 'copy', path, path + '.png'], check=True, stderr=subprocess.DEVNULL)
+        return Image.open(path + '.png')
 for path in sys.argv[1].split('|'):
     data = open(path, 'rb').read()
     if data[:2] == b'BM':
@@ -40,13 +48,18 @@ for path in sys.argv[1].split('|'):
     elif data[:3] == b'GIF':
         print((data[10] & 7) + 1)
     else:
-        im = Image.open(path)
+        im = opened(path)
         if im.format == 'TIFF':
             bits = im.tag_v2[258]
             print((bits[0] if isinstance(bits, tuple) else bits) * im.tag_v2.get(277, 1))
         else:
             print({'RGB': 24, 'RGBA': 32, 'L': 8}[im.mode])
 )";
+
+// The formats PIL does not read, which the checks read through libvips's vips.
+bool NotReadByPil(OutputKind kind) {
+  return kind == OutputKind::kJxl || kind == OutputKind::kAvif || kind == OutputKind::kHeic;
+}
 
 TEST(OutputFormats, StoredBitsAreWhatEachEncoderWrites) {
   if (!test::HavePil()) GTEST_SKIP() << "python3-pil is not installed";
@@ -55,6 +68,7 @@ TEST(OutputFormats, StoredBitsAreWhatEachEncoderWrites) {
   std::vector<std::string> labels;
   std::vector<int> expected;
   for (const OutputFormatFacts& facts : OutputFormats()) {
+    if (NotReadByPil(facts.kind) && !test::HaveTool("vips")) continue;
     for (const int depth : {1, 4, 8, 24}) {
       for (const bool alpha : {false, true}) {
         if (alpha && facts.alpha == AlphaStore::kNone) continue;
@@ -129,11 +143,14 @@ std::vector<char> FileBytes(const std::string& path) {
 }
 
 // Writes a 24-bit picture of blocks through the format's encoder, embedding `profile` when given.
+// A JPEG XL is written lossless: its lossy coding is in the profile's space.
 std::string WriteBlocks(const OutputFormatFacts& facts, const std::string& path,
                         std::shared_ptr<const std::vector<std::uint8_t>> profile) {
   constexpr std::int32_t kWidth = 24, kHeight = 16;
   platform::StagedFile file(path);
-  EncoderSetup setup{file, kWidth, kHeight, 24, {}, -1, Depth24Bit, kJpegQuality, false, profile};
+  EncoderSetup setup{
+      file,   kWidth, kHeight, 24, {}, -1, Depth24Bit, kJpegQuality, facts.kind == OutputKind::kJxl,
+      profile};
   auto encoder = facts.makeEncoder(setup);
   std::vector<std::uint8_t> row(kWidth * 3);
   for (std::int32_t y = 0; y < kHeight; ++y) {
@@ -150,12 +167,19 @@ std::string WriteBlocks(const OutputFormatFacts& facts, const std::string& path,
   return path;
 }
 
-// The length and CRC-32 of the profile PIL finds in each file of a list ("path|path|...").
+// The length and CRC-32 of the profile PIL finds in each file of a list ("path|path|..."), in
+// those it does not read once libvips has copied them to a PNG.
 constexpr const char* kPilProfile = R"(
-import sys, zlib
+import subprocess, sys, zlib
 from PIL import Image
+def opened(path):
+    try:
+        return Image.open(path)
+    except Exception:
+        subprocess.run(['vips', 'copy', path, path + '.png'], check=True, stderr=subprocess.DEVNULL)
+        return Image.open(path + '.png')
 for path in sys.argv[1].split('|'):
-    icc = Image.open(path).info.get('icc_profile')
+    icc = opened(path).info.get('icc_profile')
     print('none' if not icc else '%d %d' % (len(icc), zlib.crc32(icc)))
 )";
 
@@ -177,6 +201,11 @@ TEST(OutputFormats, FormatsWithAPlaceForAProfileEmbedItAndTheOthersWriteAsWithou
       const std::string label =
           std::string(facts.name) + (profile == real ? "-adobe-rgb" : "-bulky") + ext;
       SCOPED_TRACE(label);
+      if (facts.kind == OutputKind::kJxl && profile != real) {
+        // libjxl embeds only a profile it can read: bytes that are none are refused.
+        EXPECT_ANY_THROW(WriteBlocks(facts, dir.file(label), profile));
+        continue;
+      }
       const std::string path = WriteBlocks(facts, dir.file(label), profile);
       const platform::PictureInfo info = platform::ProbePicture(path);
       EXPECT_FALSE(info.colour.damaged);
@@ -196,6 +225,8 @@ TEST(OutputFormats, FormatsWithAPlaceForAProfileEmbedItAndTheOthersWriteAsWithou
       EXPECT_EQ(std::memcmp(withProfile->Bits(), without->Bits(),
                             static_cast<std::size_t>(without->SizeImage())),
                 0);
+      // libvips passes on only a profile it can read.
+      if (NotReadByPil(facts.kind) && (profile != real || !test::HaveTool("vips"))) continue;
       paths += (paths.empty() ? "" : "|") + path;
       expectedPil.push_back(std::to_string(profile->size()) + " " +
                             std::to_string(crc32_z(0, profile->data(), profile->size())));

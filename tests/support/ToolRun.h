@@ -13,6 +13,9 @@ struct ToolResult {
   std::string out, err;
 };
 
+// Whether `tool` is a command on the path.
+bool HaveTool(const std::string& tool);
+
 // The whole content of a file, empty when it cannot be read.
 std::string Slurp(const std::string& path);
 

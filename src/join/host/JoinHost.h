@@ -57,7 +57,8 @@ class JoinHost {
   // a part being written is removed, nothing else is left behind.
   virtual bool StopRequested() const = 0;
 
-  // The quality (1 to 100) of a JPEG or lossy WebP output, and whether a WebP is lossless.
+  // The quality (1 to 100) of a JPEG or lossy WebP, JPEG XL, AVIF or HEIC output, and whether
+  // those four are lossless.
   virtual int OutputQuality() const { return kJpegQuality; }
   virtual bool LosslessOutput() const { return false; }
 

@@ -118,7 +118,7 @@ std::vector<Option> MakeTable() {
                .placeholder = "N",
                .low = 1,
                .high = 100,
-               .help = "JPEG and lossy WebP quality, 1 to 100 (default 85)",
+               .help = "JPEG and lossy WebP, JPEG XL, AVIF and HEIC quality, 1 to 100 (default 85)",
                .summary = "JPEG and lossy WebP quality, 1 to 100",
                .needs = "a number from 1 to 100",
                .settingsKey = "OutputQuality",
@@ -126,8 +126,8 @@ std::vector<Option> MakeTable() {
                .read = [](R& o, const V& v, E&) { return o.quality = v.number, true; },
                .write = [](const R& o) { return std::to_string(o.quality); }});
   t.push_back({.name = "lossless",
-               .help = "write a WebP losslessly",
-               .summary = "write a WebP losslessly",
+               .help = "write a WebP, JPEG XL, AVIF or HEIC losslessly",
+               .summary = "write losslessly (WebP, JPEG XL, AVIF, HEIC)",
                .settingsKey = "OutputLossless",
                .panel = Panel::kOutput,
                .read = [](R& o, const V& v, E&) { return o.lossless = v.number != 0, true; },
@@ -175,25 +175,27 @@ std::vector<Option> MakeTable() {
                .panel = Panel::kLayout,
                .read = [](R& o, const V& v, E&) { return o.layout.margin = v.number, true; },
                .write = [](const R& o) { return std::to_string(o.layout.margin); }});
-  t.push_back({.name = "background",
-               .kind = K::kWord,
-               .placeholder = "COLOUR",
-               .words = {"transparent", "white", "black", "gray", "silver", "red", "green", "blue",
-                         "yellow"},
-               .help = "#RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or transparent (default "
-                       "240,240,240); transparency needs a PNG, GIF, WebP or TIFF output",
-               .summary = "background colour",
-               .needs = "a colour",
-               .takes = "#RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or transparent",
-               .settingsKey = "LayoutBackground",
-               .panel = Panel::kLayout,
-               .read =
-                   [](R& o, const V& v, E&) {
-                     const auto colour = ParseColour(v.text);
-                     if (colour) o.layout.background = *colour;
-                     return colour.has_value();
-                   },
-               .write = [](const R& o) { return ColourName(o.layout.background); }});
+  t.push_back(
+      {.name = "background",
+       .kind = K::kWord,
+       .placeholder = "COLOUR",
+       .words = {"transparent", "white", "black", "gray", "silver", "red", "green", "blue",
+                 "yellow"},
+       .help =
+           "#RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or transparent (default "
+           "240,240,240); transparency needs a PNG, GIF, WebP, TIFF, JPEG XL, AVIF or HEIC output",
+       .summary = "background colour",
+       .needs = "a colour",
+       .takes = "#RRGGBB, #RRGGBBAA, R,G,B, a CSS colour name or transparent",
+       .settingsKey = "LayoutBackground",
+       .panel = Panel::kLayout,
+       .read =
+           [](R& o, const V& v, E&) {
+             const auto colour = ParseColour(v.text);
+             if (colour) o.layout.background = *colour;
+             return colour.has_value();
+           },
+       .write = [](const R& o) { return ColourName(o.layout.background); }});
   t.push_back({.name = "fit",
                .kind = K::kWord,
                .placeholder = "none|largest|smallest|PIXELS",

@@ -6,9 +6,12 @@
 #include "imaging/BitmapFileWriter.h"
 #include "join/output/HeldGifEncoder.h"
 #include "platform/files/StagedFile.h"
+#include "platform/picture/AvifWriter.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/GifBandWriter.h"
+#include "platform/picture/HeicWriter.h"
 #include "platform/picture/JpegBandWriter.h"
+#include "platform/picture/JxlWriter.h"
 #include "platform/picture/ParallelDeflate.h"
 #include "platform/picture/PngBandWriter.h"
 #include "platform/picture/TiffBandWriter.h"
@@ -50,6 +53,21 @@ std::unique_ptr<RowEncoder> MakeTiff(const EncoderSetup& s) {
                                       platform::DeflateThreads(), s.iccProfile.get());
 }
 
+std::unique_ptr<RowEncoder> MakeJxl(const EncoderSetup& s) {
+  return platform::MakeJxlRowEncoder(s.file.Stream(), s.width, s.height, s.bits == 32, s.quality,
+                                     s.lossless, s.iccProfile);
+}
+
+std::unique_ptr<RowEncoder> MakeAvif(const EncoderSetup& s) {
+  return platform::MakeAvifRowEncoder(s.file.Stream(), s.width, s.height, s.bits == 32, s.quality,
+                                      s.lossless, s.iccProfile);
+}
+
+std::unique_ptr<RowEncoder> MakeHeic(const EncoderSetup& s) {
+  return platform::MakeHeicRowEncoder(s.file.Stream(), s.width, s.height, s.bits == 32, s.quality,
+                                      s.lossless, s.iccProfile);
+}
+
 }  // namespace
 
 const std::vector<OutputFormatFacts>& OutputFormats() {
@@ -77,6 +95,15 @@ const std::vector<OutputFormatFacts>& OutputFormats() {
       {OutputKind::kTiff, "TIFF", {"tif", "tiff"}, 0, 0, AlphaStore::kFullColour,
        Holding::kStreams, PaletteRows::kIndices, {1, 4, 8, 24}, {32, 32, 32, 32}, kLargeProfile,
        false, MakeTiff},
+      {OutputKind::kJxl, "JPEG XL", {"jxl"}, platform::kJxlMaxSide, platform::kJxlMaxSide,
+       AlphaStore::kBesideColours, Holding::kWhole, PaletteRows::kMatchedColours,
+       {24, 24, 24, 24}, {32, 32, 32, 32}, kLargeProfile, false, MakeJxl},
+      {OutputKind::kAvif, "AVIF", {"avif"}, platform::kAvifMaxSide, platform::kAvifMaxSide,
+       AlphaStore::kBesideColours, Holding::kWhole, PaletteRows::kMatchedColours,
+       {24, 24, 24, 24}, {32, 32, 32, 32}, kLargeProfile, false, MakeAvif},
+      {OutputKind::kHeic, "HEIC", {"heic", "heif"}, platform::kHeicMaxSide, platform::kHeicMaxSide,
+       AlphaStore::kBesideColours, Holding::kWhole, PaletteRows::kMatchedColours,
+       {24, 24, 24, 24}, {32, 32, 32, 32}, kLargeProfile, false, MakeHeic},
   };
   // clang-format on
   return formats;

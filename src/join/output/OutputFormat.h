@@ -18,7 +18,7 @@ class StagedFile;
 
 // What kind of file a run writes, decided once from the output's extension (or the format the
 // run names). What each kind is and can do is its row in the table below.
-enum class OutputKind { kBitmap, kJpeg, kPng, kGif, kWebp, kTiff };
+enum class OutputKind { kBitmap, kJpeg, kPng, kGif, kWebp, kTiff, kJxl, kAvif, kHeic };
 
 inline constexpr int kJpegQuality = 85;
 

@@ -25,8 +25,8 @@ struct PartWriteFailure {
 struct PartFormat {
   OutputKind kind = OutputKind::kBitmap;
   OutputColourDepth depth = Depth24Bit;
-  int quality = kJpegQuality;  // JPEG and WebP
-  bool lossless = false;       // WebP
+  int quality = kJpegQuality;  // JPEG, WebP, JPEG XL, AVIF and HEIC
+  bool lossless = false;       // WebP, JPEG XL, AVIF and HEIC
   // Rows carry alpha (blue-green-red-alpha) and the file keeps it as its format does (see
   // AlphaStore).
   bool alpha = false;

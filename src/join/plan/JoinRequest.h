@@ -20,8 +20,8 @@ struct JoinRequest {
   std::string outputFile;
   // The format by its extension ("png"); "" takes the extension of outputFile.
   std::string format;
-  int quality = kJpegQuality;  // JPEG and lossy WebP
-  bool lossless = false;       // WebP
+  int quality = kJpegQuality;  // JPEG and lossy WebP, JPEG XL, AVIF and HEIC
+  bool lossless = false;       // WebP, JPEG XL, AVIF and HEIC
   // The one part goes to standard output instead of outputFile (which names it in messages).
   bool toStandardOutput = false;
 };

@@ -153,7 +153,8 @@ std::int32_t PartLimit(const LayoutChoices& choices, bool vertical, std::int32_t
 std::string LayoutRefusal(const LayoutChoices& choices, bool vertical, std::int32_t formatLimit,
                           bool holdsAlpha) {
   if (choices.Transparent() && !holdsAlpha) {
-    return "a background with transparency needs a PNG, GIF, WebP or TIFF output; JPEG and "
+    return "a background with transparency needs a PNG, GIF, WebP, TIFF, JPEG XL, AVIF or HEIC "
+           "output; JPEG and "
            "bitmap files cannot hold it";
   }
   const std::int32_t limit = PartLimit(choices, vertical, formatLimit);

@@ -225,6 +225,10 @@ void CheckHeifClaim(std::uint64_t width, std::uint64_t height, std::uint64_t cod
   CheckClaimedPixels(Times(width, height), kDenseCodingPixelsPerByte, codedBytes);
 }
 
+void CheckJxlClaim(std::uint64_t width, std::uint64_t height, std::uint64_t fileBytes) {
+  CheckClaimedPixels(Times(width, height), kDenseCodingPixelsPerByte, fileBytes);
+}
+
 void CheckRunLengthBmpClaim(std::uint64_t width, std::uint64_t height, std::uint64_t fileBytes) {
   CheckClaimedPixels(Times(width, height), kRunLengthBmpPixelsPerByte, fileBytes);
 }

@@ -76,6 +76,10 @@ void CheckTiffClaim(tiff* tif, std::uint64_t fileBytes);
 // (HeifCodedBytes), so that tiles sharing data or metadata standing in for it count nothing.
 void CheckHeifClaim(std::uint64_t width, std::uint64_t height, std::uint64_t codedBytes);
 
+// JPEG XL: kDenseCodingPixelsPerByte of the file (lossless modular coding of one colour gives
+// about 25000 pixels a byte at 8000 x 8000).
+void CheckJxlClaim(std::uint64_t width, std::uint64_t height, std::uint64_t fileBytes);
+
 // Run-length bitmaps: their runs give at most 255 pixels for two bytes, but end of line, delta
 // and end of bitmap skip any number of pixels for nothing, so no size is bounded by the file.
 // Encoders write every row, and end it with two bytes at least: 8192 pixels a byte take rows

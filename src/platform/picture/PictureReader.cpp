@@ -7,6 +7,7 @@
 #include "platform/picture/GifReader.h"
 #include "platform/picture/HeifReader.h"
 #include "platform/picture/JpegReader.h"
+#include "platform/picture/JxlReader.h"
 #include "platform/picture/PngReader.h"
 #include "platform/picture/TiffReader.h"
 #include "platform/picture/WebpReader.h"
@@ -80,6 +81,7 @@ std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadL
   }
   if (HeifReader::Recognises(magic, n)) return std::make_unique<HeifReader>(source, limits);
   if (TiffReader::Recognises(magic, n)) return std::make_unique<TiffReader>(source, limits);
+  if (JxlReader::Recognises(magic, n)) return std::make_unique<JxlReader>(source, limits);
   return nullptr;
 }
 

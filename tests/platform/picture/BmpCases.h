@@ -33,6 +33,8 @@ PictureCase HeifCase(const std::string& name);
 std::vector<std::uint8_t> EncodeHeifColour(const Image& image, bool av1,
                                            const std::vector<std::uint8_t>& iccProfile,
                                            int primaries, int transfer);
+// JPEG XL files made with libjxl.
+std::vector<PictureCase> JxlCases();
 // TIFF files made with libtiff.
 std::vector<PictureCase> TiffCases();
 // Every case of every format; and every case but the HEIF ones, which are quick to make.

@@ -67,7 +67,7 @@ std::vector<std::uint8_t> ExifOrientationBlock(int orientation) {
 
 std::vector<PictureCase> PictureCasesBesidesHeif() {
   std::vector<PictureCase> cases = BmpCases();
-  for (auto* more : {CodecCases, WebpCases, TiffCases}) {
+  for (auto* more : {CodecCases, WebpCases, TiffCases, JxlCases}) {
     for (PictureCase& c : more()) cases.push_back(std::move(c));
   }
   return cases;

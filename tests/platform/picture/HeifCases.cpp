@@ -276,7 +276,8 @@ PictureCase HeifCase(const std::string& name) {
 
 // The leak checker of the sanitizer builds passes over blocks the codec libraries never free:
 // x265 keeps some of its encoder until the process ends (only the tests encode HEIC), and
-// libheif 1.15 drops a small block of its AV1 decoder's input when the decoder refuses it.
-extern "C" const char* __lsan_default_suppressions() {
+// libheif 1.15 drops a small block of its AV1 decoder's input when the decoder refuses it. Weak:
+// the HEIC writer, where it is linked, says the same.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
   return "leak:libx265.so\nleak:libdav1d.so\n";
 }

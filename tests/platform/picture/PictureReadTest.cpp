@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, PictureRead, ::testing::ValuesIn(CodecCases()),
 INSTANTIATE_TEST_SUITE_P(Webp, PictureRead, ::testing::ValuesIn(WebpCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Heif, HeifRead, ::testing::ValuesIn(HeifCaseNames()), HeifCaseName);
 INSTANTIATE_TEST_SUITE_P(Tiff, PictureRead, ::testing::ValuesIn(TiffCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Jxl, PictureRead, ::testing::ValuesIn(JxlCases()), CaseName);
 
 }  // namespace
 }  // namespace jx::test
