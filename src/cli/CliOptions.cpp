@@ -101,6 +101,8 @@ JoinRequest RequestFromOptions(const CliOptions& options) {
   request.choices = options.layout;
   request.quality = options.quality;
   request.lossless = options.lossless;
+  request.mapFile = options.mapFile;
+  request.mapFormat = options.mapFormat;
   if (options.output.empty()) {
     request.outputFile = OutputFileName(
         options.folder, options.format.empty()

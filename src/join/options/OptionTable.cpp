@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "join/plan/PlanMap.h"
+
 namespace jx::options {
 
 namespace {
@@ -419,6 +421,32 @@ std::vector<Option> MakeTable() {
                .panel = Panel::kLayout,
                .read = [](R& o, const V& v, E&) { return o.layout.stitch = v.number != 0, true; },
                .write = [](const R& o) { return OnOff(o.layout.stitch); }});
+  t.push_back({.name = "map",
+               .kind = K::kFile,
+               .placeholder = "FILE",
+               .help = "write with the output a map of where each picture sits in it, put in "
+                       "place with the picture: the plan as --dry-run=json gives it, or with a "
+                       ".css name a class a picture; see --map-format",
+               .summary = "write a map of where each picture sits",
+               .needs = "a file",
+               .read = [](R& o, const V& v, E&) {
+                 o.mapFile = v.text;
+                 return !v.text.empty();
+               }});
+  t.push_back({.name = "map-format",
+               .kind = K::kWord,
+               .placeholder = "FORM",
+               .words = {"json", "css", "texturepacker"},
+               .help = "the form of the --map: json (the plan), css (a class a picture, with "
+                       "background-position, width and height) or texturepacker (the JSON hash "
+                       "of frames that game engines load); the default follows the extension",
+               .summary = "the form of the map",
+               .needs = "json, css or texturepacker",
+               .takes = "json, css or texturepacker",
+               .read = [](R& o, const V& v, E&) {
+                 o.mapFormat = ParseMapFormat(v.text);
+                 return o.mapFormat.has_value();
+               }});
   t.push_back({.name = "dry-run",
                .kind = K::kOptional,
                .placeholder = "[=json]",

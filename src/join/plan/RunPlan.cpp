@@ -2,6 +2,7 @@
 
 #include "join/output/OutputFormat.h"
 #include "join/plan/PathNames.h"
+#include "join/plan/PlanMap.h"
 
 namespace jx {
 
@@ -193,6 +194,9 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
     if (item.placed) ++run.files[static_cast<std::size_t>(item.canvas)].pictures;
   }
   run.refusal = SizeRefusal(run, settings.choices.margin);
+  if (run.refusal.empty() && !settings.mapFile.empty()) {
+    run.refusal = MapRefusal(run, MapFormatOf(settings.mapFile, settings.mapFormat));
+  }
   return run;
 }
 
