@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -281,6 +283,13 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
     connect(check, &QCheckBox::toggled, this, [this] { Changed(); });
   }
   SetChoices(choices);
+  // On a small screen, or at a large scale, the dialog keeps inside it: the sketch gives way.
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+    const QRect room = screen->availableGeometry();
+    if (sizeHint().width() > room.width()) sketch_->setMinimumWidth(100);
+    resize(std::min(sizeHint().width(), room.width()),
+           std::min(sizeHint().height(), room.height()));
+  }
 }
 
 void LayoutDialog::SetChoices(const LayoutChoices& c) {
