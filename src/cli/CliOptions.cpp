@@ -102,7 +102,6 @@ JoinRequest RequestFromOptions(const CliOptions& options) {
   request.quality = options.quality;
   request.lossless = options.lossless;
   request.mapFile = options.mapFile;
-  request.mapFormat = options.mapFormat;
   if (options.output.empty()) {
     request.outputFile = OutputFileName(
         options.folder, options.format.empty()

@@ -195,7 +195,7 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
       map = std::make_unique<platform::StagedFile>(request.mapFile);
       std::string refusal;
       const std::string text =
-          MapText(run, MapFormatOf(request.mapFile, request.mapFormat), refusal);
+          MapText(run, MapFormatOf(request.mapFile, request.choices.mapFormat), refusal);
       std::fwrite(text.data(), 1, text.size(), map->Stream());
       if (map->WriteError() != 0)
         throw std::system_error(map->WriteError(), std::generic_category());

@@ -241,6 +241,15 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
       this, "LayoutAlignRows",
       vertical ? QStringList{"Top", "Middle", "Bottom"} : QStringList{"Left", "Centre", "Right"});
   shapes->addRow(vertical ? "Short columns:" : "Short rows:", alignRows_);
+  map_ = Child<QComboBox>(this);
+  map_->setObjectName("LayoutMap");
+  // None, then in the order of MapFormat.
+  map_->addItems({"None", "The plan (.json)", "CSS classes (.css)", "Texture atlas (.json)"});
+  map_->setToolTip(
+      "A file beside the joined picture, named after it, that says where each picture sits: "
+      "the plan as JSON, a CSS class a picture for web sprites, or the JSON hash of frames that "
+      "game engines load");
+  shapes->addRow("Map of the pictures:", map_);
 
   sketch_ = Child<LayoutSketch>(this);
   note_ = Child<QLabel>(this);
@@ -271,7 +280,7 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   all->addWidget(note_);
   all->addWidget(buttons);
 
-  for (QComboBox* combo : {align_, fit_, colours_, cell_, alongAlign_, alignRows_}) {
+  for (QComboBox* combo : {align_, fit_, colours_, cell_, alongAlign_, alignRows_, map_}) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   }
   for (QSpinBox* spin : {gap_, gapY_, margin_, fitPixels_, fitWidth_, fitHeight_, wrap_, maxSize_,
@@ -313,6 +322,7 @@ void LayoutDialog::SetChoices(const LayoutChoices& c) {
   sizeHeight_->setValue(c.size.height);
   justify_->setValue(c.justify);
   alignRows_->setCurrentIndex(static_cast<int>(c.alignRows));
+  map_->setCurrentIndex(c.mapFormat ? static_cast<int>(*c.mapFormat) + 1 : 0);
   wrap_->setValue(c.wrap);
   maxSize_->setValue(c.maxSize);
   perFile_->setValue(c.perFile);
@@ -343,6 +353,7 @@ LayoutChoices LayoutDialog::Choices() const {
   // Cells keep one size, so a justified length waits until there are none.
   if (!c.Cells()) c.justify = justify_->value();
   c.alignRows = static_cast<Align>(alignRows_->currentIndex());
+  if (map_->currentIndex() > 0) c.mapFormat = static_cast<MapFormat>(map_->currentIndex() - 1);
   c.wrap = wrap_->value();
   c.maxSize = maxSize_->value();
   c.perFile = perFile_->value();

@@ -68,6 +68,7 @@ class LayoutDialog : public QDialog {
   QSpinBox* sizeHeight_ = nullptr;
   QSpinBox* justify_ = nullptr;
   QComboBox* alignRows_ = nullptr;
+  QComboBox* map_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QSpinBox* wrap_ = nullptr;
   QSpinBox* maxSize_ = nullptr;

@@ -212,7 +212,7 @@ TEST(ParseCommandLine, ReadsTheShapeOptionsAndRefusesWhatTheyDoNotTake) {
   EXPECT_EQ(o.layout.fit, FitMode::kBox);
   EXPECT_EQ(o.layout.fitBox, (jx::PixelSize{640, 480}));
   EXPECT_EQ(o.mapFile, "m.css");
-  EXPECT_EQ(o.mapFormat, jx::MapFormat::kTexturePacker);
+  EXPECT_EQ(o.layout.mapFormat, jx::MapFormat::kTexturePacker);
   EXPECT_TRUE(Parse({"--cell", "auto", "a.png"}).layout.cellAuto);
   // One number is both gaps, as it always was.
   const CliOptions one = Parse({"--gap", "7", "a.png"});

@@ -137,6 +137,7 @@ TEST_F(Form1Layout, CellsSizesAndJustifiedRowsAreKeptAndRestored) {
         In<QComboBox>(d, "LayoutFit")->setCurrentIndex(4);
         In<QSpinBox>(d, "LayoutFitBoxWidth")->setValue(640);
         In<QSpinBox>(d, "LayoutFitBoxHeight")->setValue(480);
+        In<QComboBox>(d, "LayoutMap")->setCurrentIndex(3);
       },
       QDialogButtonBox::Ok);
   LayoutChoices expected;
@@ -149,7 +150,9 @@ TEST_F(Form1Layout, CellsSizesAndJustifiedRowsAreKeptAndRestored) {
   expected.alignRows = Align::kEnd;
   expected.fit = FitMode::kBox;
   expected.fitBox = {640, 480};
+  expected.mapFormat = jx::MapFormat::kTexturePacker;
   EXPECT_EQ(form->Layout(), expected);
+  EXPECT_EQ(Stored("LayoutMap"), "texturepacker");
   EXPECT_EQ(Stored("LayoutGap"), "4,9");
   EXPECT_EQ(Stored("LayoutCell"), "300x250");
   EXPECT_EQ(Stored("LayoutSize"), "1080x1080");

@@ -443,10 +443,19 @@ std::vector<Option> MakeTable() {
                .summary = "the form of the map",
                .needs = "json, css or texturepacker",
                .takes = "json, css or texturepacker",
-               .read = [](R& o, const V& v, E&) {
-                 o.mapFormat = ParseMapFormat(v.text);
-                 return o.mapFormat.has_value();
-               }});
+               .settingsKey = "LayoutMap",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     // "none", as the window stores no map.
+                     o.layout.mapFormat = ParseMapFormat(v.text);
+                     return o.layout.mapFormat.has_value() || v.text == "none";
+                   },
+               .write =
+                   [](const R& o) {
+                     return o.layout.mapFormat ? MapFormatName(*o.layout.mapFormat)
+                                               : std::string("none");
+                   }});
   t.push_back({.name = "dry-run",
                .kind = K::kOptional,
                .placeholder = "[=json]",

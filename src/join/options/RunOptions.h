@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@ struct RunOptions {
   bool lossless = false;
   LayoutChoices layout;
   std::string mapFile;  // a map of the output to write with it, "" for none
-  std::optional<MapFormat> mapFormat;
   // Plan the run and print it, writing nothing: a line per output file, or the plan as JSON.
   enum class DryRun { kNone, kLines, kJson };
   DryRun dryRun = DryRun::kNone;

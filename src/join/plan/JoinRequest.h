@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,10 +7,6 @@
 #include "join/plan/LayoutChoices.h"
 
 namespace jx {
-
-// The forms of a map of where each picture sits in the output: the plan's JSON, a CSS class a
-// picture, or the JSON hash that game engines load for a texture atlas.
-enum class MapFormat { kJson, kCss, kTexturePacker };
 
 // Everything one run is asked to make, as one value: each front end builds it from its own
 // controls or flags, and the run, the dry run and the preview all read it.
@@ -30,9 +25,8 @@ struct JoinRequest {
   // The one part goes to standard output instead of outputFile (which names it in messages).
   bool toStandardOutput = false;
   // A map of where each picture sits, written with the output and put in place with it; "" for
-  // none. Its form is the one chosen, else the one its extension names.
+  // none. Its form is the one the choices name, else the one its extension names.
   std::string mapFile;
-  std::optional<MapFormat> mapFormat;
 };
 
 // The format the request writes.

@@ -20,6 +20,10 @@ struct PixelSize {
   bool Set() const { return width > 0 && height > 0; }
 };
 
+// The forms of a map of where each picture sits in the output: the plan's JSON, a CSS class a
+// picture, or the JSON hash that game engines load for a texture atlas.
+enum class MapFormat { kJson, kCss, kTexturePacker };
+
 // A colour with its opacity; alpha 255 is opaque.
 struct Rgba {
   std::uint8_t red = 0, green = 0, blue = 0, alpha = 255;
@@ -64,6 +68,9 @@ struct LayoutChoices {
   std::int32_t justify = 0;
   // Where a grid row (column) shorter than the longest sits along the part.
   Align alignRows = Align::kStart;
+  // The form of the map written with the output (the window writes one beside it, named after
+  // it, when this is set).
+  std::optional<MapFormat> mapFormat;
   std::int32_t wrap = 0;     // pictures a grid row (column); 0: one row (column)
   std::int32_t maxSize = 0;  // longest part along its growth; 0: the default limits
   std::int32_t perFile = 0;  // pictures (grid rows) a part; 0: no limit

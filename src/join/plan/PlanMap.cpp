@@ -190,6 +190,10 @@ std::string FrameKey(const std::string& path, std::set<std::string>& taken) {
 
 }  // namespace
 
+std::string MapBeside(const std::string& outputFile, MapFormat format) {
+  return SplitOutputName(outputFile).base + (format == MapFormat::kCss ? ".css" : ".json");
+}
+
 std::string MapRefusal(const RunPlan& run, MapFormat format) {
   if (format == MapFormat::kJson || run.files.size() == 1) return {};
   return "a " + MapFormatName(format) + " map describes one picture, but the run makes " +

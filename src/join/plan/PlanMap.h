@@ -22,6 +22,9 @@ MapFormat MapFormatOf(const std::string& path, std::optional<MapFormat> chosen);
 std::optional<MapFormat> ParseMapFormat(const std::string& text);  // json, css, texturepacker
 std::string MapFormatName(MapFormat format);
 
+// The map the window writes beside `outputFile`: its name with .css, or .json.
+std::string MapBeside(const std::string& outputFile, MapFormat format);
+
 // Why `format` cannot describe the run, as a message for the user, or "": CSS and texture maps
 // describe one picture.
 std::string MapRefusal(const RunPlan& run, MapFormat format);

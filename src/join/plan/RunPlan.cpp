@@ -195,7 +195,7 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
   }
   run.refusal = SizeRefusal(run, settings.choices.margin);
   if (run.refusal.empty() && !settings.mapFile.empty()) {
-    run.refusal = MapRefusal(run, MapFormatOf(settings.mapFile, settings.mapFormat));
+    run.refusal = MapRefusal(run, MapFormatOf(settings.mapFile, settings.choices.mapFormat));
   }
   return run;
 }
