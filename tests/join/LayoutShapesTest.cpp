@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "join/plan/JoinPlan.h"
+#include "join/plan/RunPlan.h"
 
 namespace jx {
 namespace {
@@ -202,6 +203,19 @@ TEST(LayoutShapes, EveryPartIsExactlyTheChosenSize) {
         EXPECT_LE(std::abs((y0 - m) - (H - m - y1)), 1) << what;
       }
     }
+  }
+}
+
+TEST(LayoutShapes, ASizeLargerThanAWholeCanvasHoldsIsRefusedBeforeDecoding) {
+  JoinRequest request;
+  request.inputs = {"a.bmp"};
+  request.vertical = true;
+  request.choices.size = {30000, 65535};
+  for (const char* output : {"joined.bmp", "joined.png"}) {
+    request.outputFile = output;
+    const RunPlan run = PlanRun({Probe(10, 10)}, request);
+    // A bitmap is held whole; a PNG is written in bands.
+    EXPECT_EQ(run.refusal.empty(), std::string(output) == "joined.png") << run.refusal;
   }
 }
 
