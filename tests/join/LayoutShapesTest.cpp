@@ -81,11 +81,18 @@ TEST(LayoutShapes, PicturesAndBackgroundTileEachPartWithEveryNewChoice) {
     add("size " + n, [&](LayoutChoices& c) {
       c.size = {100, 37}, c.align = a, c.alongAlign = a, c.margin = 2, c.wrap = 3;
     });
-    add("size cover " + n, [&](LayoutChoices& c) {
+    add("size cover cut " + n, [&](LayoutChoices& c) {
       c.size = {33, 50}, c.cellFill = true, c.alongAlign = a, c.align = a, c.margin = 1;
     });
     add("size cells " + n, [&](LayoutChoices& c) {
       c.size = {61, 61}, c.cell = {20, 20}, c.wrap = 3, c.align = a, c.gap = 3;
+    });
+    // Enlarged far, cut through source pixels; and shrunk until some pictures take no pixel.
+    add("size cover up cut " + n, [&](LayoutChoices& c) {
+      c.size = {997, 613}, c.cellFill = true, c.wrap = 2, c.align = a, c.alongAlign = a;
+    });
+    add("size tiny cut " + n, [&](LayoutChoices& c) {
+      c.size = {9, 9}, c.gap = 5, c.alongAlign = a;
     });
     add("justify " + n, [&](LayoutChoices& c) {
       c.justify = 90, c.wrap = 3, c.align = a, c.gap = 2, c.gapY = 5, c.alignRows = a;
@@ -104,7 +111,7 @@ TEST(LayoutShapes, PicturesAndBackgroundTileEachPartWithEveryNewChoice) {
       const std::string what = (vertical ? "vertical " : "horizontal ") + name;
       ExpectTiled(kMixed, plan, what);
       // Covering a size cuts away what passes its edges, whole pictures too.
-      if (name.find("cover") != std::string::npos) continue;
+      if (name.find("cut") != std::string::npos) continue;
       EXPECT_EQ(std::count_if(plan.items.begin(), plan.items.end(),
                               [](const PlannedItem& i) { return i.placed; }),
                 static_cast<long>(kMixed.size()))
@@ -192,6 +199,8 @@ TEST(LayoutShapes, EveryPartIsExactlyTheChosenSize) {
         x0 = std::min(x0, item.x), y0 = std::min(y0, item.y);
         x1 = std::max(x1, item.x + item.width), y1 = std::max(y1, item.y + item.height);
       }
+      // A picture scaled to less than a pixel is left out, its part left background.
+      if (x1 == 0) continue;
       const std::int32_t m = k.margin, W = k.size.width, H = k.size.height;
       const bool acrossFull = x0 == m && x1 == W - m, downFull = y0 == m && y1 == H - m;
       if (k.fill) {

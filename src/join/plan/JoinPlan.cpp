@@ -440,7 +440,8 @@ void Justify(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions& o,
 // A part made exactly the chosen size: its content scaled, in proportion, to fit inside the
 // margins (or, filling, to cover them, cut at the edges) and placed by the alignments. Scaling
 // every edge by one rounding keeps pictures and background blocks edge to edge.
-void ScaleToSize(JoinPlan& plan, std::int32_t p, const LayoutOptions& o, const LayoutChoices& c) {
+void ScaleToSize(JoinPlan& plan, std::int32_t p, const std::vector<std::size_t>& items,
+                 const LayoutOptions& o, const LayoutChoices& c) {
   PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(p)];
   const std::int32_t m = c.margin;
   const std::int64_t cw = canvas.width - 2 * m, ch = canvas.height - 2 * m;
@@ -494,41 +495,31 @@ void ScaleToSize(JoinPlan& plan, std::int32_t p, const LayoutOptions& o, const L
   canvas.background = std::move(background);
   canvas.width = c.size.width;
   canvas.height = c.size.height;
-  for (PlannedItem& item : plan.items) {
-    if (!item.placed || item.canvas != p) continue;
-    Edges e = moved(item.x, item.y, item.width, item.height);
-    // A picture scaled to nothing keeps a pixel, taken from the background beside it.
-    const bool grown = e.x1 <= e.x0 || e.y1 <= e.y0;
-    e.x1 = std::max(e.x1, e.x0 + 1);
-    e.y1 = std::max(e.y1, e.y0 + 1);
+  for (const std::size_t i : items) {
+    PlannedItem& item = plan.items[i];
+    const Edges e = moved(item.x, item.y, item.width, item.height);
+    // A picture scaled to nothing, or wholly outside a covered part, is left out: it takes no
+    // pixel, so the rest still meets edge to edge.
     const Edges cut = clipped(e);
-    if (grown && cut.x1 > cut.x0 && cut.y1 > cut.y0) {
-      std::vector<PlannedRect> kept;
-      for (const PlannedRect& b : canvas.background) {
-        const Edges r{b.x, b.y, b.x + b.width, b.y + b.height};
-        if (r.x1 <= cut.x0 || r.x0 >= cut.x1 || r.y1 <= cut.y0 || r.y0 >= cut.y1) {
-          kept.push_back(b);
-          continue;
-        }
-        const std::int64_t y0 = std::max(r.y0, cut.y0), y1 = std::min(r.y1, cut.y1);
-        for (const Edges piece : {Edges{r.x0, r.y0, r.x1, y0}, Edges{r.x0, y1, r.x1, r.y1},
-                                  Edges{r.x0, y0, cut.x0, y1}, Edges{cut.x1, y0, r.x1, y1}}) {
-          if (piece.x1 > piece.x0 && piece.y1 > piece.y0) kept.push_back(rect(piece));
-        }
-      }
-      canvas.background = std::move(kept);
-    }
     if (cut.x1 <= cut.x0 || cut.y1 <= cut.y0) {
-      item.placed = false;  // wholly outside a covered part
+      item.placed = false;
       continue;
     }
     // What is cut from the picture's sides is cut from its source in proportion.
     PlannedRect& src = item.source;
-    const std::int64_t sx0 = src.x + MulDivRound(cut.x0 - e.x0, src.width, e.x1 - e.x0);
-    const std::int64_t sx1 = src.x + MulDivRound(cut.x1 - e.x0, src.width, e.x1 - e.x0);
-    const std::int64_t sy0 = src.y + MulDivRound(cut.y0 - e.y0, src.height, e.y1 - e.y0);
-    const std::int64_t sy1 = src.y + MulDivRound(cut.y1 - e.y0, src.height, e.y1 - e.y0);
-    src = rect({sx0, sy0, std::max(sx1, sx0 + 1), std::max(sy1, sy0 + 1)});
+    // At least a pixel of the source, inside it, also where an enlarged pixel is cut.
+    const auto span = [](std::int64_t from, std::int64_t to, std::int64_t start,
+                         std::int64_t length) {
+      from = std::clamp(start + from, start, start + length - 1);
+      return std::pair{from, std::clamp(start + to, from + 1, start + length)};
+    };
+    const auto [sx0, sx1] =
+        span(MulDivRound(cut.x0 - e.x0, src.width, e.x1 - e.x0),
+             MulDivRound(cut.x1 - e.x0, src.width, e.x1 - e.x0), src.x, src.width);
+    const auto [sy0, sy1] =
+        span(MulDivRound(cut.y0 - e.y0, src.height, e.y1 - e.y0),
+             MulDivRound(cut.y1 - e.y0, src.height, e.y1 - e.y0), src.y, src.height);
+    src = rect({sx0, sy0, sx1, sy1});
     const PlannedRect placed = rect(cut);
     item.x = placed.x;
     item.y = placed.y;
@@ -635,8 +626,13 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
   }
   Planner(options, choices, plan).Place(sized);
   if (choices.size.Set()) {
+    std::vector<std::vector<std::size_t>> onCanvas(plan.canvases.size());
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      if (plan.items[i].placed)
+        onCanvas[static_cast<std::size_t>(plan.items[i].canvas)].push_back(i);
+    }
     for (std::size_t p = 0; p < plan.canvases.size(); ++p) {
-      ScaleToSize(plan, static_cast<std::int32_t>(p), options, choices);
+      ScaleToSize(plan, static_cast<std::int32_t>(p), onCanvas[p], options, choices);
     }
   }
   // Sizes are kept only for placed items.
