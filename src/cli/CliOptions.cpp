@@ -101,6 +101,7 @@ JoinRequest RequestFromOptions(const CliOptions& options) {
   request.choices = options.layout;
   request.quality = options.quality;
   request.lossless = options.lossless;
+  request.mapFile = options.mapFile;
   if (options.output.empty()) {
     request.outputFile = OutputFileName(
         options.folder, options.format.empty()

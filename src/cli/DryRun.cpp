@@ -7,78 +7,10 @@
 #include "join/host/JoinImages.h"
 #include "join/host/StartJoining.h"
 #include "join/plan/PathNames.h"
+#include "join/plan/PlanMap.h"
 #include "platform/core/StepRunner.h"
 
 namespace jx::cli {
-
-namespace {
-
-// The length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t n = 0;
-  unsigned min = 0, code = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) n = 2, min = 0x80, code = lead & 0x1F;
-  if (lead >= 0xE0 && lead <= 0xEF) n = 3, min = 0x800, code = lead & 0x0F;
-  if (lead >= 0xF0 && lead <= 0xF4) n = 4, min = 0x10000, code = lead & 0x07;
-  if (n == 0 || i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-  if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-  return n;
-}
-
-// Numeric members, "name": value, separated by ", ".
-void Fields(std::string& out, std::initializer_list<std::pair<const char*, std::int64_t>> fields) {
-  const char* separator = "";
-  for (const auto& [name, value] : fields) {
-    out += separator;
-    out += '"';
-    out += name;
-    out += "\": ";
-    out += std::to_string(value);
-    separator = ", ";
-  }
-}
-
-}  // namespace
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = Utf8Length(text, i);
-    if (n == 0) {
-      out += "\\ufffd";
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20) {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out.append(text, i, n);
-    }
-    i += n;
-  }
-  return out + '"';
-}
 
 std::string DryRunLines(const RunPlan& run) {
   std::string out;
@@ -87,56 +19,6 @@ std::string DryRunLines(const RunPlan& run) {
            std::to_string(file.height) + " " + std::to_string(file.bitsPerPixel) + " " +
            std::to_string(file.pictures) + "\n";
   }
-  return out;
-}
-
-std::string DryRunJson(const RunPlan& run) {
-  std::string out = "{\n  \"files\": [";
-  for (std::size_t p = 0; p < run.files.size(); ++p) {
-    const PlannedFile& file = run.files[p];
-    out += p == 0 ? "\n    {" : ",\n    {";
-    out += "\"name\": " + JsonString(file.name) + ", ";
-    Fields(out, {{"width", file.width},
-                 {"height", file.height},
-                 {"bitsPerPixel", file.bitsPerPixel},
-                 {"pictures", file.pictures}});
-    out += ", \"colourSpace\": " + JsonString(run.colour.outputName);
-    out += std::string(", \"profileEmbedded\": ") + (run.colour.embedded ? "true" : "false");
-    out += "}";
-  }
-  out += run.files.empty() ? "],\n" : "\n  ],\n";
-  out += "  \"pictures\": [";
-  for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
-    const PlannedItem& item = run.plan.items[i];
-    out += i == 0 ? "\n    {" : ",\n    {";
-    out += "\"path\": " + JsonString(item.path) + ", ";
-    if (!item.placed) {
-      out += "\"part\": null, \"reason\": ";
-      out += JsonString(item.reports.empty() ? std::string()
-                                             : item.reports.front().error.Description());
-      out += "}";
-      continue;
-    }
-    Fields(out, {{"part", item.canvas},
-                 {"x", item.x},
-                 {"y", item.y},
-                 {"width", item.width},
-                 {"height", item.height}});
-    out += ", \"crop\": {";
-    Fields(out, {{"x", item.source.x},
-                 {"y", item.source.y},
-                 {"width", item.source.width},
-                 {"height", item.source.height}});
-    out += "}";
-    if (i < run.colour.items.size()) {
-      const PictureColour& colour = run.colour.items[i];
-      out += ", \"profile\": " + JsonString(colour.profile);
-      out += std::string(", \"converted\": ") + (colour.rows || colour.inks ? "true" : "false");
-      if (!colour.problem.empty()) out += ", \"profileProblem\": " + JsonString(colour.problem);
-    }
-    out += "}";
-  }
-  out += run.plan.items.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;
 }
 
@@ -186,7 +68,7 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
   }
 
   const std::string text =
-      options.dryRun == CliOptions::DryRun::kJson ? DryRunJson(run) : DryRunLines(run);
+      options.dryRun == CliOptions::DryRun::kJson ? PlanJson(run) : DryRunLines(run);
   std::fputs(text.c_str(), out);
   std::fflush(out);
   return events.ReportCount() > 0 ? kExitStepFailed : kExitOk;

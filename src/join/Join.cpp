@@ -16,6 +16,7 @@
 #include "join/output/PartWriter.h"
 #include "join/plan/JoinPlan.h"
 #include "join/plan/PathNames.h"
+#include "join/plan/PlanMap.h"
 #include "join/plan/RunPlan.h"
 #include "platform/files/StagedFile.h"
 
@@ -182,7 +183,29 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   if (parts > 0 && !request.toStandardOutput) {
     std::vector<std::string> targets{request.outputFile};
     for (const PlannedFile& file : run.files) targets.push_back(file.name);
+    if (!request.mapFile.empty()) targets.push_back(request.mapFile);
     platform::RemoveAbandonedStagedFiles(targets);
+  }
+
+  // The map is written before the first picture is drawn and put in place after the last part,
+  // only when every part was: the old map stays with the old output.
+  std::unique_ptr<platform::StagedFile> map;
+  if (!request.mapFile.empty() && parts > 0) {
+    try {
+      map = std::make_unique<platform::StagedFile>(request.mapFile);
+      std::string refusal;
+      const std::string text =
+          MapText(run, MapFormatOf(request.mapFile, request.choices.mapFormat), refusal);
+      std::fwrite(text.data(), 1, text.size(), map->Stream());
+      if (map->WriteError() != 0)
+        throw std::system_error(map->WriteError(), std::generic_category());
+    } catch (const std::system_error& e) {
+      const RuntimeError error =
+          map ? map->FailureError(e.code().value())
+              : platform::WriteFailureError(e.code().value(), request.mapFile);
+      fail({Stage::kSave, std::nullopt, 0, parts, error});
+      return result;
+    }
   }
 
   // A part is put in place once every picture read from a file of its name has been drawn, so a
@@ -262,6 +285,14 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   }
   if (result.stopped) return result;  // waiting parts go with their staged files
   putWaiting(parts);
+  if (map && result.filesWritten.size() == parts) {
+    try {
+      map->Commit();
+    } catch (const std::system_error& e) {
+      writeFailed = true;
+      fail({Stage::kSave, std::nullopt, 0, parts, map->FailureError(e.code().value())});
+    }
+  }
   // A run whose write failed keeps the old output: it may be all the user has.
   const bool replaced = parts == 1 && result.filesWritten.size() == 1;
   if (removeOldOutput && !replaced && !writeFailed) DeleteQuietly(request.outputFile);

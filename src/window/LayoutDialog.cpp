@@ -4,12 +4,15 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -48,6 +51,32 @@ QSpinBox* Spin(QWidget* parent, const char* key, const char* lowText = "") {
   return spin;
 }
 
+// Two spin boxes for a width and a height, "W x H", over `low` to `high`.
+QHBoxLayout* SizeRow(QWidget* parent, const char* name, QSpinBox*& width, QSpinBox*& height,
+                     int low, int high, const char* lowText = "") {
+  auto* row = Child<QHBoxLayout>();
+  width = Child<QSpinBox>(parent);
+  height = Child<QSpinBox>(parent);
+  width->setObjectName(QString(name) + "Width");
+  height->setObjectName(QString(name) + "Height");
+  for (QSpinBox* spin : {width, height}) {
+    spin->setRange(low, high);
+    spin->setSpecialValueText(lowText);
+    spin->setSuffix(" px");
+  }
+  row->addWidget(width);
+  row->addWidget(Child<QLabel>("\u00d7", parent));
+  row->addWidget(height);
+  return row;
+}
+
+QComboBox* AlignBox(QWidget* parent, const char* key, const QStringList& words) {
+  auto* box = Child<QComboBox>(parent);
+  box->setObjectName(key);
+  box->addItems(words);  // in the order of Align
+  return box;
+}
+
 }  // namespace
 
 LayoutSketch::LayoutSketch(QWidget* parent) : QWidget(parent) {
@@ -73,6 +102,9 @@ void LayoutSketch::paintEvent(QPaintEvent*) {
   // Sizes are the sketch's own, so a common size in pixels is shown against its pictures.
   LayoutChoices shown = choices_;
   if (shown.fit == FitMode::kPixels) shown.fitPixels = std::clamp(shown.fitPixels, 20, 70);
+  for (PixelSize* size : {&shown.fitBox, &shown.cell}) {
+    if (size->Set()) *size = {std::clamp(size->width, 20, 80), std::clamp(size->height, 20, 80)};
+  }
   const JoinPlan plan = PlanJoin(probes, options, shown);
   parts_ = static_cast<int>(plan.canvases.size());
 
@@ -121,14 +153,25 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   setObjectName("LayoutDialog");
   setWindowTitle("Layout");
   auto* form = Child<QFormLayout>();
+  auto* shapes = Child<QFormLayout>();
   align_ = Child<QComboBox>(this);
   align_->setObjectName("LayoutAlign");
   align_->addItems(vertical ? QStringList{"Left", "Centre", "Right"}
                             : QStringList{"Top", "Middle", "Bottom"});
   form->addRow("Align pictures:", align_);
+  auto* gapRow = Child<QHBoxLayout>();
   gap_ = Spin(this, "LayoutGap");
   gap_->setSuffix(" px");
-  form->addRow("Gap between pictures:", gap_);
+  gap_->setToolTip("Between pictures side by side, and between columns");
+  gapY_ = Spin(this, "LayoutGap", "same");
+  gapY_->setObjectName("LayoutGapY");
+  gapY_->setMinimum(-1);
+  gapY_->setSuffix(" px");
+  gapY_->setToolTip("Between pictures one above the other, and between rows");
+  gapRow->addWidget(gap_);
+  gapRow->addWidget(Child<QLabel>("down:", this));
+  gapRow->addWidget(gapY_);
+  form->addRow("Gap across:", gapRow);
   margin_ = Spin(this, "LayoutMargin");
   margin_->setSuffix(" px");
   form->addRow("Margin around each file:", margin_);
@@ -139,7 +182,7 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   auto* fitRow = Child<QHBoxLayout>();
   fit_ = Child<QComboBox>(this);
   fit_->setObjectName("LayoutFit");
-  fit_->addItems({"Keep sizes", "Largest", "Smallest", "Pixels:"});
+  fit_->addItems({"Keep sizes", "Largest", "Smallest", "Pixels:", "Box:"});
   fitPixels_ = Child<QSpinBox>(this);
   fitPixels_->setObjectName("LayoutFitPixels");
   fitPixels_->setRange(options::OptionWithKey("LayoutFit").low,
@@ -147,6 +190,9 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   fitRow->addWidget(fit_);
   fitRow->addWidget(fitPixels_);
   form->addRow(vertical ? "Common width:" : "Common height:", fitRow);
+  const options::Option& box = options::OptionWithKey("LayoutCell");
+  form->addRow("Fit inside box:",
+               SizeRow(this, "LayoutFitBox", fitWidth_, fitHeight_, box.low, box.high));
   wrap_ = Spin(this, "LayoutWrap", vertical ? "One column" : "One row");
   form->addRow(vertical ? "Pictures a column:" : "Pictures a row:", wrap_);
   maxSize_ = Spin(this, "LayoutMaxSize", "Default");
@@ -170,6 +216,41 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
       "converted into sRGB, for the web.\nNumbers as stored: colour profiles are ignored.");
   form->addRow("Colours:", colours_);
 
+  // Cells, exact sizes and justified rows: the shapes people ask for.
+  auto* cellRow = Child<QHBoxLayout>();
+  cell_ = Child<QComboBox>(this);
+  cell_->setObjectName("LayoutCell");
+  cell_->addItems({"No cells", "Largest picture", "Size:"});
+  cellRow->addWidget(cell_);
+  cellRow->addLayout(SizeRow(this, "LayoutCell", cellWidth_, cellHeight_, box.low, box.high));
+  shapes->addRow("Equal cells:", cellRow);
+  alongAlign_ = AlignBox(
+      this, "LayoutValign",
+      vertical ? QStringList{"Top", "Middle", "Bottom"} : QStringList{"Left", "Centre", "Right"});
+  shapes->addRow("Along cells:", alongAlign_);
+  cellFill_ = Child<QCheckBox>("Crop pictures to fill their cells (or the size)", this);
+  cellFill_->setObjectName("LayoutCellFill");
+  shapes->addRow(cellFill_);
+  const options::Option& size = options::OptionWithKey("LayoutSize");
+  shapes->addRow("Exact size of each file:", SizeRow(this, "LayoutSize", sizeWidth_, sizeHeight_,
+                                                     size.low - 1, size.high, "Any"));
+  justify_ = Spin(this, "LayoutJustify", "No");
+  justify_->setSuffix(" px");
+  shapes->addRow(vertical ? "Every column exactly:" : "Every row exactly:", justify_);
+  alignRows_ = AlignBox(
+      this, "LayoutAlignRows",
+      vertical ? QStringList{"Top", "Middle", "Bottom"} : QStringList{"Left", "Centre", "Right"});
+  shapes->addRow(vertical ? "Short columns:" : "Short rows:", alignRows_);
+  map_ = Child<QComboBox>(this);
+  map_->setObjectName("LayoutMap");
+  // None, then in the order of MapFormat.
+  map_->addItems({"None", "The plan (.json)", "CSS classes (.css)", "Texture atlas (.json)"});
+  map_->setToolTip(
+      "A file beside the joined picture, named after it, that says where each picture sits: "
+      "the plan as JSON, a CSS class a picture for web sprites, or the JSON hash of frames that "
+      "game engines load");
+  shapes->addRow("Map of the pictures:", map_);
+
   sketch_ = Child<LayoutSketch>(this);
   note_ = Child<QLabel>(this);
   note_->setObjectName("LayoutNote");
@@ -183,34 +264,65 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(reset, &QPushButton::clicked, this, [this] { SetChoices({}); });
 
+  tabs_ = Child<QTabWidget>(this);
+  tabs_->setObjectName("LayoutPages");
+  auto* arrangement = Child<QWidget>(tabs_);
+  arrangement->setLayout(form);
+  auto* cells = Child<QWidget>(tabs_);
+  cells->setLayout(shapes);
+  tabs_->addTab(arrangement, "&Arrangement");
+  tabs_->addTab(cells, "&Cells and sizes");
   auto* top = Child<QHBoxLayout>();
-  top->addLayout(form);
+  top->addWidget(tabs_);
   top->addWidget(sketch_, 1);
   auto* all = Child<QVBoxLayout>(this);
   all->addLayout(top);
   all->addWidget(note_);
   all->addWidget(buttons);
 
-  for (QComboBox* box : {align_, fit_, colours_}) {
-    connect(box, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  for (QComboBox* combo : {align_, fit_, colours_, cell_, alongAlign_, alignRows_, map_}) {
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   }
-  for (QSpinBox* spin : {gap_, margin_, fitPixels_, wrap_, maxSize_, perFile_}) {
+  for (QSpinBox* spin : {gap_, gapY_, margin_, fitPixels_, fitWidth_, fitHeight_, wrap_, maxSize_,
+                         perFile_, cellWidth_, cellHeight_, sizeWidth_, sizeHeight_, justify_}) {
     connect(spin, &QSpinBox::valueChanged, this, [this] { Changed(); });
   }
   connect(background_, &QLineEdit::textChanged, this, [this] { Changed(); });
-  connect(stitch_, &QCheckBox::toggled, this, [this] { Changed(); });
+  for (QCheckBox* check : {stitch_, cellFill_}) {
+    connect(check, &QCheckBox::toggled, this, [this] { Changed(); });
+  }
   SetChoices(choices);
+  // On a small screen, or at a large scale, the dialog keeps inside it: the sketch gives way.
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+    const QRect room = screen->availableGeometry();
+    if (sizeHint().width() > room.width()) sketch_->setMinimumWidth(100);
+    resize(std::min(sizeHint().width(), room.width()),
+           std::min(sizeHint().height(), room.height()));
+  }
 }
 
 void LayoutDialog::SetChoices(const LayoutChoices& c) {
   setting_ = true;
   align_->setCurrentIndex(static_cast<int>(c.align));
   gap_->setValue(c.gap);
+  gapY_->setValue(c.gapY);
   margin_->setValue(c.margin);
   background_->setText(QString::fromStdString(
       c.background == kDefaultBackground ? "240,240,240" : ColourName(c.background)));
   fit_->setCurrentIndex(static_cast<int>(c.fit));
   fitPixels_->setValue(c.fit == FitMode::kPixels ? c.fitPixels : 100);
+  fitWidth_->setValue(c.fit == FitMode::kBox ? c.fitBox.width : 200);
+  fitHeight_->setValue(c.fit == FitMode::kBox ? c.fitBox.height : 200);
+  cell_->setCurrentIndex(c.cellAuto ? 1 : c.cell.Set() ? 2 : 0);
+  cellWidth_->setValue(c.cell.Set() ? c.cell.width : 200);
+  cellHeight_->setValue(c.cell.Set() ? c.cell.height : 200);
+  alongAlign_->setCurrentIndex(static_cast<int>(c.alongAlign));
+  cellFill_->setChecked(c.cellFill);
+  sizeWidth_->setValue(c.size.width);
+  sizeHeight_->setValue(c.size.height);
+  justify_->setValue(c.justify);
+  alignRows_->setCurrentIndex(static_cast<int>(c.alignRows));
+  map_->setCurrentIndex(c.mapFormat ? static_cast<int>(*c.mapFormat) + 1 : 0);
   wrap_->setValue(c.wrap);
   maxSize_->setValue(c.maxSize);
   perFile_->setValue(c.perFile);
@@ -224,10 +336,24 @@ LayoutChoices LayoutDialog::Choices() const {
   LayoutChoices c;
   c.align = static_cast<Align>(align_->currentIndex());
   c.gap = gap_->value();
+  c.gapY = gapY_->value();
   c.margin = margin_->value();
   c.background = ParseColour(background_->text().trimmed().toStdString()).value_or(c.background);
   c.fit = static_cast<FitMode>(fit_->currentIndex());
   c.fitPixels = c.fit == FitMode::kPixels ? fitPixels_->value() : 0;
+  if (c.fit == FitMode::kBox) c.fitBox = {fitWidth_->value(), fitHeight_->value()};
+  c.cellAuto = cell_->currentIndex() == 1;
+  if (cell_->currentIndex() == 2) c.cell = {cellWidth_->value(), cellHeight_->value()};
+  c.alongAlign = static_cast<Align>(alongAlign_->currentIndex());
+  c.cellFill = cellFill_->isChecked();
+  // A size needs both sides; either left at "Any" is none.
+  if (sizeWidth_->value() > 0 && sizeHeight_->value() > 0) {
+    c.size = {sizeWidth_->value(), sizeHeight_->value()};
+  }
+  // Cells keep one size, so a justified length waits until there are none.
+  if (!c.Cells()) c.justify = justify_->value();
+  c.alignRows = static_cast<Align>(alignRows_->currentIndex());
+  if (map_->currentIndex() > 0) c.mapFormat = static_cast<MapFormat>(map_->currentIndex() - 1);
   c.wrap = wrap_->value();
   c.maxSize = maxSize_->value();
   c.perFile = perFile_->value();
@@ -243,6 +369,11 @@ bool LayoutDialog::Acceptable() const {
 void LayoutDialog::Changed() {
   if (setting_) return;
   fitPixels_->setEnabled(fit_->currentIndex() == static_cast<int>(FitMode::kPixels));
+  fitWidth_->setEnabled(fit_->currentIndex() == static_cast<int>(FitMode::kBox));
+  fitHeight_->setEnabled(fitWidth_->isEnabled());
+  cellWidth_->setEnabled(cell_->currentIndex() == 2);
+  cellHeight_->setEnabled(cellWidth_->isEnabled());
+  justify_->setEnabled(cell_->currentIndex() == 0);
   const bool good = Acceptable();
   ok_->setEnabled(good);
   background_->setStyleSheet(good ? QString() : "color: #b00000;");

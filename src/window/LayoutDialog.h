@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 
 namespace jx::window {
 
@@ -31,8 +32,8 @@ class LayoutSketch : public QWidget {
   int parts_ = 0;
 };
 
-// "Layout": alignment, gap, margin, background, common size, grid, parts and the stitching of
-// scrolled captures, with a sketch of
+// "Layout": alignment, gaps, margin, background, common size, grid, parts and the stitching of
+// scrolled captures; on a second page cells, an exact size and justified rows; with a sketch of
 // the arrangement, "Reset to defaults", OK and Cancel.
 class LayoutDialog : public QDialog {
  public:
@@ -51,10 +52,24 @@ class LayoutDialog : public QDialog {
   bool setting_ = false;
   QComboBox* align_ = nullptr;
   QSpinBox* gap_ = nullptr;
+  QSpinBox* gapY_ = nullptr;
   QSpinBox* margin_ = nullptr;
   QLineEdit* background_ = nullptr;
   QComboBox* fit_ = nullptr;
   QSpinBox* fitPixels_ = nullptr;
+  QSpinBox* fitWidth_ = nullptr;
+  QSpinBox* fitHeight_ = nullptr;
+  QComboBox* cell_ = nullptr;
+  QSpinBox* cellWidth_ = nullptr;
+  QSpinBox* cellHeight_ = nullptr;
+  QComboBox* alongAlign_ = nullptr;
+  QCheckBox* cellFill_ = nullptr;
+  QSpinBox* sizeWidth_ = nullptr;
+  QSpinBox* sizeHeight_ = nullptr;
+  QSpinBox* justify_ = nullptr;
+  QComboBox* alignRows_ = nullptr;
+  QComboBox* map_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
   QSpinBox* wrap_ = nullptr;
   QSpinBox* maxSize_ = nullptr;
   QSpinBox* perFile_ = nullptr;

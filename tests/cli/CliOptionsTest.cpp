@@ -195,5 +195,60 @@ TEST(ParseCommandLine, ReadsTheLayoutOptionsInBothForms) {
   }
 }
 
+TEST(ParseCommandLine, ReadsTheShapeOptionsAndRefusesWhatTheyDoNotTake) {
+  const CliOptions o =
+      Parse({"--cell", "300X200", "--valign", "end", "--cell-fill", "--size", "1080x1080",
+             "--align-rows", "centre", "--gap", "3,12", "--fit", "640x480", "--map", "m.css",
+             "--map-format", "texturepacker", "a.png"});
+  ASSERT_EQ(o.action, Action::kJoin) << o.error;
+  EXPECT_EQ(o.layout.cell, (jx::PixelSize{300, 200}));
+  EXPECT_FALSE(o.layout.cellAuto);
+  EXPECT_EQ(o.layout.alongAlign, Align::kEnd);
+  EXPECT_TRUE(o.layout.cellFill);
+  EXPECT_EQ(o.layout.size, (jx::PixelSize{1080, 1080}));
+  EXPECT_EQ(o.layout.alignRows, Align::kCentre);
+  EXPECT_EQ(o.layout.GapX(), 3);
+  EXPECT_EQ(o.layout.GapY(), 12);
+  EXPECT_EQ(o.layout.fit, FitMode::kBox);
+  EXPECT_EQ(o.layout.fitBox, (jx::PixelSize{640, 480}));
+  EXPECT_EQ(o.mapFile, "m.css");
+  EXPECT_EQ(o.layout.mapFormat, jx::MapFormat::kTexturePacker);
+  EXPECT_TRUE(Parse({"--cell", "auto", "a.png"}).layout.cellAuto);
+  // One number is both gaps, as it always was.
+  const CliOptions one = Parse({"--gap", "7", "a.png"});
+  EXPECT_EQ(one.layout.GapY(), 7);
+  EXPECT_EQ(one.layout.gapY, -1);
+  EXPECT_EQ(Parse({"--justify", "1920", "a.png"}).layout.justify, 1920);
+
+  const std::vector<std::vector<std::string>> bad = {
+      {"--cell", "300"},
+      {"--cell", "0x10"},
+      {"--cell", "x"},
+      {"--cell", "65536x2"},
+      {"--size", "10x"},
+      {"--size", "-3x4"},
+      {"--size", "auto"},
+      {"--gap", "1,"},
+      {"--gap", ",2"},
+      {"--gap", "1,2,3"},
+      {"--gap", "65536"},
+      {"--fit", "2x0"},
+      {"--justify", "0"},
+      {"--justify", "65536"},
+      {"--valign", "middle"},
+      {"--align-rows", "left"},
+      {"--map-format", "xml"},
+      {"--map", ""},
+      {"--cell", "auto", "--justify", "100"},
+  };
+  for (const auto& args : bad) {
+    std::vector<std::string> run = args;
+    run.push_back("a.png");
+    const CliOptions refused = Parse(run);
+    EXPECT_EQ(refused.action, Action::kUsageError) << args[0] << " " << args.back();
+    EXPECT_FALSE(refused.error.empty());
+  }
+}
+
 }  // namespace
 }  // namespace jx::cli

@@ -309,6 +309,34 @@ TEST(JoinImages, AStopKeepsWrittenPartsAndLeavesNothingElse) {
   }
 }
 
+// The window's map goes beside the output, named after it, and only with a whole output: a
+// stopped run leaves the old map as it was.
+TEST(JoinImages, AMapGoesBesideTheOutputAndOnlyWithIt) {
+  JoinRun run;
+  run.Item("a.bmp", 3, 2, kRed);
+  run.Item("b.bmp", 4, 5, kGreen);
+  run.host.layout.mapFormat = MapFormat::kCss;
+  run.Join("joined.bmp", false);
+  EXPECT_EQ(run.Files(), (std::vector<std::string>{"joined.bmp", "joined.css"}));
+  std::ifstream css(run.dir.file("joined.css"));
+  const std::string text((std::istreambuf_iterator<char>(css)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(".b {\n  background-image: url(\"joined.bmp\");\n  background-position: "
+                      "-3px 0;\n  width: 4px;\n  height: 5px;\n}"),
+            std::string::npos)
+      << text;
+
+  JoinRun stopped;
+  for (const char* n : {"a.bmp", "b.bmp"}) stopped.Item(n, 2, 2, kRed);
+  stopped.host.layout.mapFormat = MapFormat::kTexturePacker;
+  std::ofstream(stopped.dir.file("joined.json")) << "old map";
+  stopped.host.stopAtEvent = 1 + 2 + 2;  // the start, the probes, then at the second picture
+  EXPECT_TRUE(stopped.Join("joined.png", false).stopped);
+  EXPECT_EQ(stopped.Files(), std::vector<std::string>{"joined.json"});
+  std::ifstream old(stopped.dir.file("joined.json"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>()),
+            "old map");
+}
+
 TEST(JoinImages, WriteFailuresAreReportedAtTheirPlaceInTheRun) {
   struct Case {
     const char* name;

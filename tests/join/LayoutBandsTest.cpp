@@ -265,6 +265,13 @@ std::string Describe(const Layout& l) {
        FitName(c.fit, c.fitPixels) + " wrap " + std::to_string(c.wrap) + " max-size " +
        std::to_string(c.maxSize) + " per-file " + std::to_string(c.perFile);
   if (c.stitch) s += " stitch";
+  if (c.gapY >= 0) s += " gap-y " + std::to_string(c.gapY);
+  if (c.fit == FitMode::kBox) s += " box " + SizeName(c.fitBox);
+  if (c.Cells()) s += " cell " + (c.cellAuto ? std::string("auto") : SizeName(c.cell));
+  if (c.cellFill) s += " cell-fill";
+  s += " valign " + AlignName(c.alongAlign) + " align-rows " + AlignName(c.alignRows);
+  if (c.size.Set()) s += " size " + SizeName(c.size);
+  if (c.justify > 0) s += " justify " + std::to_string(c.justify);
   return s;
 }
 
@@ -309,6 +316,64 @@ TEST_F(SmallPoisonedBands, RandomLayoutsDrawTheirPlanInEveryBand) {
     c.perFile = pick(4) == 0 ? 1 + pick(3) : 0;
     l.reduced = pick(3) == 0;
     l.percent = l.reduced ? 20 + pick(79) : 100;
+    if (!LayoutRefusal(c, l.vertical, 0, true).empty()) continue;
+    SCOPED_TRACE(Describe(l));
+    ExpectSameAsWholeCanvas(dir, l);
+  }
+}
+
+// Cells, crops to fill, exact sizes, justified rows, separate gaps and boxes: pictures scaled,
+// cropped and cut at a part's edges, each spanning many bands.
+TEST_F(SmallPoisonedBands, RandomShapedLayoutsDrawTheirPlanInEveryBand) {
+  std::mt19937 rng(20270104);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const char* outputs[] = {"joined.png", "joined.jpg", "joined.bmp"};
+  for (int round = 0; round < 30; ++round) {
+    test::TempDir dir;
+    Layout l;
+    l.output = outputs[round % 3];
+    l.vertical = pick(2) == 1;
+    const bool png = round % 3 == 0;
+    const int count = 2 + pick(6);
+    for (int i = 0; i < count; ++i) {
+      const auto kind = static_cast<InputKind>(pick(png ? 5 : 4));
+      l.files.push_back(WriteInput(dir, i, kind, 16 + pick(200), 20 + pick(300), rng));
+    }
+    LayoutChoices& c = l.choices;
+    c.align = static_cast<Align>(pick(3));
+    c.alongAlign = static_cast<Align>(pick(3));
+    c.alignRows = static_cast<Align>(pick(3));
+    c.gap = pick(2) ? pick(15) : 0;
+    c.gapY = pick(2) ? pick(15) : -1;
+    c.margin = pick(2) ? pick(9) : 0;
+    if (png && pick(3) == 0) c.background = {0, 0, 0, 0};
+    c.wrap = pick(3) ? 2 + pick(3) : 0;
+    c.perFile = pick(4) == 0 ? 1 + pick(2) : 0;
+    switch (round % 5) {
+      case 0:
+        c.cell = {40 + pick(150), 40 + pick(150)};
+        c.cellFill = pick(2) == 1;
+        break;
+      case 1:
+        c.cellAuto = true;
+        c.fit = pick(2) ? FitMode::kSmallest : FitMode::kNone;
+        break;
+      case 2:
+        c.justify = 200 + pick(500);
+        break;
+      case 3:
+        c.fit = FitMode::kBox;
+        c.fitBox = {30 + pick(200), 30 + pick(200)};
+        break;
+      default:
+        break;
+    }
+    if (round % 2 == 1) {
+      c.size = {60 + pick(500), 60 + pick(700)};
+      c.cellFill = c.cellFill || pick(3) == 0;
+    }
+    l.reduced = pick(4) == 0;
+    l.percent = l.reduced ? 30 + pick(69) : 100;
     if (!LayoutRefusal(c, l.vertical, 0, true).empty()) continue;
     SCOPED_TRACE(Describe(l));
     ExpectSameAsWholeCanvas(dir, l);

@@ -118,6 +118,67 @@ TEST_F(Form1Layout, ChoicesMadeInTheDialogAreKeptAndRestored) {
   EXPECT_TRUE(form->Layout().IsDefault());
 }
 
+TEST_F(Form1Layout, CellsSizesAndJustifiedRowsAreKeptAndRestored) {
+  Start();
+  InDialog(
+      [&](LayoutDialog& d) {
+        In<QSpinBox>(d, "LayoutGap")->setValue(4);
+        In<QSpinBox>(d, "LayoutGapY")->setValue(9);
+        In<QComboBox>(d, "LayoutCell")->setCurrentIndex(2);
+        In<QSpinBox>(d, "LayoutCellWidth")->setValue(300);
+        In<QSpinBox>(d, "LayoutCellHeight")->setValue(250);
+        // Cells keep one size: the justified length cannot be chosen with them.
+        EXPECT_FALSE(In<QSpinBox>(d, "LayoutJustify")->isEnabled());
+        In<QComboBox>(d, "LayoutValign")->setCurrentIndex(1);
+        In<QCheckBox>(d, "LayoutCellFill")->setChecked(true);
+        In<QSpinBox>(d, "LayoutSizeWidth")->setValue(1080);
+        In<QSpinBox>(d, "LayoutSizeHeight")->setValue(1080);
+        In<QComboBox>(d, "LayoutAlignRows")->setCurrentIndex(2);
+        In<QComboBox>(d, "LayoutFit")->setCurrentIndex(4);
+        In<QSpinBox>(d, "LayoutFitBoxWidth")->setValue(640);
+        In<QSpinBox>(d, "LayoutFitBoxHeight")->setValue(480);
+        In<QComboBox>(d, "LayoutMap")->setCurrentIndex(3);
+      },
+      QDialogButtonBox::Ok);
+  LayoutChoices expected;
+  expected.gap = 4;
+  expected.gapY = 9;
+  expected.cell = {300, 250};
+  expected.alongAlign = Align::kCentre;
+  expected.cellFill = true;
+  expected.size = {1080, 1080};
+  expected.alignRows = Align::kEnd;
+  expected.fit = FitMode::kBox;
+  expected.fitBox = {640, 480};
+  expected.mapFormat = jx::MapFormat::kTexturePacker;
+  EXPECT_EQ(form->Layout(), expected);
+  EXPECT_EQ(Stored("LayoutMap"), "texturepacker");
+  EXPECT_EQ(Stored("LayoutGap"), "4,9");
+  EXPECT_EQ(Stored("LayoutCell"), "300x250");
+  EXPECT_EQ(Stored("LayoutSize"), "1080x1080");
+  EXPECT_EQ(Stored("LayoutFit"), "640x480");
+  EXPECT_EQ(Stored("LayoutValign"), "centre");
+  Start();
+  EXPECT_EQ(form->Layout(), expected);
+
+  // Without cells, a justified row; the largest picture's cell.
+  InDialog(
+      [&](LayoutDialog& d) {
+        In<QPushButton>(d, "LayoutReset")->click();
+        In<QSpinBox>(d, "LayoutJustify")->setValue(1920);
+      },
+      QDialogButtonBox::Ok);
+  LayoutChoices justified;
+  justified.justify = 1920;
+  EXPECT_EQ(form->Layout(), justified);
+  EXPECT_EQ(Stored("LayoutJustify"), "1920");
+  InDialog([&](LayoutDialog& d) { In<QComboBox>(d, "LayoutCell")->setCurrentIndex(1); },
+           QDialogButtonBox::Ok);
+  EXPECT_TRUE(form->Layout().cellAuto);
+  EXPECT_EQ(form->Layout().justify, 0);
+  EXPECT_EQ(Stored("LayoutCell"), "auto");
+}
+
 TEST_F(Form1Layout, AColourTheProgramDoesNotKnowCannotBeAccepted) {
   Start();
   InDialog(

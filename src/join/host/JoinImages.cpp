@@ -7,6 +7,7 @@
 #include "join/drawing/PictureSource.h"
 #include "join/host/ReportSteps.h"
 #include "join/plan/PathNames.h"
+#include "join/plan/PlanMap.h"
 #include "join/plan/RunPlan.h"
 #include "platform/core/StepRunner.h"
 
@@ -83,6 +84,9 @@ JoinRequest ReadJoinRequest(const JoinHost& host, const std::string& outputFile,
       unread.stage = Stage::kProbe;
       steps->ReportAt(JoinStepOf(unread, vertical), AsRuntimeError(std::current_exception()));
     }
+  }
+  if (request.choices.mapFormat) {
+    request.mapFile = MapBeside(outputFile, *request.choices.mapFormat);
   }
   request.quality = host.OutputQuality();
   request.lossless = host.LosslessOutput();

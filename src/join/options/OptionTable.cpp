@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "join/plan/PlanMap.h"
+
 namespace jx::options {
 
 namespace {
@@ -150,19 +152,23 @@ std::vector<Option> MakeTable() {
                      return align.has_value();
                    },
                .write = [](const R& o) { return AlignName(o.layout.align); }});
-  t.push_back({.name = "gap",
-               .kind = K::kCount,
-               .placeholder = "N",
-               .low = 0,
-               .high = kMaxGap,
-               .help = "N pixels of background between neighbouring pictures and between grid "
-                       "rows (columns); with --stitch only between pictures not stitched",
-               .summary = "pixels of background between neighbours",
-               .needs = "a number",
-               .settingsKey = "LayoutGap",
-               .panel = Panel::kLayout,
-               .read = [](R& o, const V& v, E&) { return o.layout.gap = v.number, true; },
-               .write = [](const R& o) { return std::to_string(o.layout.gap); }});
+  t.push_back(
+      {.name = "gap",
+       .kind = K::kText,
+       .placeholder = "N|X,Y",
+       .low = 0,
+       .high = kMaxGap,
+       .help = "N pixels of background between neighbouring pictures and between grid "
+               "rows (columns); X,Y: X between pictures side by side (and columns), Y "
+               "between pictures one above the other (and rows); with --stitch only "
+               "between pictures not stitched",
+       .summary = "pixels of background between neighbours",
+       .needs = "a number",
+       .takes = "a number, or X,Y, each from 0 to " + std::to_string(kMaxGap),
+       .settingsKey = "LayoutGap",
+       .panel = Panel::kLayout,
+       .read = [](R& o, const V& v, E&) { return ParseGap(v.text, o.layout.gap, o.layout.gapY); },
+       .write = [](const R& o) { return GapName(o.layout.gap, o.layout.gapY); }});
   t.push_back({.name = "margin",
                .kind = K::kCount,
                .placeholder = "N",
@@ -196,24 +202,138 @@ std::vector<Option> MakeTable() {
              return colour.has_value();
            },
        .write = [](const R& o) { return ColourName(o.layout.background); }});
-  t.push_back({.name = "fit",
+  t.push_back(
+      {.name = "fit",
+       .kind = K::kWord,
+       .placeholder = "none|largest|smallest|PIXELS|WxH",
+       .low = 1,
+       .high = kMaxFitPixels,
+       .words = {"none", "largest", "smallest"},
+       .help = "scale every picture, in proportion, to the largest or smallest height "
+               "(horizontal) or width (vertical) of the inputs, or to PIXELS, or to the "
+               "largest size inside a WxH box; --reduce applies after it",
+       .summary = "scale every picture to a common size",
+       .needs = "none, largest, smallest, PIXELS or WxH",
+       .takes = "none, largest, smallest, a number of pixels from 1 to " +
+                std::to_string(kMaxFitPixels) + " or a box WxH",
+       .settingsKey = "LayoutFit",
+       .panel = Panel::kLayout,
+       .read =
+           [](R& o, const V& v, E&) {
+             return ParseFit(v.text, o.layout.fit, o.layout.fitPixels, o.layout.fitBox);
+           },
+       .write =
+           [](const R& o) { return FitName(o.layout.fit, o.layout.fitPixels, o.layout.fitBox); }});
+  t.push_back({.name = "cell",
                .kind = K::kWord,
-               .placeholder = "none|largest|smallest|PIXELS",
+               .placeholder = "WxH|auto",
                .low = 1,
-               .high = kMaxFitPixels,
-               .words = {"none", "largest", "smallest"},
-               .help = "scale every picture, in proportion, to the largest or smallest height "
-                       "(horizontal) or width (vertical) of the inputs, or to PIXELS; --reduce "
-                       "applies after it",
-               .summary = "scale every picture to a common size",
-               .needs = "none, largest, smallest or PIXELS",
-               .takes = "none, largest, smallest or a number of pixels from 1 to " +
-                        std::to_string(kMaxFitPixels),
-               .settingsKey = "LayoutFit",
+               .high = kMaxLayoutSide,
+               .words = {"auto", "none"},
+               .help = "a grid of equal cells WxH (auto: the largest picture's size), N a row "
+                       "with --wrap; each picture scaled down to fit its cell (up too with "
+                       "--fit) and placed by --align and --valign",
+               .summary = "equal cells, WxH or auto",
+               .needs = "WxH or auto",
+               .takes = "WxH, auto or none",
+               .settingsKey = "LayoutCell",
                .panel = Panel::kLayout,
-               .read = [](R& o, const V& v,
-                          E&) { return ParseFit(v.text, o.layout.fit, o.layout.fitPixels); },
-               .write = [](const R& o) { return FitName(o.layout.fit, o.layout.fitPixels); }});
+               .read =
+                   [](R& o, const V& v, E&) {
+                     const bool none = v.text == "none", automatic = v.text == "auto";
+                     const auto size = ParseSize(v.text);
+                     if (!none && !automatic && !size) return false;
+                     o.layout.cellAuto = automatic;
+                     o.layout.cell = size.value_or(PixelSize{});
+                     return true;
+                   },
+               .write =
+                   [](const R& o) {
+                     return o.layout.cellAuto     ? std::string("auto")
+                            : o.layout.cell.Set() ? SizeName(o.layout.cell)
+                                                  : std::string("none");
+                   }});
+  t.push_back({.name = "valign",
+               .kind = K::kWord,
+               .placeholder = "WHERE",
+               .words = {"start", "centre", "center", "end"},
+               .help = "where a picture sits along its cell, and a part's layout inside --size: "
+                       "start (left, top; the default), centre (center) or end",
+               .summary = "where a picture sits along its cell",
+               .needs = "start, centre or end",
+               .takes = "start, centre (center) or end",
+               .settingsKey = "LayoutValign",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     const auto align = ParseAlign(v.text);
+                     if (align) o.layout.alongAlign = *align;
+                     return align.has_value();
+                   },
+               .write = [](const R& o) { return AlignName(o.layout.alongAlign); }});
+  t.push_back({.name = "cell-fill",
+               .help = "crop each picture around its centre to fill its cell, and with --size "
+                       "crop the layout to cover the part, instead of fitting inside",
+               .summary = "crop pictures to fill their cells",
+               .settingsKey = "LayoutCellFill",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.cellFill = v.number != 0, true; },
+               .write = [](const R& o) { return OnOff(o.layout.cellFill); }});
+  t.push_back({.name = "size",
+               .kind = K::kText,
+               .placeholder = "WxH",
+               .low = 1,
+               .high = kMaxLayoutSide,
+               .help = "make each output part exactly WxH: its layout scaled to fit inside the "
+                       "margins and placed by --align and --valign, the rest background",
+               .summary = "the exact size of each part",
+               .needs = "WxH",
+               .takes = "WxH, each side from 1 to " + std::to_string(kMaxLayoutSide),
+               .settingsKey = "LayoutSize",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     const auto size = ParseSize(v.text);
+                     if (!size && v.text != "none") return false;
+                     o.layout.size = size.value_or(PixelSize{});
+                     return true;
+                   },
+               .write =
+                   [](const R& o) {
+                     return o.layout.size.Set() ? SizeName(o.layout.size) : std::string("none");
+                   }});
+  t.push_back({.name = "justify",
+               .kind = K::kCount,
+               .placeholder = "W",
+               .low = 1,
+               .high = kMaxLayoutSide,
+               .help = "scale each row (vertical: column) so that it is exactly W pixels long, "
+                       "gaps included; the last of several grid rows keeps its sizes unless it "
+                       "is longer",
+               .summary = "rows exactly W pixels long",
+               .needs = "a number",
+               .settingsKey = "LayoutJustify",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.justify = v.number, true; },
+               .write = [](const R& o) { return std::to_string(o.layout.justify); }});
+  t.push_back({.name = "align-rows",
+               .kind = K::kWord,
+               .placeholder = "WHERE",
+               .words = {"start", "centre", "center", "end"},
+               .help = "where a grid row (column) shorter than the longest sits: start (the "
+                       "default), centre (center) or end",
+               .summary = "where a short grid row sits",
+               .needs = "start, centre or end",
+               .takes = "start, centre (center) or end",
+               .settingsKey = "LayoutAlignRows",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     const auto align = ParseAlign(v.text);
+                     if (align) o.layout.alignRows = *align;
+                     return align.has_value();
+                   },
+               .write = [](const R& o) { return AlignName(o.layout.alignRows); }});
   t.push_back({.name = "wrap",
                .kind = K::kCount,
                .placeholder = "N",
@@ -303,6 +423,41 @@ std::vector<Option> MakeTable() {
                .panel = Panel::kLayout,
                .read = [](R& o, const V& v, E&) { return o.layout.stitch = v.number != 0, true; },
                .write = [](const R& o) { return OnOff(o.layout.stitch); }});
+  t.push_back({.name = "map",
+               .kind = K::kFile,
+               .placeholder = "FILE",
+               .help = "write with the output a map of where each picture sits in it, put in "
+                       "place with the picture: the plan as --dry-run=json gives it, or with a "
+                       ".css name a class a picture; see --map-format",
+               .summary = "write a map of where each picture sits",
+               .needs = "a file",
+               .read = [](R& o, const V& v, E&) {
+                 o.mapFile = v.text;
+                 return !v.text.empty();
+               }});
+  t.push_back({.name = "map-format",
+               .kind = K::kWord,
+               .placeholder = "FORM",
+               .words = {"json", "css", "texturepacker"},
+               .help = "the form of the --map: json (the plan), css (a class a picture, with "
+                       "background-position, width and height) or texturepacker (the JSON hash "
+                       "of frames that game engines load); the default follows the extension",
+               .summary = "the form of the map",
+               .needs = "json, css or texturepacker",
+               .takes = "json, css or texturepacker",
+               .settingsKey = "LayoutMap",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     // "none", as the window stores no map.
+                     o.layout.mapFormat = ParseMapFormat(v.text);
+                     return o.layout.mapFormat.has_value() || v.text == "none";
+                   },
+               .write =
+                   [](const R& o) {
+                     return o.layout.mapFormat ? MapFormatName(*o.layout.mapFormat)
+                                               : std::string("none");
+                   }});
   t.push_back({.name = "dry-run",
                .kind = K::kOptional,
                .placeholder = "[=json]",
@@ -406,6 +561,9 @@ std::string ReadValue(const Option& option, const std::string& flag, const std::
 std::string ClashOf(const RunOptions& options) {
   if (options.output == "-" && options.format.empty()) {
     return "--output - needs --format, which names what standard output takes";
+  }
+  if (options.layout.Cells() && options.layout.justify > 0) {
+    return "--cell and --justify cannot go together: cells keep one size";
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "join/output/OutputFormat.h"
+#include "join/plan/JoinRequest.h"
 #include "join/plan/LayoutChoices.h"
 
 namespace jx::options {
@@ -21,6 +22,7 @@ struct RunOptions {
   int quality = kJpegQuality;
   bool lossless = false;
   LayoutChoices layout;
+  std::string mapFile;  // a map of the output to write with it, "" for none
   // Plan the run and print it, writing nothing: a line per output file, or the plan as JSON.
   enum class DryRun { kNone, kLines, kJson };
   DryRun dryRun = DryRun::kNone;

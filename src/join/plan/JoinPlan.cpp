@@ -1,6 +1,7 @@
 #include "join/plan/JoinPlan.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "join/output/OutputFormat.h"
 #include "join/stitching/StitchCrops.h"
@@ -74,11 +75,34 @@ void Stitch(const std::vector<ProbedItem>& probes, bool vertical, std::vector<Pl
 // A placed picture in layout terms: `along` runs in the layout's direction (x for the
 // horizontal layout), `across` the other way. `gap` is the background before it along its row
 // (column): none after a picture it is stitched to.
+// `slotAlong` and `slotAcross` are the room it takes, larger than the picture in a cell.
 struct Sized {
   std::size_t index;
   std::int32_t along, across;
   std::int32_t gap = 0;
+  std::int32_t slotAlong = 0, slotAcross = 0;
 };
+
+// a * b / c rounded half to even, for sides and positions that stay inside 32 bits.
+std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) {
+  const std::int64_t num = a * b;
+  std::int64_t q = num / c;
+  const std::int64_t twice = 2 * (num % c);
+  if (twice > c || (twice == c && (q & 1) != 0)) ++q;
+  return q;
+}
+
+std::int32_t Offset(Align align, std::int32_t room) {
+  switch (align) {
+    case Align::kCentre:
+      return room / 2;
+    case Align::kEnd:
+      return room;
+    case Align::kStart:
+      break;
+  }
+  return 0;
+}
 
 // A row (horizontal layout) or column (vertical) of a part: where it starts across, how far it
 // reaches across, and its pictures with their offsets along it.
@@ -140,23 +164,23 @@ class Planner {
       const bool cut =
           open && ((c_.perFile > 0 &&
                     static_cast<std::int32_t>(part->lines[0].items.size()) >= c_.perFile) ||
-                   (limit_ > 0 && margins + part->along + s.gap + s.along > limit_));
+                   (limit_ > 0 && margins + part->along + s.gap + s.slotAlong > limit_));
       bool join = open && !cut;
       std::int32_t start = 0, along = 0;
       if (!TrySize(item, Stage::kPlaceSum, o_.outputName, [&] {
             start = join ? CheckedAdd(part->along, s.gap) : 0;
-            along = CheckedAdd(start, s.along);
+            along = CheckedAdd(start, s.slotAlong);
           })) {
         continue;
       }
-      std::int32_t across = std::max(join ? part->across : 0, s.across);
+      std::int32_t across = std::max(join ? part->across : 0, s.slotAcross);
       // A part that would pass the bytes its canvas holds is cut there, as at a side limit;
       // only a picture too large by itself is refused.
       if (join && o_.limitCanvasBytes && !FitsCanvas(along, across)) {
         join = false;
         start = 0;
-        along = s.along;
-        across = s.across;
+        along = s.slotAlong;
+        across = s.slotAcross;
         plan_.cutForBytes = true;
       }
       if (o_.limitCanvasBytes &&
@@ -178,6 +202,7 @@ class Planner {
   // Rows (columns) of `wrap` pictures stacked across; a part is cut between rows.
   void PlaceGrid(const std::vector<Sized>& sized) {
     const auto wrap = static_cast<std::size_t>(c_.wrap);
+    const std::int32_t lineGap = c_.LineGap(o_.vertical);
     for (std::size_t first = 0; first < sized.size(); first += wrap) {
       const std::size_t end = std::min(sized.size(), first + wrap);
       Line line;
@@ -186,8 +211,8 @@ class Planner {
         if (i > first) length += sized[i].gap;
         line.items.emplace_back(
             i, static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX)));
-        length += sized[i].along;
-        line.acrossSize = std::max(line.acrossSize, sized[i].across);
+        length += sized[i].slotAlong;
+        line.acrossSize = std::max(line.acrossSize, sized[i].slotAcross);
       }
       auto fail = [&](Stage stage) {
         for (std::size_t i = first; i < end; ++i) {
@@ -208,9 +233,9 @@ class Planner {
       const bool cut =
           open &&
           ((c_.perFile > 0 && static_cast<std::int32_t>(part->lines.size()) >= c_.perFile) ||
-           (limit_ > 0 && margins + part->across + c_.gap + line.acrossSize > limit_));
+           (limit_ > 0 && margins + part->across + lineGap + line.acrossSize > limit_));
       bool join = open && !cut;
-      std::int64_t start = join ? static_cast<std::int64_t>(part->across) + c_.gap : 0;
+      std::int64_t start = join ? static_cast<std::int64_t>(part->across) + lineGap : 0;
       std::int64_t across = start + line.acrossSize;
       std::int32_t along = std::max(join ? part->along : 0, line.length);
       if (across > INT32_MAX) {
@@ -237,18 +262,6 @@ class Planner {
     }
   }
 
-  std::int32_t Offset(std::int32_t room) const {
-    switch (c_.align) {
-      case Align::kCentre:
-        return room / 2;
-      case Align::kEnd:
-        return room;
-      case Align::kStart:
-        break;
-    }
-    return 0;
-  }
-
   // A block given in layout terms, content coordinates; empty ones are left out.
   void Block(PlannedCanvas& canvas, std::int32_t along, std::int32_t across, std::int32_t alongSize,
              std::int32_t acrossSize) {
@@ -273,25 +286,35 @@ class Planner {
           const std::int32_t end = before.acrossStart + before.acrossSize;
           Block(canvas, 0, end, part.along, line.acrossStart - end);
         }
+        // A row (column) shorter than the part sits where the rows' alignment puts it.
+        const std::int32_t lineShift = Offset(c_.alignRows, part.along - line.length);
+        Block(canvas, 0, line.acrossStart, lineShift, line.acrossSize);
         for (std::size_t k = 0; k < line.items.size(); ++k) {
           const auto [i, offset] = line.items[k];
           const Sized& s = sized[i];
           PlannedItem& item = ItemOf(s);
           const std::int32_t room = line.acrossSize - s.across;
-          const std::int32_t shift = Offset(room);
-          const std::int32_t a = offset, b = line.acrossStart + shift;
+          const std::int32_t shift = Offset(c_.align, room);
+          const std::int32_t slot = lineShift + offset;
+          const std::int32_t alongRoom = s.slotAlong - s.along;
+          const std::int32_t alongShift = Offset(c_.alongAlign, alongRoom);
+          const std::int32_t a = slot + alongShift, b = line.acrossStart + shift;
           item.placed = true;
           item.canvas = index;
           item.x = m + (o_.vertical ? b : a);
           item.y = m + (o_.vertical ? a : b);
+          Block(canvas, slot, line.acrossStart, alongShift, line.acrossSize);
+          Block(canvas, a + s.along, line.acrossStart, alongRoom - alongShift, line.acrossSize);
           Block(canvas, a, line.acrossStart, s.along, shift);
           Block(canvas, a, b + s.across, s.along, room - shift);
           if (k + 1 < line.items.size()) {
-            const std::int32_t next = line.items[k + 1].second;
-            Block(canvas, a + s.along, line.acrossStart, next - (a + s.along), line.acrossSize);
+            const std::int32_t next = lineShift + line.items[k + 1].second;
+            Block(canvas, slot + s.slotAlong, line.acrossStart, next - (slot + s.slotAlong),
+                  line.acrossSize);
           }
         }
-        Block(canvas, line.length, line.acrossStart, part.along - line.length, line.acrossSize);
+        Block(canvas, lineShift + line.length, line.acrossStart,
+              part.along - line.length - lineShift, line.acrossSize);
       }
       if (m > 0) {
         auto edge = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
@@ -311,6 +334,200 @@ class Planner {
   std::int32_t limit_;
   std::vector<Part> parts_;
 };
+
+// Scales w x h, keeping its shape, to the largest size inside `box`.
+void FitInside(std::int32_t& w, std::int32_t& h, PixelSize box) {
+  if (static_cast<std::int64_t>(w) * box.height > static_cast<std::int64_t>(h) * box.width) {
+    h = std::min(box.height, FittedSide(h, w, box.width));
+    w = box.width;
+  } else {
+    w = std::min(box.width, FittedSide(w, h, box.height));
+    h = box.height;
+  }
+}
+
+void SetPlacedSize(PlannedItem& item, Sized& s, std::int32_t w, std::int32_t h, bool vertical,
+                   bool reduced) {
+  item.width = w;
+  item.height = h;
+  item.scaled = reduced || w != item.source.width || h != item.source.height;
+  s.along = vertical ? h : w;
+  s.across = vertical ? w : h;
+}
+
+// Every picture in a cell of one size: scaled down to fit it (up too under a fit choice), or
+// cropped around its centre to its shape and scaled to fill it.
+void PlaceInCells(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions& o,
+                  const LayoutChoices& c) {
+  PixelSize cell = c.cell;
+  if (c.cellAuto) {
+    cell = {};
+    for (const Sized& s : sized) {
+      cell.width = std::max(cell.width, plan.items[s.index].width);
+      cell.height = std::max(cell.height, plan.items[s.index].height);
+    }
+  }
+  if (!cell.Set()) return;
+  for (Sized& s : sized) {
+    PlannedItem& item = plan.items[s.index];
+    std::int32_t w = item.width, h = item.height;
+    if (c.cellFill) {
+      PlannedRect& src = item.source;
+      if (static_cast<std::int64_t>(src.width) * cell.height >
+          static_cast<std::int64_t>(src.height) * cell.width) {
+        const auto kept = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            MulDivRound(src.height, cell.width, cell.height), 1, src.width));
+        src.x += (src.width - kept) / 2;
+        src.width = kept;
+      } else {
+        const auto kept = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            MulDivRound(src.width, cell.height, cell.width), 1, src.height));
+        src.y += (src.height - kept) / 2;
+        src.height = kept;
+      }
+      w = cell.width;
+      h = cell.height;
+    } else if (c.fit != FitMode::kNone || w > cell.width || h > cell.height) {
+      FitInside(w, h, cell);
+    }
+    SetPlacedSize(item, s, w, h, o.vertical, o.reduced);
+    s.slotAlong = o.vertical ? cell.height : cell.width;
+    s.slotAcross = o.vertical ? cell.width : cell.height;
+  }
+}
+
+// Each row (column) of pictures made one height (width) at which it is exactly `justify` long,
+// gaps included; the last of several grid rows keeps its sizes unless it is longer.
+void Justify(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions& o,
+             const LayoutChoices& c) {
+  const std::size_t n = sized.size();
+  const auto row = static_cast<std::size_t>(c.wrap > 0 ? c.wrap : (c.perFile > 0 ? c.perFile : 0));
+  const std::size_t step = row > 0 ? row : std::max<std::size_t>(n, 1);
+  for (std::size_t first = 0; first < n; first += step) {
+    const std::size_t end = std::min(n, first + step);
+    std::int64_t gaps = 0, natural = 0;
+    double aspects = 0;
+    for (std::size_t i = first; i < end; ++i) {
+      if (i > first) gaps += sized[i].gap;
+      natural += sized[i].along;
+      aspects += static_cast<double>(sized[i].along) / sized[i].across;
+    }
+    const bool lastOfSeveral = c.wrap > 0 && first > 0 && end == n;
+    if (lastOfSeveral && natural + gaps <= c.justify) continue;
+    const std::int64_t room = c.justify - gaps;
+    const auto count = static_cast<std::int64_t>(end - first);
+    // No pixel for each picture, or a row far taller than any canvas: left as it is.
+    if (room < count || static_cast<double>(room) / aspects > 1e9) continue;
+    const std::int32_t across = std::max(1, RoundHalfEven(static_cast<double>(room) / aspects));
+    double sum = 0;
+    std::int64_t edge = 0;
+    for (std::size_t i = first; i < end; ++i) {
+      sum += static_cast<double>(sized[i].along) / sized[i].across;
+      const auto left = static_cast<std::int64_t>(end - 1 - i);
+      std::int64_t next =
+          i + 1 == end ? room : std::llround(static_cast<double>(room) * sum / aspects);
+      next = std::clamp(next, edge + 1, room - left);
+      const auto along = static_cast<std::int32_t>(next - edge);
+      edge = next;
+      SetPlacedSize(plan.items[sized[i].index], sized[i], o.vertical ? across : along,
+                    o.vertical ? along : across, o.vertical, o.reduced);
+      sized[i].slotAlong = sized[i].along;
+      sized[i].slotAcross = sized[i].across;
+    }
+  }
+}
+
+// A part made exactly the chosen size: its content scaled, in proportion, to fit inside the
+// margins (or, filling, to cover them, cut at the edges) and placed by the alignments. Scaling
+// every edge by one rounding keeps pictures and background blocks edge to edge.
+void ScaleToSize(JoinPlan& plan, std::int32_t p, const std::vector<std::size_t>& items,
+                 const LayoutOptions& o, const LayoutChoices& c) {
+  PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(p)];
+  const std::int32_t m = c.margin;
+  const std::int64_t cw = canvas.width - 2 * m, ch = canvas.height - 2 * m;
+  const std::int64_t tw = c.size.width - 2 * m, th = c.size.height - 2 * m;
+  if (cw <= 0 || ch <= 0 || tw <= 0 || th <= 0) return;
+  bool byWidth = tw * ch <= th * cw;
+  if (c.cellFill) byWidth = !byWidth;
+  const std::int64_t num = byWidth ? tw : th, den = byWidth ? cw : ch;
+  const auto map = [&](std::int64_t u) { return MulDivRound(u, num, den); };
+  const std::int64_t sw = map(cw), sh = map(ch);
+  const Align ax = o.vertical ? c.align : c.alongAlign;
+  const Align ay = o.vertical ? c.alongAlign : c.align;
+  const std::int64_t ox = m + Offset(ax, static_cast<std::int32_t>(tw - sw));
+  const std::int64_t oy = m + Offset(ay, static_cast<std::int32_t>(th - sh));
+  struct Edges {
+    std::int64_t x0, y0, x1, y1;
+  };
+  const auto moved = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    return Edges{ox + map(x - m), oy + map(y - m), ox + map(x + w - m), oy + map(y + h - m)};
+  };
+  const auto clipped = [&](Edges e) {
+    return Edges{std::max<std::int64_t>(e.x0, m), std::max<std::int64_t>(e.y0, m),
+                 std::min<std::int64_t>(e.x1, m + tw), std::min<std::int64_t>(e.y1, m + th)};
+  };
+  const auto rect = [](Edges e) {
+    return PlannedRect{static_cast<std::int32_t>(e.x0), static_cast<std::int32_t>(e.y0),
+                       static_cast<std::int32_t>(e.x1 - e.x0),
+                       static_cast<std::int32_t>(e.y1 - e.y0)};
+  };
+  std::vector<PlannedRect> background;
+  const auto add = [&](Edges e) {
+    if (e.x1 > e.x0 && e.y1 > e.y0) background.push_back(rect(e));
+  };
+  for (const PlannedRect& b : canvas.background) {
+    const bool inside = b.x >= m && b.y >= m && b.x + b.width <= m + cw && b.y + b.height <= m + ch;
+    if (inside) add(clipped(moved(b.x, b.y, b.width, b.height)));
+  }
+  // Around the scaled content, then the margins.
+  const Edges content = clipped({ox, oy, ox + sw, oy + sh});
+  add({m, m, m + tw, content.y0});
+  add({m, content.y1, m + tw, m + th});
+  add({m, content.y0, content.x0, content.y1});
+  add({content.x1, content.y0, m + tw, content.y1});
+  if (m > 0) {
+    const std::int64_t w = c.size.width, h = c.size.height;
+    add({0, 0, w, m});
+    add({0, h - m, w, h});
+    add({0, m, m, h - m});
+    add({w - m, m, w, h - m});
+  }
+  canvas.background = std::move(background);
+  canvas.width = c.size.width;
+  canvas.height = c.size.height;
+  for (const std::size_t i : items) {
+    PlannedItem& item = plan.items[i];
+    const Edges e = moved(item.x, item.y, item.width, item.height);
+    // A picture scaled to nothing, or wholly outside a covered part, is left out: it takes no
+    // pixel, so the rest still meets edge to edge.
+    const Edges cut = clipped(e);
+    if (cut.x1 <= cut.x0 || cut.y1 <= cut.y0) {
+      item.placed = false;
+      continue;
+    }
+    // What is cut from the picture's sides is cut from its source in proportion.
+    PlannedRect& src = item.source;
+    // At least a pixel of the source, inside it, also where an enlarged pixel is cut.
+    const auto span = [](std::int64_t from, std::int64_t to, std::int64_t start,
+                         std::int64_t length) {
+      from = std::clamp(start + from, start, start + length - 1);
+      return std::pair{from, std::clamp(start + to, from + 1, start + length)};
+    };
+    const auto [sx0, sx1] =
+        span(MulDivRound(cut.x0 - e.x0, src.width, e.x1 - e.x0),
+             MulDivRound(cut.x1 - e.x0, src.width, e.x1 - e.x0), src.x, src.width);
+    const auto [sy0, sy1] =
+        span(MulDivRound(cut.y0 - e.y0, src.height, e.y1 - e.y0),
+             MulDivRound(cut.y1 - e.y0, src.height, e.y1 - e.y0), src.y, src.height);
+    src = rect({sx0, sy0, sx1, sy1});
+    const PlannedRect placed = rect(cut);
+    item.x = placed.x;
+    item.y = placed.y;
+    item.width = placed.width;
+    item.height = placed.height;
+    item.scaled = o.reduced || item.width != src.width || item.height != src.height;
+  }
+}
 
 // The common side across the layout that the fit choice asks for, or 0 for none.
 std::int32_t FitTarget(const std::vector<ProbedItem>& probes, const LayoutOptions& options,
@@ -373,11 +590,13 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     }
     const PlannedRect source =
         choices.stitch ? kept[index] : PlannedRect{0, 0, probe.info->width, probe.info->height};
-    const std::int32_t gap = stitchedToLast ? 0 : choices.gap;
+    const std::int32_t gap = stitchedToLast ? 0 : choices.AlongGap(options.vertical);
     stitchedToLast = choices.stitch && outcomes[index] == StitchOutcome::kStitched;
     std::int32_t w = source.width;
     std::int32_t h = source.height;
-    if (target > 0) {
+    if (choices.fit == FitMode::kBox && choices.fitBox.Set()) {
+      if (!Try(item, Stage::kScaleWidth, [&] { FitInside(w, h, choices.fitBox); })) continue;
+    } else if (target > 0) {
       if (!Try(item, Stage::kScaleWidth, [&] {
             if (options.vertical) {
               h = FittedSide(h, w, target);
@@ -400,10 +619,25 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     item.source = source;
     item.pictureWidth = probe.info->width;
     item.pictureHeight = probe.info->height;
-    sized.push_back(
-        {plan.items.size() - 1, options.vertical ? h : w, options.vertical ? w : h, gap});
+    const std::int32_t along = options.vertical ? h : w, across = options.vertical ? w : h;
+    sized.push_back({plan.items.size() - 1, along, across, gap, along, across});
+  }
+  if (choices.Cells()) {
+    PlaceInCells(plan, sized, options, choices);
+  } else if (choices.justify > 0) {
+    Justify(plan, sized, options, choices);
   }
   Planner(options, choices, plan).Place(sized);
+  if (choices.size.Set()) {
+    std::vector<std::vector<std::size_t>> onCanvas(plan.canvases.size());
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      if (plan.items[i].placed)
+        onCanvas[static_cast<std::size_t>(plan.items[i].canvas)].push_back(i);
+    }
+    for (std::size_t p = 0; p < plan.canvases.size(); ++p) {
+      ScaleToSize(plan, static_cast<std::int32_t>(p), onCanvas[p], options, choices);
+    }
+  }
   // Sizes are kept only for placed items.
   for (PlannedItem& item : plan.items) {
     if (!item.placed) {

@@ -24,6 +24,9 @@ struct JoinRequest {
   bool lossless = false;       // WebP, JPEG XL, AVIF and HEIC
   // The one part goes to standard output instead of outputFile (which names it in messages).
   bool toStandardOutput = false;
+  // A map of where each picture sits, written with the output and put in place with it; "" for
+  // none. Its form is the one the choices name, else the one its extension names.
+  std::string mapFile;
 };
 
 // The format the request writes.

@@ -111,6 +111,52 @@ std::string ColourName(Rgba colour) {
   return text;
 }
 
+std::optional<PixelSize> ParseSize(const std::string& text) {
+  const std::string word = Lower(text);
+  const std::size_t x = word.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  const auto w = ParseCount(word.substr(0, x), 1, kMaxLayoutSide);
+  const auto h = ParseCount(word.substr(x + 1), 1, kMaxLayoutSide);
+  if (!w || !h) return std::nullopt;
+  return PixelSize{*w, *h};
+}
+
+std::string SizeName(PixelSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+bool ParseGap(const std::string& text, std::int32_t& gap, std::int32_t& gapY) {
+  const std::size_t comma = text.find(',');
+  const auto x = ParseCount(text.substr(0, comma), 0, kMaxGap);
+  if (!x) return false;
+  if (comma == std::string::npos) {
+    gap = *x;
+    gapY = -1;
+    return true;
+  }
+  const auto y = ParseCount(text.substr(comma + 1), 0, kMaxGap);
+  if (!y) return false;
+  gap = *x;
+  gapY = *y;
+  return true;
+}
+
+std::string GapName(std::int32_t gap, std::int32_t gapY) {
+  return gapY < 0 ? std::to_string(gap) : std::to_string(gap) + "," + std::to_string(gapY);
+}
+
+bool ParseFit(const std::string& text, FitMode& mode, std::int32_t& pixels, PixelSize& box) {
+  if (const auto size = ParseSize(text)) {
+    mode = FitMode::kBox;
+    pixels = 0;
+    box = *size;
+    return true;
+  }
+  if (!ParseFit(text, mode, pixels)) return false;
+  box = {};
+  return true;
+}
+
 bool ParseFit(const std::string& text, FitMode& mode, std::int32_t& pixels) {
   const std::string word = Lower(text);
   if (word == "none" || word == "largest" || word == "smallest") {
@@ -126,8 +172,10 @@ bool ParseFit(const std::string& text, FitMode& mode, std::int32_t& pixels) {
   return true;
 }
 
-std::string FitName(FitMode mode, std::int32_t pixels) {
+std::string FitName(FitMode mode, std::int32_t pixels, PixelSize box) {
   switch (mode) {
+    case FitMode::kBox:
+      return SizeName(box);
     case FitMode::kLargest:
       return "largest";
     case FitMode::kSmallest:
@@ -165,11 +213,27 @@ std::string LayoutRefusal(const LayoutChoices& choices, bool vertical, std::int3
              " pixels leaves no room for a picture in a part of at most " + std::to_string(limit) +
              " pixels";
     }
-    if (choices.gap > 0 && margins + choices.gap + 2 > limit) {
-      return "a gap of " + std::to_string(choices.gap) +
+    const std::int32_t gap = std::max(choices.GapX(), choices.GapY());
+    if (gap > 0 && margins + gap + 2 > limit) {
+      return "a gap of " + std::to_string(gap) +
              " pixels leaves no room for two pictures in a part of at most " +
              std::to_string(limit) + " pixels";
     }
+    // A justified row, or a part of a chosen size, cannot be cut into parts.
+    const bool growsRight = vertical == (choices.wrap > 0);
+    const std::int64_t fixed = choices.size.Set()
+                                   ? (growsRight ? choices.size.width : choices.size.height)
+                                   : (choices.wrap == 0 && !choices.Cells() ? choices.justify : 0);
+    if (fixed > 0 && fixed + (choices.size.Set() ? 0 : margins) > limit) {
+      return "a part " + std::to_string(fixed + (choices.size.Set() ? 0 : margins)) +
+             " pixels long does not fit the longest part of " + std::to_string(limit) + " pixels";
+    }
+  }
+  if (choices.size.Set() &&
+      (2 * static_cast<std::int64_t>(choices.margin) >= choices.size.width ||
+       2 * static_cast<std::int64_t>(choices.margin) >= choices.size.height)) {
+    return "a margin of " + std::to_string(choices.margin) + " pixels leaves no room inside " +
+           SizeName(choices.size);
   }
   return {};
 }

@@ -6,6 +6,8 @@
 #include "colour/cPalette.h"
 #include "join/output/OutputFormat.h"
 #include "join/plan/PathNames.h"
+#include "join/plan/PlanMap.h"
+#include "platform/surface/Bitmap.h"
 
 namespace jx {
 
@@ -234,6 +236,16 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
     if (item.placed) ++run.files[static_cast<std::size_t>(item.canvas)].pictures;
   }
   run.refusal = SizeRefusal(run, settings.choices.margin);
+  // A chosen size is every part's: one past the bytes a whole canvas holds cannot be made.
+  const PixelSize size = settings.choices.size;
+  if (run.refusal.empty() && size.Set() && options.limitCanvasBytes &&
+      platform::Bitmap::RowBytes(size.width, 24) * size.height > INT32_MAX) {
+    run.refusal = "a part of " + std::to_string(size.width) + " by " + std::to_string(size.height) +
+                  " pixels is more than a " + FactsOf(kind).name + " file can hold";
+  }
+  if (run.refusal.empty() && !settings.mapFile.empty()) {
+    run.refusal = MapRefusal(run, MapFormatOf(settings.mapFile, settings.choices.mapFormat));
+  }
   return run;
 }
 
