@@ -519,18 +519,19 @@ namespace {
 class ParallelAnalysis {
  public:
   ParallelAnalysis(const std::vector<OpenRowsFunction>& pictures, bool vertical,
-                   std::size_t holdLimit, int threads, StitchAnalysis& analysis)
+                   std::size_t holdLimit, const StitchWork& work, StitchAnalysis& analysis)
       : pictures_(pictures),
         vertical_(vertical),
         holdLimit_(holdLimit),
-        inFlightLimit_(static_cast<std::size_t>(std::max(threads, 1)) + 2),
+        inFlightLimit_(static_cast<std::size_t>(std::max(work.threads, 1)) + 2),
+        lookAheadBytes_(work.lookAheadBytes),
         analysis_(analysis),
         slots_(pictures.size()) {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       slots_[i].uses = (i > 0 ? 1 : 0) + (i + 1 < slots_.size() ? 1 : 0);
     }
-    const auto helpers =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)) - 1, pictures.size());
+    const auto helpers = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(work.threads, 1)) - 1, pictures.size());
     try {
       for (std::size_t t = 0; t < helpers; ++t) helpers_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
@@ -596,7 +597,7 @@ class ParallelAnalysis {
 
   bool Admits(std::size_t cost) const {
     return inFlight_ < 2 ||
-           (inFlight_ < inFlightLimit_ && inFlightBytes_ + cost <= kStitchLookAheadBytes);
+           (inFlight_ < inFlightLimit_ && inFlightBytes_ + cost <= lookAheadBytes_);
   }
 
   // Runs a task while there is one, else waits for a change; the lock is held on entry and
@@ -701,6 +702,7 @@ class ParallelAnalysis {
   const bool vertical_;
   const std::size_t holdLimit_;
   const std::size_t inFlightLimit_;
+  const std::size_t lookAheadBytes_;
   StitchAnalysis& analysis_;
 
   std::mutex mutex_;
@@ -723,11 +725,11 @@ int StitchThreads() {
 
 StitchAnalysis AnalyseStitching(const std::vector<OpenRowsFunction>& pictures, bool vertical,
                                 std::size_t holdLimit, const std::function<bool()>& goOn,
-                                int threads) {
+                                const StitchWork& work) {
   StitchAnalysis analysis;
   analysis.errors.resize(pictures.size());
   if (pictures.size() > 1) analysis.pairs.resize(pictures.size() - 1);
-  ParallelAnalysis(pictures, vertical, holdLimit, threads, analysis).Run(goOn);
+  ParallelAnalysis(pictures, vertical, holdLimit, work, analysis).Run(goOn);
   return analysis;
 }
 
