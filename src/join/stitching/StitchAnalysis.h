@@ -72,10 +72,10 @@ struct StitchWork {
 
 // Every neighbouring pair of a list, reading each picture once (and again for comparisons only
 // when it passes `holdLimit`). Pictures are measured and pairs compared side by side as `work`
-// allows; the result is the same however the work is shared. A picture that cannot be read
-// leaves its error and its pairs kUnreadable. `goOn`, when given, is asked (on the caller's
-// thread) before each picture is opened; once it says no the analysis ends there, leaving the
-// rest unstitched.
+// allows (so `pictures` are called from several threads at once); the result is the same
+// however the work is shared. A picture that cannot be read leaves its error and its pairs
+// kUnreadable. `goOn`, when given, is asked (on the caller's thread) before each picture is
+// opened; once it says no the analysis ends there, leaving the rest unstitched.
 StitchAnalysis AnalyseStitching(const std::vector<OpenRowsFunction>& pictures, bool vertical,
                                 std::size_t holdLimit = kStitchHoldLimit,
                                 const std::function<bool()>& goOn = {},
