@@ -1,9 +1,16 @@
 #include "join/stitching/StitchAnalysis.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+
+#include "platform/core/Cores.h"
 
 namespace jx {
 
@@ -502,34 +509,227 @@ StitchPair AnalysePair(const StitchPicture& a, const StitchPicture& b) {
   return pair;
 }
 
+namespace {
+
+// The pictures of a list measured, and each neighbouring pair compared, on a few threads: the
+// caller's thread opens the pictures in order and lets them in while the memory allows, and
+// takes tasks itself while it waits; the other threads take tasks as they come. A picture goes
+// once both its pairs are compared. Each pair's result depends on its two pictures alone, so
+// the order the tasks run in changes nothing.
+class ParallelAnalysis {
+ public:
+  ParallelAnalysis(const std::vector<OpenRowsFunction>& pictures, bool vertical,
+                   std::size_t holdLimit, const StitchWork& work, StitchAnalysis& analysis)
+      : pictures_(pictures),
+        vertical_(vertical),
+        holdLimit_(holdLimit),
+        inFlightLimit_(static_cast<std::size_t>(std::max(work.threads, 1)) + 2),
+        lookAheadBytes_(work.lookAheadBytes),
+        analysis_(analysis),
+        slots_(pictures.size()) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      slots_[i].uses = (i > 0 ? 1 : 0) + (i + 1 < slots_.size() ? 1 : 0);
+    }
+    const auto helpers = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(work.threads, 1)) - 1, pictures.size());
+    try {
+      for (std::size_t t = 0; t < helpers; ++t) helpers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // The threads only share the work: the caller's takes what the system gave none of.
+    }
+  }
+
+  ~ParallelAnalysis() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    helpers_.clear();  // joins them
+  }
+  ParallelAnalysis(const ParallelAnalysis&) = delete;
+  ParallelAnalysis& operator=(const ParallelAnalysis&) = delete;
+
+  void Run(const std::function<bool()>& goOn) {
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+      if (goOn && !goOn()) break;
+      std::unique_ptr<platform::PictureRows> rows;
+      std::size_t cost = 0;
+      std::optional<RuntimeError> error;
+      try {
+        rows = pictures_[i]();
+        if (rows)
+          cost = StitchPicture::MemoryFor(rows->Info().width, rows->Info().height, holdLimit_);
+      } catch (...) {
+        error = AsRuntimeError(std::current_exception());
+      }
+      std::unique_lock lock(mutex_);
+      if (error) {
+        analysis_.errors[i] = std::move(error);
+        Finished(i);
+        continue;
+      }
+      while (!Admits(cost)) Help(lock);
+      ++inFlight_;
+      inFlightBytes_ += cost;
+      slots_[i].cost = cost;
+      slots_[i].admitted = true;
+      measures_.push_back({i, std::move(rows)});
+      ++pending_;
+      changed_.notify_one();
+    }
+    std::unique_lock lock(mutex_);
+    while (pending_ > 0) Help(lock);
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<StitchPicture> picture;
+    bool finished = false;  // measured, or found unreadable
+    bool admitted = false;  // counted in what is in flight
+    int uses = 0;           // pairs not yet compared that it belongs to
+    std::size_t cost = 0;
+  };
+  struct Measure {
+    std::size_t index;
+    std::unique_ptr<platform::PictureRows> rows;
+  };
+
+  bool Admits(std::size_t cost) const {
+    return inFlight_ < 2 ||
+           (inFlight_ < inFlightLimit_ && inFlightBytes_ + cost <= lookAheadBytes_);
+  }
+
+  // Runs a task while there is one, else waits for a change; the lock is held on entry and
+  // exit.
+  void Help(std::unique_lock<std::mutex>& lock) {
+    if (!TakeTask(lock)) changed_.wait(lock);
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) Help(lock);
+  }
+
+  // Pairs first: each one compared lets pictures go.
+  bool TakeTask(std::unique_lock<std::mutex>& lock) {
+    if (!pairs_.empty()) {
+      const std::size_t i = pairs_.front();
+      pairs_.pop_front();
+      const StitchPicture& first = *slots_[i].picture;
+      const StitchPicture& second = *slots_[i + 1].picture;
+      lock.unlock();
+      StitchPair pair;
+      try {
+        pair = AnalysePair(first, second);
+      } catch (...) {
+        // A picture changed or failed while it was read again: joined as it is.
+        pair = StitchPair{StitchOutcome::kUnreadable};
+      }
+      lock.lock();
+      analysis_.pairs[i] = pair;
+      Used(i);
+      Used(i + 1);
+      Done();
+      return true;
+    }
+    if (!measures_.empty()) {
+      Measure task = std::move(measures_.front());
+      measures_.pop_front();
+      lock.unlock();
+      std::unique_ptr<StitchPicture> picture;
+      std::optional<RuntimeError> error;
+      try {
+        picture = std::make_unique<StitchPicture>(pictures_[task.index], std::move(task.rows),
+                                                  vertical_, holdLimit_);
+      } catch (...) {
+        error = AsRuntimeError(std::current_exception());
+      }
+      lock.lock();
+      Slot& slot = slots_[task.index];
+      slot.picture = std::move(picture);
+      if (error) {
+        analysis_.errors[task.index] = std::move(error);
+        Release(slot);
+      }
+      Finished(task.index);
+      Done();
+      return true;
+    }
+    return false;
+  }
+
+  void Done() {
+    --pending_;
+    changed_.notify_all();
+  }
+
+  // Picture i is measured or unreadable: each pair it forms with a neighbour that is too gets
+  // compared, or is left unreadable.
+  void Finished(std::size_t i) {
+    slots_[i].finished = true;
+    if (i > 0 && slots_[i - 1].finished) Pair(i - 1);
+    if (i + 1 < slots_.size() && slots_[i + 1].finished) Pair(i);
+  }
+
+  void Pair(std::size_t i) {
+    if (slots_[i].picture && slots_[i + 1].picture) {
+      pairs_.push_back(i);
+      ++pending_;
+      changed_.notify_one();
+      return;
+    }
+    analysis_.pairs[i].outcome = StitchOutcome::kUnreadable;
+    Used(i);
+    Used(i + 1);
+  }
+
+  void Used(std::size_t i) {
+    if (--slots_[i].uses == 0) {
+      slots_[i].picture.reset();
+      Release(slots_[i]);
+    }
+  }
+
+  void Release(Slot& slot) {
+    if (!slot.admitted) return;
+    slot.admitted = false;
+    --inFlight_;
+    inFlightBytes_ -= slot.cost;
+  }
+
+  const std::vector<OpenRowsFunction>& pictures_;
+  const bool vertical_;
+  const std::size_t holdLimit_;
+  const std::size_t inFlightLimit_;
+  const std::size_t lookAheadBytes_;
+  StitchAnalysis& analysis_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;  // a task queued or done, or the end
+  std::vector<Slot> slots_;
+  std::deque<Measure> measures_;
+  std::deque<std::size_t> pairs_;  // pairs[i] to compare: both pictures are measured
+  std::size_t pending_ = 0;        // tasks queued or running
+  std::size_t inFlight_ = 0;       // pictures let in and not yet gone
+  std::size_t inFlightBytes_ = 0;  // what they take
+  bool stopping_ = false;
+  std::vector<std::jthread> helpers_;
+};
+
+}  // namespace
+
+int StitchThreads() {
+  return platform::UsableCores();
+}
+
 StitchAnalysis AnalyseStitching(const std::vector<OpenRowsFunction>& pictures, bool vertical,
-                                std::size_t holdLimit, const std::function<bool()>& goOn) {
+                                std::size_t holdLimit, const std::function<bool()>& goOn,
+                                const StitchWork& work) {
   StitchAnalysis analysis;
   analysis.errors.resize(pictures.size());
   if (pictures.size() > 1) analysis.pairs.resize(pictures.size() - 1);
-  std::unique_ptr<StitchPicture> previous;
-  for (std::size_t i = 0; i < pictures.size(); ++i) {
-    if (goOn && !goOn()) break;
-    std::unique_ptr<StitchPicture> current;
-    try {
-      current = std::make_unique<StitchPicture>(pictures[i], vertical, holdLimit);
-    } catch (...) {
-      analysis.errors[i] = AsRuntimeError(std::current_exception());
-    }
-    if (i > 0) {
-      StitchPair& pair = analysis.pairs[i - 1];
-      pair.outcome = StitchOutcome::kUnreadable;
-      if (previous && current) {
-        try {
-          pair = AnalysePair(*previous, *current);
-        } catch (...) {
-          // A picture changed or failed while it was read again: joined as it is.
-          pair = StitchPair{StitchOutcome::kUnreadable};
-        }
-      }
-    }
-    previous = std::move(current);
-  }
+  ParallelAnalysis(pictures, vertical, holdLimit, work, analysis).Run(goOn);
   return analysis;
 }
 

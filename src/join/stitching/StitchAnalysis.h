@@ -54,12 +54,31 @@ struct StitchAnalysis {
 // Pixels of one picture kept in memory for its comparisons; a larger one is read again.
 inline constexpr std::size_t kStitchHoldLimit = std::size_t{64} << 20;
 
+// What the pictures being measured and compared at once may take together by default (see
+// StitchPicture::MemoryFor): ten 1920 x 1080 captures.
+inline constexpr std::size_t kStitchLookAheadBytes = std::size_t{64} << 20;
+
+// The threads the analysis measures and compares pictures on: every core the process may use,
+// as it runs before anything is drawn.
+int StitchThreads();
+
+// How the analysis shares its work: the threads it runs on, and what the pictures being
+// measured and compared at once may take together (two are always let in, so that each pair
+// can be compared).
+struct StitchWork {
+  int threads = StitchThreads();
+  std::size_t lookAheadBytes = kStitchLookAheadBytes;
+};
+
 // Every neighbouring pair of a list, reading each picture once (and again for comparisons only
-// when it passes `holdLimit`). At most two pictures are measured at a time. A picture that
-// cannot be read leaves its error and its pairs kUnreadable. `goOn`, when given, is asked
-// before each picture; once it says no the analysis ends there, leaving the rest unstitched.
+// when it passes `holdLimit`). Pictures are measured and pairs compared side by side as `work`
+// allows (so `pictures` are called from several threads at once); the result is the same
+// however the work is shared. A picture that cannot be read leaves its error and its pairs
+// kUnreadable. `goOn`, when given, is asked (on the caller's thread) before each picture is
+// opened; once it says no the analysis ends there, leaving the rest unstitched.
 StitchAnalysis AnalyseStitching(const std::vector<OpenRowsFunction>& pictures, bool vertical,
                                 std::size_t holdLimit = kStitchHoldLimit,
-                                const std::function<bool()>& goOn = {});
+                                const std::function<bool()>& goOn = {},
+                                const StitchWork& work = {});
 
 }  // namespace jx

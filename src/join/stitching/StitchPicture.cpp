@@ -75,19 +75,43 @@ std::int32_t StitchSegmentStart(std::int32_t s, std::int32_t length) {
                                    kStitchSegments);
 }
 
+namespace {
+
+bool Holds(std::int32_t width, std::int32_t height, std::size_t holdLimit) {
+  return static_cast<std::uint64_t>(width) * 3 * static_cast<std::uint64_t>(height) <= holdLimit;
+}
+
+std::int32_t ChunkRows(std::int32_t width, std::int32_t height) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::size_t>(kChunkBytes / (static_cast<std::size_t>(width) * 3), 1,
+                              static_cast<std::size_t>(std::min(kChunkRows, height))));
+}
+
+}  // namespace
+
+std::size_t StitchPicture::MemoryFor(std::int32_t width, std::int32_t height,
+                                     std::size_t holdLimit) {
+  if (width <= 0 || height <= 0) return 0;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  return rowBytes * static_cast<std::size_t>(
+                        Holds(width, height, holdLimit) ? height : ChunkRows(width, height));
+}
+
 StitchPicture::StitchPicture(OpenRowsFunction open, bool vertical, std::size_t holdLimit)
+    : StitchPicture(open, open(), vertical, holdLimit) {}
+
+StitchPicture::StitchPicture(OpenRowsFunction open, std::unique_ptr<platform::PictureRows> rows,
+                             bool vertical, std::size_t holdLimit)
     : open_(std::move(open)), vertical_(vertical) {
-  std::unique_ptr<platform::PictureRows> rows = open_();
+  if (!rows) Raise(err::kInvalidPicture);
   width_ = rows->Info().width;
   height_ = rows->Info().height;
   if (width_ <= 0 || height_ <= 0) Raise(err::kInvalidPicture);
   const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
-  const bool hold =
-      static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(height_) <= holdLimit;
+  const bool hold = Holds(width_, height_, holdLimit);
   // Memory follows what the file gives, not what its header says: the per-line values grow as
   // lines are measured, and the columns' sums are made once the first rows have been decoded.
-  const auto chunkRows = static_cast<std::int32_t>(std::clamp<std::size_t>(
-      kChunkBytes / rowBytes, 1, static_cast<std::size_t>(std::min(kChunkRows, height_))));
+  const std::int32_t chunkRows = ChunkRows(width_, height_);
   std::vector<std::uint8_t> chunk;
   if (hold) {
     pixels_.resize(rowBytes * static_cast<std::size_t>(height_));

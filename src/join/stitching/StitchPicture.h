@@ -37,6 +37,13 @@ class StitchPicture {
   // Reads the picture once. Its pixels are kept when they take at most `holdLimit` bytes.
   // Raises what `open` and the rows raise.
   StitchPicture(OpenRowsFunction open, bool vertical, std::size_t holdLimit);
+  // The same from `rows` that `open` has just given.
+  StitchPicture(OpenRowsFunction open, std::unique_ptr<platform::PictureRows> rows, bool vertical,
+                std::size_t holdLimit);
+
+  // The bytes a picture of width x height takes while it is measured and compared: its pixels
+  // when they are kept, else the rows decoded at a time.
+  static std::size_t MemoryFor(std::int32_t width, std::int32_t height, std::size_t holdLimit);
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
