@@ -57,8 +57,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void PushButton11_Click();  // Preview (and Ctrl+P): opens the preview window beside this one
   void PushButton12_Click();  // Output...
 
-  // Puts the list back as it was before the last removal, clearing or move (Ctrl+Z); false
-  // when there is nothing to undo.
+  // Puts the list back as it was before the last removal, clearing, move or sorting (Ctrl+Z);
+  // false when there is nothing to undo.
   bool Undo();
   // Asks a running join to stop at its next safe point (Escape): files written stay, the one
   // being written is removed.
@@ -136,7 +136,6 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void BuildControls();
   void BuildKeys();
   void RestoreOutput();
-  void RememberList();
   void ShowCount();
   void PlacePreview();
   void FollowWithPreview();
@@ -156,6 +155,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void PointerOverButton();
   void PointerOverBackground();
   void RemoveSelectedEntry();
+  void MoveChosen(const char* location, bool up);
   void AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps);
   std::string BesideProgram(const std::string& name);
 
@@ -166,6 +166,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void ListMouseUp() override;
   void ListDoubleClick() override;
   void ListDeleteKey() override;
+  void ListMoveKey(bool up) override;
   void ListFilesDropped(const std::vector<std::string>& paths) override;
 
   services::WindowServices& services_;
@@ -200,9 +201,6 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
   LayoutChoices layout_;
   OutputChoices output_;
-  // The list before each removal, clearing or move, the latest last.
-  std::vector<std::vector<std::string>> undo_;
-  bool dragRemembered_ = false;  // the list before the drag going on is kept
   // The preview goes first: its threads read the thumbnail source.
   std::unique_ptr<preview::ThumbnailSource> thumbnails_;
   std::unique_ptr<PreviewWindow> preview_;
