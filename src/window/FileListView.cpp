@@ -76,11 +76,12 @@ void FileListView::paintEvent(QPaintEvent* event) {
     }
   }
   if (dropGap_ != 0) {
-    const int y = GapY(dropGap_);
+    // Kept clear of the frame at the very top and bottom.
+    const int y = std::clamp(GapY(dropGap_), 2, std::max(2, area.height() - 3));
     painter.setPen(QPen(accent, 3));
     painter.drawLine(2, y, area.width() - 3, y);
     painter.setBrush(accent);
-    painter.drawEllipse(QPoint(4, y), 3, 3);
+    painter.drawEllipse(QPoint(5, y), 3, 3);
   }
   if (!note_.isEmpty()) {
     const QFontMetrics metrics(font());

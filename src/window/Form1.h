@@ -156,7 +156,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void PointerOverBackground();
   void RemoveSelectedEntry();
   void MoveChosen(const char* location, bool up);
-  void AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps);
+  int AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps,
+                    bool picturesOnly);
   std::string BesideProgram(const std::string& name);
 
   // FileListEvents
