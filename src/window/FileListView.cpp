@@ -1,21 +1,77 @@
 #include "window/FileListView.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cstring>
 #include <memory>
+
+#include "preview/ThumbnailLoader.h"
 
 namespace jx::window {
 
 namespace {
+
+constexpr int kSizeRole = Qt::UserRole + 2;
+// The thumbnail's side on the screen; read at twice that, for screens at scale 2.
+constexpr int kThumbnailSide = 24;
+
+// An entry: its thumbnail and path, and the picture's size at the right end of the row.
+class EntryDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QString size = index.data(kSizeRole).toString();
+    if (size.isEmpty()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const int width = option.fontMetrics.horizontalAdvance(size) + 16;
+    QStyleOptionViewItem path(option);
+    path.rect.setRight(option.rect.right() - width);
+    QStyledItemDelegate::paint(painter, path, index);
+    const QRect box(path.rect.right() + 1, option.rect.top(), width, option.rect.height());
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected) painter->fillRect(box, option.palette.brush(QPalette::Highlight));
+    painter->save();
+    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                             : option.palette.color(QPalette::PlaceholderText));
+    painter->drawText(box.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, size);
+    painter->restore();
+  }
+};
+
+constexpr int kThumbnailShownRole = Qt::UserRole + 3;
+
+// Room for the thumbnail from the start, so that every row keeps one height.
+const QIcon& PlaceholderIcon() {
+  static const QIcon placeholder = [] {
+    QPixmap empty(kThumbnailSide, kThumbnailSide);
+    empty.fill(Qt::transparent);
+    return QIcon(empty);
+  }();
+  return placeholder;
+}
+
+QImage ToImage(const platform::Bitmap& bitmap) {
+  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_BGR888);
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    std::memcpy(image.scanLine(y), bitmap.TopRow(y), static_cast<std::size_t>(bitmap.Width()) * 3);
+  }
+  return image;
+}
 
 // Only lists of local files may be dropped.
 bool HoldsFiles(const QMimeData* data) {
@@ -48,6 +104,32 @@ FileListView::FileListView(QWidget* parent) : QTreeWidget(parent) {
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   // A long path loses its middle, so the file name at its end stays in sight.
   setTextElideMode(Qt::ElideMiddle);
+  setItemDelegate(std::make_unique<EntryDelegate>(this).release());  // owned as a child
+  setIconSize(QSize(kThumbnailSide, kThumbnailSide));
+  // Thumbnails and sizes are read off this thread; what arrives is shown in batches.
+  thumbnailSource_ = std::make_unique<preview::FileThumbnails>();
+  const auto arrived = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { factsTimer_.start(); }, Qt::QueuedConnection);
+  };
+  thumbnails_ =
+      std::make_unique<preview::ThumbnailLoader>(*thumbnailSource_, 2 * kThumbnailSide, arrived);
+  facts_ = std::make_unique<PictureFactsLoader>(arrived);
+  wantTimer_.setSingleShot(true);
+  wantTimer_.setInterval(0);
+  connect(&wantTimer_, &QTimer::timeout, this, [this] { WantFacts(); });
+  factsTimer_.setSingleShot(true);
+  factsTimer_.setInterval(50);
+  connect(&factsTimer_, &QTimer::timeout, this, [this] { ShowFacts(); });
+  const auto want = [this] { wantTimer_.start(); };
+  connect(model(), &QAbstractItemModel::rowsInserted, this, want);
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, want);
+  connect(model(), &QAbstractItemModel::modelReset, this, want);
+  connect(model(), &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+            // Only a changed path asks again, not the facts shown.
+            if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) wantTimer_.start();
+          });
   noteTimer_.setSingleShot(true);
   noteTimer_.setInterval(5000);
   connect(&noteTimer_, &QTimer::timeout, this, [this] {
@@ -95,6 +177,71 @@ void FileListView::paintEvent(QPaintEvent* event) {
   }
 }
 
+FileListView::~FileListView() {
+  // The items go after the timers do, and their going must not start them.
+  disconnect(model(), nullptr, this, nullptr);
+}
+
+void FileListView::WantFacts() {
+  thumbnails_->Want(pictures_.Paths());
+  facts_->Want(pictures_.Paths());
+  ShowFacts();
+}
+
+void FileListView::ShowFacts() {
+  for (int k = 0; k < topLevelItemCount(); ++k) {
+    QTreeWidgetItem* item = topLevelItem(k);
+    const std::string& path = pictures_.Path(static_cast<std::size_t>(k));
+    const std::optional<PictureFacts> facts = facts_->Find(path);
+    const QString size = !facts ? QString()
+                         : facts->readable
+                             ? QString("%1 \u00d7 %2").arg(facts->width).arg(facts->height)
+                             : QString("not readable");
+    if (item->data(0, kSizeRole).toString() != size) item->setData(0, kSizeRole, size);
+    const bool had = item->data(0, kThumbnailShownRole).toBool();
+    if (!had) {
+      if (const std::shared_ptr<const platform::Bitmap> thumbnail = thumbnails_->Find(path)) {
+        item->setIcon(0, QIcon(QPixmap::fromImage(ToImage(*thumbnail))));
+        item->setData(0, kThumbnailShownRole, true);
+      }
+    }
+  }
+}
+
+QString FileListView::SizeText(int position) const {
+  const QTreeWidgetItem* item = ItemAt(position);
+  return item == nullptr ? QString() : item->data(0, kSizeRole).toString();
+}
+
+bool FileListView::HasThumbnail(int position) const {
+  const QTreeWidgetItem* item = ItemAt(position);
+  return item != nullptr && item->data(0, kThumbnailShownRole).toBool();
+}
+
+std::optional<PictureFacts> FileListView::Facts(const std::string& path) const {
+  return facts_->Find(path);
+}
+
+void FileListView::WaitForFacts() {
+  WantFacts();
+  thumbnails_->WaitIdle();
+  facts_->WaitIdle();
+  ShowFacts();
+}
+
+void FileListView::contextMenuEvent(QContextMenuEvent* event) {
+  if (events_ == nullptr || Count() < 2) return;
+  QMenu menu(this);
+  const std::pair<const char*, SortKey> sorts[] = {{"Sort by Name", SortKey::kName},
+                                                   {"Sort by Date Taken", SortKey::kDateTaken},
+                                                   {"Sort by Size", SortKey::kSize}};
+  for (const auto& [caption, key] : sorts) {
+    connect(menu.addAction(caption), &QAction::triggered, this,
+            [this, key = key] { events_->ListSort(key); });
+  }
+  menu.exec(event->globalPos());
+}
+
 QTreeWidgetItem* FileListView::ItemAt(int position) const {
   if (position < 1 || position > topLevelItemCount()) return nullptr;
   return topLevelItem(position - 1);
@@ -105,6 +252,7 @@ QTreeWidgetItem* FileListView::NewItem(const std::string& text) const {
   item->setText(0, QFile::decodeName(QByteArray::fromStdString(text)));
   item->setToolTip(0, item->text(0));  // the whole path, however narrow the column
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+  item->setIcon(0, PlaceholderIcon());
   return item.release();  // the list owns its items
 }
 
@@ -123,11 +271,15 @@ void FileListView::ShowPictures() {
     if (item->text(0) != text) {
       item->setText(0, text);
       item->setToolTip(0, text);
+      item->setIcon(0, PlaceholderIcon());
+      item->setData(0, kThumbnailShownRole, false);
+      item->setData(0, kSizeRole, QString());
     }
   }
   QList<QTreeWidgetItem*> added;
   for (int k = topLevelItemCount(); k < n; ++k) added.append(NewItem(paths[k]));
   if (!added.isEmpty()) addTopLevelItems(added);
+  ShowFacts();  // what is known of the entries that moved
   viewport()->update();
 }
 

@@ -2,10 +2,17 @@
 #include <QString>
 #include <QTimer>
 #include <QTreeWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "window/model/PictureFacts.h"
 #include "window/model/PictureList.h"
+
+namespace jx::preview {
+class ThumbnailLoader;
+class ThumbnailSource;
+}  // namespace jx::preview
 
 namespace jx::window {
 
@@ -19,7 +26,8 @@ class FileListEvents {
   virtual void ListMouseUp() = 0;
   virtual void ListDoubleClick() = 0;
   virtual void ListDeleteKey() = 0;
-  virtual void ListMoveKey(bool up) = 0;  // Alt+Up, Alt+Down
+  virtual void ListMoveKey(bool up) = 0;   // Alt+Up, Alt+Down
+  virtual void ListSort(SortKey key) = 0;  // from the list's menu
   virtual void ListFilesDropped(const std::vector<std::string>& paths) = 0;
 };
 
@@ -34,6 +42,7 @@ inline constexpr const char* kEmptyListText =
 class FileListView : public QTreeWidget {
  public:
   explicit FileListView(QWidget* parent);
+  ~FileListView() override;
   void SetEvents(FileListEvents* events) { events_ = events; }
 
   // The pictures shown; after editing them, ShowPictures brings the entries in line.
@@ -79,6 +88,15 @@ class FileListView : public QTreeWidget {
   void ShowNote(const QString& text);
   QString Note() const { return note_; }
 
+  // Beside each entry: a small thumbnail and the picture's size, read on worker threads and
+  // shown as they come. The size reads "" until known.
+  QString SizeText(int position) const;
+  bool HasThumbnail(int position) const;
+  // What is known of a picture so far (sorting by date or size uses it).
+  std::optional<PictureFacts> Facts(const std::string& path) const;
+  // Waits until the facts and thumbnails asked for so far are read (for tests).
+  void WaitForFacts();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -88,6 +106,7 @@ class FileListView : public QTreeWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -97,6 +116,9 @@ class FileListView : public QTreeWidget {
   QTreeWidgetItem* NewItem(const std::string& text) const;
   // The top of the gap before `position` in viewport coordinates.
   int GapY(int position) const;
+  // Asks for the facts and thumbnails of the pictures listed, once the list has settled.
+  void WantFacts();
+  void ShowFacts();
 
   FileListEvents* events_ = nullptr;
   PictureList pictures_;
@@ -107,6 +129,12 @@ class FileListView : public QTreeWidget {
   int pressedInSelection_ = 0;
   QString note_;
   QTimer noteTimer_;
+  QTimer wantTimer_;   // coalesces the asks of a scan adding many files
+  QTimer factsTimer_;  // coalesces the redraws of facts arriving one by one
+  std::unique_ptr<preview::ThumbnailSource> thumbnailSource_;
+  // Last: their threads end before the members their jobs use go.
+  std::unique_ptr<preview::ThumbnailLoader> thumbnails_;
+  std::unique_ptr<PictureFactsLoader> facts_;
 };
 
 }  // namespace jx::window

@@ -57,6 +57,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void PushButton11_Click();  // Preview (and Ctrl+P): opens the preview window beside this one
   void PushButton12_Click();  // Output...
 
+  // Orders the list by name, date taken or size, as its menu does; one step for Ctrl+Z.
+  void SortList(SortKey key);
   // Puts the list back as it was before the last removal, clearing, move or sorting (Ctrl+Z);
   // false when there is nothing to undo.
   bool Undo();
@@ -168,6 +170,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void ListDoubleClick() override;
   void ListDeleteKey() override;
   void ListMoveKey(bool up) override;
+  void ListSort(SortKey key) override;
   void ListFilesDropped(const std::vector<std::string>& paths) override;
 
   services::WindowServices& services_;

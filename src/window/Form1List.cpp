@@ -1,6 +1,7 @@
 // The input list's operations: removing, moving, clearing and dragging entries. Each acts on
 // every chosen entry; the list's model does the edit and keeps it for Ctrl+Z.
 #include <QFile>
+#include <algorithm>
 
 #include "platform/core/StepRunner.h"
 #include "window/CursorFile.h"
@@ -88,6 +89,28 @@ void Form1::MoveChosen(const char* location, bool up) {
     return;
   }
   steps.Step(118, [&] { listView1_->setFocus(); });
+}
+
+void Form1::SortList(SortKey key) {
+  if (IsBusy() || listView1_->Count() < 2) return;
+  // The entries chosen stay chosen where they land.
+  std::vector<std::string> chosen;
+  for (int position : listView1_->SelectedPositions()) chosen.push_back(listView1_->Text(position));
+  listView1_->Pictures().Sort(
+      SortOrder(key, [this](const std::string& path) { return listView1_->Facts(path); }));
+  listView1_->ShowPictures();
+  std::vector<int> positions;
+  for (int k = 1; k <= listView1_->Count() && !chosen.empty(); ++k) {
+    const auto found = std::find(chosen.begin(), chosen.end(), listView1_->Text(k));
+    if (found == chosen.end()) continue;
+    chosen.erase(found);
+    positions.push_back(k);
+  }
+  listView1_->SelectPositions(positions);
+}
+
+void Form1::ListSort(SortKey key) {
+  SortList(key);
 }
 
 void Form1::PushButton3_Click() {

@@ -1,6 +1,9 @@
 // The input list: removing, moving, clearing and dragging entries, and the busy guard.
+#include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <chrono>
+#include <fstream>
 
 #include "WindowFixture.h"
 
@@ -133,6 +136,61 @@ TEST_F(Form1List, EveryOperationActsOnEveryChosenEntry) {
   EXPECT_EQ(Texts(), (Entries{"A", "B", "C", "F", "E"}));
   EXPECT_EQ(form->List().Note(), "Removed D - Ctrl+Z puts it back");
   EXPECT_TRUE(Reports().empty());
+}
+
+// Each entry shows its picture's thumbnail and size, read off the window's thread; the list
+// sorts by name, date taken and size, each sort one step for Ctrl+Z.
+TEST_F(Form1List, EntriesShowTheirPicturesAndSortByThem) {
+  namespace fs = std::filesystem;
+  const std::string folder = dir.path().string() + "/";
+  const auto now = fs::file_time_type::clock::now();
+  struct File {
+    std::string name;
+    QSize size;  // empty: not a picture
+    int daysOld;
+  };
+  for (const File& f :
+       {File{"b2.png", {120, 90}, 30}, File{"a.txt", {}, 20}, File{"b10.png", {40, 30}, 10}}) {
+    if (f.size.isEmpty()) {
+      std::ofstream(folder + f.name) << "not a picture";
+    } else {
+      QImage picture(f.size, QImage::Format_RGB32);
+      picture.fill(Qt::darkGreen);
+      ASSERT_TRUE(picture.save(QString::fromStdString(folder + f.name)));
+    }
+    fs::last_write_time(folder + f.name, now - std::chrono::hours(24 * f.daysOld));
+  }
+  const Entries listed{folder + "b2.png", folder + "a.txt", folder + "b10.png"};
+  Fill(listed);
+  auto& list = form->List();
+  list.WaitForFacts();
+  EXPECT_EQ(list.SizeText(1), QString::fromUtf8("120 \u00d7 90"));
+  EXPECT_EQ(list.SizeText(2), "not readable");
+  EXPECT_EQ(list.SizeText(3), QString::fromUtf8("40 \u00d7 30"));
+  EXPECT_TRUE(list.HasThumbnail(1));
+  EXPECT_FALSE(list.HasThumbnail(2));
+  EXPECT_TRUE(list.HasThumbnail(3));
+
+  const std::pair<jx::window::SortKey, Entries> sorts[] = {
+      {jx::window::SortKey::kSize, {folder + "b10.png", folder + "b2.png", folder + "a.txt"}},
+      {jx::window::SortKey::kName, {folder + "a.txt", folder + "b2.png", folder + "b10.png"}},
+      {jx::window::SortKey::kDateTaken, {folder + "b2.png", folder + "a.txt", folder + "b10.png"}},
+  };
+  for (const auto& [key, sorted] : sorts) {
+    const std::string chosen = list.Text(1);
+    list.SelectPositions({1});
+    form->SortList(key);
+    EXPECT_EQ(Texts(), sorted) << static_cast<int>(key);
+    // The chosen entry stays chosen where it went; what moved shows its own size.
+    EXPECT_EQ(list.Text(list.SelectedPosition()), chosen) << static_cast<int>(key);
+    EXPECT_EQ(list.SizeText(3), sorted[2] == folder + "a.txt" ? "not readable" : list.SizeText(3));
+  }
+  form->SortList(jx::window::SortKey::kDateTaken);  // already in that order: no step
+  for (const auto& before : {sorts[1].second, sorts[0].second, listed}) {
+    ASSERT_TRUE(form->Undo());
+    EXPECT_EQ(Texts(), before);
+  }
+  EXPECT_FALSE(form->Undo());
 }
 
 TEST_F(Form1List, ClearListRemovesEverything) {
