@@ -260,25 +260,16 @@ void FileListView::ShowPictures() {
   const std::vector<std::string>& paths = pictures_.Paths();
   dragged_.clear();
   dropGap_ = 0;
-  // Entries that stay as they were are kept, so that a long list is not built afresh.
-  const int n = static_cast<int>(paths.size());
-  while (topLevelItemCount() > n) {
-    std::unique_ptr<QTreeWidgetItem> gone(takeTopLevelItem(topLevelItemCount() - 1));
-  }
-  for (int k = 0; k < topLevelItemCount(); ++k) {
-    const QString text = QFile::decodeName(QByteArray::fromStdString(paths[k]));
-    QTreeWidgetItem* item = topLevelItem(k);
-    if (item->text(0) != text) {
-      item->setText(0, text);
-      item->setToolTip(0, text);
-      item->setIcon(0, PlaceholderIcon());
-      item->setData(0, kThumbnailShownRole, false);
-      item->setData(0, kSizeRole, QString());
-    }
-  }
-  QList<QTreeWidgetItem*> added;
-  for (int k = topLevelItemCount(); k < n; ++k) added.append(NewItem(paths[k]));
-  if (!added.isEmpty()) addTopLevelItems(added);
+  // Built afresh: entries kept across an edit would keep the view's memory of them (where a
+  // Shift-click range starts) on the wrong picture.
+  const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  clear();
+  QList<QTreeWidgetItem*> items;
+  for (const std::string& path : paths) items.append(NewItem(path));
+  if (!items.isEmpty()) addTopLevelItems(items);
+  // The list stays where it was scrolled to.
+  horizontalScrollBar()->setValue(scrolled.x());
+  verticalScrollBar()->setValue(scrolled.y());
   ShowFacts();  // what is known of the entries that moved
   viewport()->update();
 }
