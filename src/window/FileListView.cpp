@@ -159,10 +159,12 @@ void FileListView::paintEvent(QPaintEvent* event) {
   }
   if (dropGap_ != 0) {
     // Kept clear of the frame at the very top and bottom.
-    const int y = std::clamp(GapY(dropGap_), 2, std::max(2, area.height() - 3));
-    painter.setPen(QPen(accent, 3));
+    const int y = std::clamp(GapY(dropGap_), 4, std::max(4, area.height() - 5));
+    // Darker than the focus ring, so that a line at the very top still shows.
+    const QColor line = accent.darker(160);
+    painter.setPen(QPen(line, 3));
     painter.drawLine(2, y, area.width() - 3, y);
-    painter.setBrush(accent);
+    painter.setBrush(line);
     painter.drawEllipse(QPoint(5, y), 3, 3);
   }
   if (!note_.isEmpty()) {
