@@ -24,8 +24,9 @@ namespace jx::window {
 namespace {
 
 constexpr int kSizeRole = Qt::UserRole + 2;
-// The thumbnail's side on the screen; read at twice that, for screens at scale 2.
+// The thumbnail's box on the screen; read at twice that, for screens at scale 2.
 constexpr int kThumbnailSide = 24;
+const QSize kThumbnailBox(kThumbnailSide, kThumbnailSide * 3 / 4);
 
 // An entry: its thumbnail and path, and the picture's size at the right end of the row.
 class EntryDelegate final : public QStyledItemDelegate {
@@ -58,11 +59,23 @@ constexpr int kThumbnailShownRole = Qt::UserRole + 3;
 // Room for the thumbnail from the start, so that every row keeps one height.
 const QIcon& PlaceholderIcon() {
   static const QIcon placeholder = [] {
-    QPixmap empty(kThumbnailSide, kThumbnailSide);
+    QPixmap empty(kThumbnailBox * 2);
     empty.fill(Qt::transparent);
     return QIcon(empty);
   }();
   return placeholder;
+}
+
+// A thumbnail centred in the box, so that tall and wide ones leave the paths in one column.
+QIcon Framed(const QImage& image) {
+  QPixmap canvas(kThumbnailBox * 2);
+  canvas.fill(Qt::transparent);
+  const QImage scaled = image.scaled(canvas.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QPainter painter(&canvas);
+  painter.drawImage(
+      QPoint((canvas.width() - scaled.width()) / 2, (canvas.height() - scaled.height()) / 2),
+      scaled);
+  return QIcon(canvas);
 }
 
 QImage ToImage(const platform::Bitmap& bitmap) {
@@ -105,7 +118,7 @@ FileListView::FileListView(QWidget* parent) : QTreeWidget(parent) {
   // A long path loses its middle, so the file name at its end stays in sight.
   setTextElideMode(Qt::ElideMiddle);
   setItemDelegate(std::make_unique<EntryDelegate>(this).release());  // owned as a child
-  setIconSize(QSize(kThumbnailSide, kThumbnailSide));
+  setIconSize(kThumbnailBox);
   // Thumbnails and sizes are read off this thread; what arrives is shown in batches.
   thumbnailSource_ = std::make_unique<preview::FileThumbnails>();
   const auto arrived = [this] {
@@ -203,7 +216,7 @@ void FileListView::ShowFacts() {
     const bool had = item->data(0, kThumbnailShownRole).toBool();
     if (!had) {
       if (const std::shared_ptr<const platform::Bitmap> thumbnail = thumbnails_->Find(path)) {
-        item->setIcon(0, QIcon(QPixmap::fromImage(ToImage(*thumbnail))));
+        item->setIcon(0, Framed(ToImage(*thumbnail)));
         item->setData(0, kThumbnailShownRole, true);
       }
     }
