@@ -57,8 +57,10 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void PushButton11_Click();  // Preview (and Ctrl+P): opens the preview window beside this one
   void PushButton12_Click();  // Output...
 
-  // Puts the list back as it was before the last removal, clearing or move (Ctrl+Z); false
-  // when there is nothing to undo.
+  // Orders the list by name, date taken or size, as its menu does; one step for Ctrl+Z.
+  void SortList(SortKey key);
+  // Puts the list back as it was before the last removal, clearing, move or sorting (Ctrl+Z);
+  // false when there is nothing to undo.
   bool Undo();
   // Asks a running join to stop at its next safe point (Escape): files written stay, the one
   // being written is removed.
@@ -136,7 +138,6 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void BuildControls();
   void BuildKeys();
   void RestoreOutput();
-  void RememberList();
   void ShowCount();
   void PlacePreview();
   void FollowWithPreview();
@@ -156,7 +157,9 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void PointerOverButton();
   void PointerOverBackground();
   void RemoveSelectedEntry();
-  void AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps);
+  void MoveChosen(const char* location, bool up);
+  int AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps,
+                    bool picturesOnly);
   std::string BesideProgram(const std::string& name);
 
   // FileListEvents
@@ -166,6 +169,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void ListMouseUp() override;
   void ListDoubleClick() override;
   void ListDeleteKey() override;
+  void ListMoveKey(bool up) override;
+  void ListSort(SortKey key) override;
   void ListFilesDropped(const std::vector<std::string>& paths) override;
 
   services::WindowServices& services_;
@@ -200,9 +205,6 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
   LayoutChoices layout_;
   OutputChoices output_;
-  // The list before each removal, clearing or move, the latest last.
-  std::vector<std::vector<std::string>> undo_;
-  bool dragRemembered_ = false;  // the list before the drag going on is kept
   // The preview goes first: its threads read the thumbnail source.
   std::unique_ptr<preview::ThumbnailSource> thumbnails_;
   std::unique_ptr<PreviewWindow> preview_;

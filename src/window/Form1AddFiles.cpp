@@ -6,6 +6,7 @@
 #include "platform/files/FolderPath.h"
 #include "platform/files/ShortFilename.h"
 #include "platform/picture/PictureExtensions.h"
+#include "platform/picture/PictureFile.h"
 #include "window/Form1.h"
 
 namespace jx::window {
@@ -41,9 +42,11 @@ void Form1::PushButton1_Click() {
 }
 
 // Scans `folder` and its tree for files matching `pattern` and appends them; a "~" name, a
-// file that does not open and a plain hidden file are left out. The scan stops when the
-// window is being closed.
-void Form1::AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps) {
+// file that does not open and a plain hidden file are left out, and with `picturesOnly` a file
+// whose first bytes are no picture's. Returns how many were left out for that. The scan stops
+// when the window is being closed.
+int Form1::AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps,
+                         bool picturesOnly) {
   StepRunner steps(*this, "Form1.PushButton4_Click");
   // A dropped folder has no error report: what fails in it is left out quietly.
   auto step = [&](int number, const std::function<void()>& body) {
@@ -56,6 +59,7 @@ void Form1::AddFolderTree(const std::string& folder, const std::string& pattern,
     } catch (const std::exception&) {
     }
   };
+  int skipped = 0;
   files::ScanFolderTree(
       fs_, folder, pattern,
       [this] {
@@ -63,7 +67,15 @@ void Form1::AddFolderTree(const std::string& folder, const std::string& pattern,
         return !stopRequested_;
       },
       [this] { return stopRequested_.load(); }, step,
-      [this](const std::string& file) { AppendPath(file); });
+      [&](const std::string& file) {
+        // A dozen bytes for each file the scan has opened anyway.
+        if (picturesOnly && !platform::FileStartsLikePicture(file)) {
+          ++skipped;
+          return;
+        }
+        AppendPath(file);
+      });
+  return skipped;
 }
 
 void Form1::PushButton4_Click() {
@@ -80,8 +92,16 @@ void Form1::PushButton4_Click() {
   steps.Step(104, [&] { folder = services_.ChooseFolder("Please select folder:"); });
   if (folder.empty()) return;  // 106
   steps.Step(112, [&] { SetScanBusy(true); });
-  AddFolderTree(folder, "*." + answer, true);
-  steps.Step(136, [&] { SetScanBusy(false); });
+  // "*" asks for every file: only those that are pictures go in, and the rest are counted.
+  const int skipped = AddFolderTree(folder, "*." + answer, true, answer == "*");
+  steps.Step(136, [&] {
+    SetScanBusy(false);
+    if (skipped == 0) return;
+    services_.MessageBox(
+        skipped == 1 ? std::string("Skipped 1 file that is not a picture.")
+                     : "Skipped " + std::to_string(skipped) + " files that are not pictures.",
+        services::MessageButtons::kOk, services::MessageIcon::kNone, applicationTitle_);
+  });
 }
 
 void Form1::AddDroppedPaths(const std::vector<std::string>& paths) {
@@ -89,7 +109,7 @@ void Form1::AddDroppedPaths(const std::vector<std::string>& paths) {
     if (stopRequested_) return;
     const std::optional<files::FileStatus> status = fs_.Status(path);
     if (status && status->kind == files::FileKind::kDirectory) {
-      AddFolderTree(path, "*.*", false);
+      AddFolderTree(path, "*.*", false, false);
     } else {
       AppendPath(path);
     }

@@ -5,12 +5,6 @@
 
 namespace jx::window {
 
-namespace {
-
-constexpr std::size_t kUndoDepth = 100;
-
-}  // namespace
-
 void Form1::BuildKeys() {
   auto key = [this](const QKeySequence& sequence, const std::function<void()>& action) {
     auto* shortcut = std::make_unique<QShortcut>(sequence, this).release();
@@ -31,17 +25,9 @@ void Form1::StopRun() {
   if (joinBusy_) stopRun_ = true;
 }
 
-void Form1::RememberList() {
-  undo_.push_back(listView1_->Texts());
-  if (undo_.size() > kUndoDepth) undo_.erase(undo_.begin());
-}
-
 bool Form1::Undo() {
-  if (IsBusy() || undo_.empty()) return false;
-  const std::vector<std::string> before = std::move(undo_.back());
-  undo_.pop_back();
-  listView1_->RemoveAll();
-  for (const std::string& path : before) listView1_->Append(path);
+  if (IsBusy() || !listView1_->Pictures().Undo()) return false;
+  listView1_->ShowPictures();
   return true;
 }
 

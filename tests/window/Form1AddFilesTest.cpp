@@ -103,9 +103,21 @@ TEST_F(AddFiles, FolderScanSkipsTildeAndHiddenFilesAndHiddenFolders) {
 
 TEST_F(AddFiles, ExtensionAnswerIsAPattern) {
   for (const char* f : {"E/a.jpg", "E/b.JPG", "E/c.png", "E/noext", "E/d.jpg.txt"}) Touch(f);
+  // "*" takes every file whose first bytes are a picture's, whatever its name.
+  for (const auto& [name, head] : std::vector<std::pair<const char*, std::string>>{
+           {"E/a.jpg", "\xFF\xD8\xFF\xE0"}, {"E/c.png", "\x89PNG\r\n\x1A\n"}, {"E/noext", "BM"}}) {
+    std::ofstream(Path(name), std::ios::binary) << head;
+  }
   ScanFolder("*", Path("E"));
-  EXPECT_EQ(Texts(), (Entries{Path("E/a.jpg"), Path("E/b.JPG"), Path("E/c.png"),
-                              Path("E/d.jpg.txt"), Path("E/noext")}));
+  EXPECT_EQ(Texts(), (Entries{Path("E/a.jpg"), Path("E/c.png"), Path("E/noext")}));
+  ASSERT_EQ(services.Messages().size(), 1u);
+  EXPECT_EQ(services.Messages()[0].text, "Skipped 2 files that are not pictures.");
+  Touch("E/sub/notes.xml");
+  Click("PushButton6");
+  ScanFolder("*", Path("E/sub"));
+  ASSERT_EQ(services.Messages().size(), 2u);
+  EXPECT_EQ(services.Messages()[1].text, "Skipped 1 file that is not a picture.");
+  EXPECT_TRUE(Texts().empty());
   Click("PushButton6");
   ScanFolder("JPG", Path("E"));
   EXPECT_EQ(Texts(), (Entries{Path("E/a.jpg"), Path("E/b.JPG")}));

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/core/RuntimeError.h"
+#include "platform/picture/PictureReader.h"
 
 namespace jx::platform {
 
@@ -41,6 +42,25 @@ std::unique_ptr<FileSource> OpenPictureFile(const std::string& path, const std::
     RaiseForFile(err::kInvalidPicture, name);
   }
   return std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+bool FileStartsLikePicture(const std::string& path) {
+  // Non-blocking, so that a pipe met on the way never holds the caller.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  std::uint8_t head[kPictureHeadBytes] = {};
+  std::size_t got = 0;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    while (got < sizeof head) {
+      const ssize_t n = ::read(fd, head + got, sizeof head - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  return StartsLikePicture(head, got);
 }
 
 }  // namespace jx::platform

@@ -13,4 +13,8 @@ std::string PictureDisplayName(const std::string& path);
 // file, 70 when it may not be read, 481 naming it for anything but a regular file.
 std::unique_ptr<FileSource> OpenPictureFile(const std::string& path, const std::string& name);
 
+// True when the first bytes of a regular file announce a picture format that can be read
+// (StartsLikePicture); false for one that does not open. Reads those few bytes alone.
+bool FileStartsLikePicture(const std::string& path);
+
 }  // namespace jx::platform

@@ -114,6 +114,12 @@ class PictureReader {
   }
 };
 
+// How many first bytes choose the reader.
+inline constexpr std::size_t kPictureHeadBytes = 12;
+// True when the first bytes of a file (up to kPictureHeadBytes of them) announce a format that
+// a reader here reads.
+bool StartsLikePicture(const std::uint8_t* head, std::size_t size);
+
 // The reader for the format that the first bytes announce; nullptr for an unknown format.
 std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadLimits& limits);
 

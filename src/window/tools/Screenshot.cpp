@@ -167,6 +167,9 @@ int main(int argc, char** argv) {
       window.PushButton7_Click();
     }
     window.show();
+    // The list's thumbnails and sizes in the picture, its first entries in sight.
+    window.List().WaitForFacts();
+    window.List().scrollToTop();
     QApplication::processEvents();
     bool saved = false;
     if (joining) {

@@ -17,6 +17,7 @@
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureFile.h"
 #include "platform/picture/PictureRows.h"
 
 namespace jx::test {
@@ -274,6 +275,33 @@ TEST(PictureErrors, DamagedPngsSayWhatIsWrong) {
     }
   }
   EXPECT_EQ(reasons.size(), 3u);
+}
+
+// What a folder scan keeps with "*": files whose first bytes choose a reader. A pipe, a folder
+// and a missing file are none, and the pipe does not hold the caller.
+TEST(FileStartsLikePicture, ReadsTheFirstBytesAlone) {
+  TempDir dir;
+  const std::pair<const char*, std::string> heads[] = {
+      {"bmp", "BM\x36\x00"},
+      {"jpeg", "\xFF\xD8\xFF\xE1"},
+      {"gif", "GIF89a\x01\x00"},
+      {"png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0D", 12)},
+      {"webp", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)},
+      {"svg", "<svg xmlns='http://www.w3.org/2000/svg'/>"},
+      {"short", "B"},
+      {"empty", ""},
+  };
+  std::set<std::string> pictures;
+  for (const auto& [name, head] : heads) {
+    std::ofstream(dir.path() / name, std::ios::binary) << head;
+    if (platform::FileStartsLikePicture((dir.path() / name).string())) pictures.insert(name);
+  }
+  EXPECT_EQ(pictures, (std::set<std::string>{"bmp", "jpeg", "gif", "png", "webp"}));
+  const std::string pipe = (dir.path() / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(platform::FileStartsLikePicture(pipe));
+  EXPECT_FALSE(platform::FileStartsLikePicture(dir.path().string()));
+  EXPECT_FALSE(platform::FileStartsLikePicture((dir.path() / "missing").string()));
 }
 
 }  // namespace
