@@ -80,12 +80,45 @@ std::string JsonString(const std::string& text) {
   return out + '"';
 }
 
+namespace {
+
+// "#RRGGBB" (with alpha, "#RRGGBBAA") of a band's colour.
+std::string BandColourName(const BandColour& colour, bool alpha) {
+  return ColourName(
+      {colour.c[2], colour.c[1], colour.c[0], alpha ? colour.c[3] : std::uint8_t{255}});
+}
+
+// "page.png row 120, band 4980-5030 #FFFFFF" or "page.png row 120, forced".
+std::string CutText(const RunPlan& run, const PlannedCut& cut) {
+  std::string text = "row " + std::to_string(cut.cut.line) + ": ";
+  text += cut.item ? Printable(FileNameOf(run.plan.items[*cut.item].path)) + " row " +
+                         std::to_string(cut.itemLine)
+                   : std::string("background");
+  if (!cut.cut.band) return text + ", forced";
+  return text + ", band " + std::to_string(cut.cut.band->start) + "-" +
+         std::to_string(cut.cut.band->end - 1) + " " +
+         BandColourName(cut.cut.band->colour, run.format.alpha);
+}
+
+}  // namespace
+
 std::string DryRunLines(const RunPlan& run) {
   std::string out;
-  for (const PlannedFile& file : run.files) {
+  const bool sliced = !run.cuts.empty();
+  std::size_t nextCut = 0;
+  for (std::size_t f = 0; f < run.files.size(); ++f) {
+    const PlannedFile& file = run.files[f];
+    for (; sliced && nextCut < run.cuts.size() && run.cuts[nextCut].file == f; ++nextCut) {
+      out += "cut at " + CutText(run, run.cuts[nextCut]) + "\n";
+    }
     out += Printable(file.name) + " " + std::to_string(file.width) + "x" +
            std::to_string(file.height) + " " + std::to_string(file.bitsPerPixel) + " " +
-           std::to_string(file.pictures) + "\n";
+           std::to_string(file.pictures);
+    if (sliced) {
+      out +=
+          " rows " + std::to_string(file.from) + "-" + std::to_string(file.from + file.height - 1);
+    }
+    out += "\n";
   }
   return out;
 }
@@ -102,9 +135,36 @@ std::string DryRunJson(const RunPlan& run) {
                  {"pictures", file.pictures}});
     out += ", \"colourSpace\": " + JsonString(run.colour.outputName);
     out += std::string(", \"profileEmbedded\": ") + (run.colour.embedded ? "true" : "false");
+    if (!run.cuts.empty()) {
+      out += ", ";
+      Fields(out, {{"firstRow", file.from}, {"lastRow", file.from + file.height - 1}});
+    }
     out += "}";
   }
   out += run.files.empty() ? "],\n" : "\n  ],\n";
+  if (!run.cuts.empty()) {
+    out += "  \"cuts\": [";
+    for (std::size_t k = 0; k < run.cuts.size(); ++k) {
+      const PlannedCut& cut = run.cuts[k];
+      out += k == 0 ? "\n    {" : ",\n    {";
+      Fields(out, {{"row", cut.cut.line}, {"file", static_cast<std::int64_t>(cut.file)}});
+      out += ", \"page\": ";
+      out += cut.item ? JsonString(run.plan.items[*cut.item].path) : std::string("null");
+      out += ", ";
+      Fields(out, {{"pageRow", cut.item ? cut.itemLine : 0}});
+      if (cut.cut.band) {
+        out += ", \"band\": {";
+        Fields(out, {{"start", cut.cut.band->start}, {"end", cut.cut.band->end - 1}});
+        out +=
+            ", \"colour\": " + JsonString(BandColourName(cut.cut.band->colour, run.format.alpha)) +
+            "}";
+      } else {
+        out += ", \"band\": \"forced\"";
+      }
+      out += "}";
+    }
+    out += "\n  ],\n";
+  }
   out += "  \"pictures\": [";
   for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
     const PlannedItem& item = run.plan.items[i];
@@ -163,6 +223,7 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
   }
   StitchReading stitching;
   stitching.open = [&source](const std::string& path) { return source.OpenRows(path, false); };
+  stitching.pictures = &source;
   stitching.failed = [&](const RuntimeError& error) {
     events.Failed({Stage::kProbe, std::nullopt, 0, 0, error});
   };
@@ -178,6 +239,9 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
     });
   }
   ReportColourProblems(run, events);
+  for (const PlannedCut& cut : run.cuts) {
+    if (!cut.cut.band) events.CutForced(run.files[cut.file].name, cut.cut.line);
+  }
   for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
     for (const DeferredReport& report : run.plan.items[i].reports) {
       events.Failed({report.stage, i, 0, run.files.size(), report.error});
