@@ -201,7 +201,11 @@ std::vector<SliceCut> ChooseCuts(
     const std::int64_t tailBound = lines - shortest;
     const std::int64_t hiTail = tailBound >= lo ? std::min(hi, tailBound) : hi;
     const SafeBand* band = nearest(lo, hiTail, aim);
-    if (!band) band = nearest(pos + 1, pos + std::min<std::int64_t>(hardMax, rest - 1), aim);
+    // Wider, but never to a piece shorter than a tail may be.
+    if (!band) {
+      band = nearest(pos + std::min(shortest, lo - pos),
+                     pos + std::min<std::int64_t>(hardMax, rest - 1), aim);
+    }
     SliceCut cut;
     if (band) {
       cut.line = band->Middle();
