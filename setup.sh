@@ -18,7 +18,7 @@ packages=(
   libwebp-dev libheif-dev libdav1d-dev libtiff-dev liblcms2-dev webp libheif-examples libtiff-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 python3-pil zsh fish
+  python3 python3-pil zsh fish parallel
   fonts-liberation xvfb xauth x11-apps
   dpkg-dev file desktop-file-utils appstream
 )

@@ -341,6 +341,13 @@ std::vector<Option> MakeTable() {
                .panel = Panel::kLayout,
                .read = [](R& o, const V& v, E&) { return o.layout.stitch = v.number != 0, true; },
                .write = [](const R& o) { return OnOff(o.layout.stitch); }});
+  t.push_back({.name = "each",
+               .help = "every folder in the trees of the FOLDERs given that holds pictures is a "
+                       "chapter, joined (and sliced) on its own into a folder at the same place "
+                       "under the output folder; chapters run side by side, and one that fails "
+                       "leaves the others to go on",
+               .summary = "join every folder of pictures on its own",
+               .read = [](R& o, const V& v, E&) { return o.each = v.number != 0, true; }});
   t.push_back({.name = "dry-run",
                .kind = K::kOptional,
                .placeholder = "[=json]",
