@@ -80,6 +80,7 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
   if (!reading.open) {
     reading.open = [&files](const std::string& path) { return files.OpenRows(path, false); };
   }
+  if (!reading.pictures) reading.pictures = &files;
   summary.run = PlanRun(input, probe, reading);
   summary.stopped = summary.run.stopped;
   if (summary.stopped) return summary;
