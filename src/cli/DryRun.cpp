@@ -177,9 +177,19 @@ std::string DryRunJson(const RunPlan& run) {
       out += "}";
       continue;
     }
-    Fields(out, {{"part", item.canvas},
+    // A sliced strip's picture: on the first piece it shows in, from that piece's top.
+    std::int64_t part = item.canvas, top = item.y;
+    for (std::size_t f = 0; !run.cuts.empty() && f < run.files.size(); ++f) {
+      const PlannedFile& file = run.files[f];
+      if (file.canvas == item.canvas && item.y < file.from + file.height) {
+        part = static_cast<std::int64_t>(f);
+        top = item.y - file.from;
+        break;
+      }
+    }
+    Fields(out, {{"part", part},
                  {"x", item.x},
-                 {"y", item.y},
+                 {"y", top},
                  {"width", item.width},
                  {"height", item.height}});
     out += ", \"crop\": {";

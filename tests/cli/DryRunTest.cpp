@@ -295,6 +295,10 @@ TEST(DryRunSlicing, ListsEveryPieceAndCutAsTheRunWritesThem) {
                           "\"band\": {\"start\": 440, \"end\": 559, \"colour\": \"#ffffff\"}}"),
             std::string::npos)
       << json.out;
+  // The third page begins the third piece, at its top.
+  EXPECT_NE(json.out.find("\"path\": \"page2.bmp\", \"part\": 2, \"x\": 0, \"y\": 0,"),
+            std::string::npos)
+      << json.out;
 
   // Without a band within reach (a painting, bounded by --max-size): forced cuts, said so on
   // standard error, in the list too.

@@ -255,8 +255,8 @@ std::vector<Option> MakeTable() {
                .placeholder = "N",
                .low = 0,
                .high = kMaxSlice,
-               .help = "cut the joined strip again into pieces of about N rows (columns "
-                       "sideways), each cut in the middle of a band of at least 24 blank rows "
+               .help = "top to bottom, cut the joined strip again into pieces of about N rows, "
+                       "each cut in the middle of a band of at least 24 blank rows "
                        "of one colour; pieces are numbered joined-01, joined-02, ...",
                .summary = "cut the strip into pieces of about N rows where nothing is drawn",
                .needs = "a number of rows",
