@@ -306,6 +306,10 @@ TEST(Slicing, ChaptersDrawnHereAreCutInBlankBandsAndStackToThePlainJoin) {
        2500},
       {"balloons across pages", std::vector<std::int32_t>(8, 320),
        [](int p) { return Comic(255, p, true); }, 3000},
+      {"mixed widths of black gutters padded with the light background",
+       {320, 240, 400, 320, 160, 320, 320, 280},
+       [](int p) { return Comic(0, p, false); },
+       2500},
       {"mixed widths fitted",
        {320, 240, 400, 320, 160, 320, 320, 280},
        [](int p) { return Comic(255, p, false); },
@@ -372,9 +376,13 @@ TEST(Slicing, ChaptersDrawnHereAreCutInBlankBandsAndStackToThePlainJoin) {
         const std::uint8_t* colour = whole[static_cast<std::size_t>(at)].data();
         for (std::int32_t y = at - 12; y < at + 12; ++y) {
           const auto& row = whole[static_cast<std::size_t>(y)];
-          for (std::size_t i = 0; i < row.size(); ++i) {
-            ASSERT_LE(std::abs(int{row[i]} - int{colour[i % 3]}), 16)
-                << "cut at " << at << " row " << y;
+          for (std::size_t i = 0; i < row.size(); i += 3) {
+            // The background beside a narrower page.
+            if (row[i] == 240 && row[i + 1] == 240 && row[i + 2] == 240) continue;
+            for (std::size_t c = 0; c < 3; ++c) {
+              ASSERT_LE(std::abs(int{row[i + c]} - int{colour[c]}), 16)
+                  << "cut at " << at << " row " << y;
+            }
           }
         }
       } else {

@@ -11,16 +11,43 @@ namespace jx {
 
 namespace {
 
-// Takes a strip's bands into the scanner instead of a file.
+// Takes a strip's bands into the scanner instead of a file. Each row is tested across the
+// pictures placed on it, so the background beside a narrower picture leaves its gutter blank.
 class ScanningWriter final : public PartWriter {
  public:
-  explicit ScanningWriter(LineScanner& scanner) : scanner_(scanner) {}
-  void Write(const Band& band) override { scanner_.Add(band.Rows(), band.Count()); }
+  ScanningWriter(LineScanner& scanner, const JoinPlan& plan, const std::vector<std::size_t>& items)
+      : scanner_(scanner), plan_(plan), items_(items) {}
+  void Write(const Band& band) override {
+    spans_.assign(static_cast<std::size_t>(band.Count()), {});
+    const std::int32_t top = band.Top(), end = top + band.Count();
+    // The items are in list order, which is top to bottom for a strip; those before the band
+    // are passed once.
+    while (first_ < items_.size() && Bottom(first_) <= top) ++first_;
+    for (std::size_t k = first_; k < items_.size(); ++k) {
+      const PlannedItem& item = plan_.items[items_[k]];
+      if (item.y >= end) continue;
+      for (std::int32_t y = std::max(item.y, top); y < std::min(Bottom(k), end); ++y) {
+        LineScanner::Span& span = spans_[static_cast<std::size_t>(y - top)];
+        const bool empty = span.from == span.to;
+        span.from = empty ? item.x : std::min(span.from, item.x);
+        span.to = empty ? item.x + item.width : std::max(span.to, item.x + item.width);
+      }
+    }
+    scanner_.Add(band.Rows(), band.Count(), spans_.data());
+  }
   void Finish() override {}
   void Commit() override {}
 
  private:
+  std::int32_t Bottom(std::size_t k) const {
+    const PlannedItem& item = plan_.items[items_[k]];
+    return item.y + item.height;
+  }
   LineScanner& scanner_;
+  const JoinPlan& plan_;
+  const std::vector<std::size_t>& items_;
+  std::size_t first_ = 0;
+  std::vector<LineScanner::Span> spans_;
 };
 
 // Three bands in flight: one drawn, one scanned, one between.
@@ -83,7 +110,7 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
     std::vector<SliceCut> found;
     if (reading.pictures) {
       LineScanner scanner(canvas.width, bytes, choices.sliceTolerance, choices.sliceIgnore);
-      ScanningWriter writer(scanner);
+      ScanningWriter writer(scanner, plan, items);
       const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
       PartEvents events;
       const auto goOn = [&] { return !reading.goOn || reading.goOn(); };

@@ -34,12 +34,12 @@ bool LineScanner::Near(const std::uint8_t* a, const std::uint8_t* b) const {
   return true;
 }
 
-bool LineScanner::OffColour(const std::uint8_t* line, const std::uint8_t* colour,
+bool LineScanner::OffColour(const std::uint8_t* line, Span span, const std::uint8_t* colour,
                             std::vector<Run>& runs, std::int64_t& off) const {
   runs.clear();
   off = 0;
   bool few = true;
-  for (std::int32_t x = from_; x < to_; ++x) {
+  for (std::int32_t x = span.from; x < span.to; ++x) {
     if (Near(line + static_cast<std::size_t>(x) * bytes_, colour)) continue;
     ++off;
     if (!few) continue;
@@ -54,12 +54,18 @@ bool LineScanner::OffColour(const std::uint8_t* line, const std::uint8_t* colour
   return few;
 }
 
-void LineScanner::Add(const std::uint8_t* const* lines, std::int32_t count) {
+void LineScanner::Add(const std::uint8_t* const* lines, std::int32_t count, const Span* spans) {
   std::vector<Run> runs;
   for (std::int32_t i = 0; i < count; ++i, ++lines_) {
     const std::uint8_t* line = lines[i];
+    Span span{from_, to_};
+    if (spans) {
+      span.from = std::clamp(spans[i].from, from_, to_);
+      span.to = std::clamp(spans[i].to, span.from, to_);
+      if (span.from == span.to) span = {from_, to_};  // nothing placed: the background line
+    }
     // Columns that stay within the tolerance of themselves down the strip are left out later.
-    for (std::int32_t x = from_; x < to_; ++x) {
+    for (std::int32_t x = span.from; x < span.to; ++x) {
       for (int k = 0; k < bytes_; ++k) {
         const std::size_t at = static_cast<std::size_t>(x - from_) * bytes_ + k;
         const std::uint8_t v = line[static_cast<std::size_t>(x) * bytes_ + k];
@@ -72,10 +78,10 @@ void LineScanner::Add(const std::uint8_t* const* lines, std::int32_t count) {
     std::int64_t least = std::numeric_limits<std::int64_t>::max();
     bool blank = false;
     const std::uint8_t* colour = nullptr;
-    for (const std::int32_t x : {from_, from_ + (to_ - from_) / 2, to_ - 1}) {
+    for (const std::int32_t x : {span.from, span.from + (span.to - span.from) / 2, span.to - 1}) {
       const std::uint8_t* candidate = line + static_cast<std::size_t>(x) * bytes_;
       std::int64_t off = 0;
-      blank = OffColour(line, candidate, runs, off);
+      blank = OffColour(line, span, candidate, runs, off);
       least = std::min(least, off);
       if (blank) {
         colour = candidate;

@@ -40,8 +40,14 @@ class LineScanner {
  public:
   LineScanner(std::int32_t width, int bytesPerPixel, std::int32_t tolerance, std::int32_t ignore);
 
-  // The next `count` lines, each `width` pixels of `bytesPerPixel` bytes.
-  void Add(const std::uint8_t* const* lines, std::int32_t count);
+  // Pixels from..to - 1 of a line.
+  struct Span {
+    std::int32_t from = 0, to = 0;
+  };
+  // The next `count` lines, each `width` pixels of `bytesPerPixel` bytes. With `spans`, only
+  // spans[i] of line i is tested (the rest is the background beside a narrower picture, which
+  // leaves a gutter blank), within the margins left out.
+  void Add(const std::uint8_t* const* lines, std::int32_t count, const Span* spans = nullptr);
   std::int32_t Lines() const { return lines_; }
 
   // The safe bands, in order, once every line is added.
@@ -62,8 +68,8 @@ class LineScanner {
     std::vector<Run> runs;
   };
   // The pixels of `line` off `colour`: false when they form more runs than a blank line keeps.
-  bool OffColour(const std::uint8_t* line, const std::uint8_t* colour, std::vector<Run>& runs,
-                 std::int64_t& off) const;
+  bool OffColour(const std::uint8_t* line, Span span, const std::uint8_t* colour,
+                 std::vector<Run>& runs, std::int64_t& off) const;
   bool Near(const std::uint8_t* a, const std::uint8_t* b) const;
 
   std::int32_t width_;
