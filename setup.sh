@@ -19,7 +19,7 @@ packages=(
   libjxl-dev libjxl-tools libavif-dev libavif-bin libvips-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 python3-pil zsh fish
+  python3 python3-pil zsh fish parallel
   fonts-liberation xvfb xauth x11-apps
   dpkg-dev file desktop-file-utils appstream
 )

@@ -105,6 +105,15 @@ void CliEvents::NotStitched(const std::string& first, const std::string& second,
   std::fflush(err_);
 }
 
+void CliEvents::CutForced(const std::string& file, std::int32_t line) {
+  ClearBar();
+  std::fprintf(err_,
+               "juxtaplex-join: no blank band within reach: %s starts at row %d, the least "
+               "drawn one\n",
+               Printable(platform::PictureDisplayName(file)).c_str(), static_cast<int>(line));
+  std::fflush(err_);
+}
+
 void CliEvents::ColourProfileIgnored(const std::string& path, const std::string& reason) {
   ClearBar();
   std::fprintf(err_, "juxtaplex-join: %s: colours read as sRGB: %s\n",

@@ -30,6 +30,8 @@ class CliEvents final : public JoinEvents, public ReportSink {
   // A plain line too.
   void ColourProfileIgnored(const std::string& path, const std::string& reason) override;
   void FileWritten(const std::string& path) override;
+  // A plain line: where a sliced strip had to be cut through drawing.
+  void CutForced(const std::string& file, std::int32_t line) override;
 
   // A numbered report of the program's own.
   void Report(const ErrorReport& report) override;

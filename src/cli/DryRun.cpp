@@ -12,12 +12,39 @@
 
 namespace jx::cli {
 
+namespace {
+
+// "page.png row 120, band 4980-5030 #FFFFFF" or "page.png row 120, forced".
+std::string CutText(const RunPlan& run, const PlannedCut& cut) {
+  std::string text = "row " + std::to_string(cut.cut.line) + ": ";
+  text += cut.item ? Printable(FileNameOf(run.plan.items[*cut.item].path)) + " row " +
+                         std::to_string(cut.itemLine)
+                   : std::string("background");
+  if (!cut.cut.band) return text + ", forced";
+  return text + ", band " + std::to_string(cut.cut.band->start) + "-" +
+         std::to_string(cut.cut.band->end - 1) + " " +
+         BandColourName(cut.cut.band->colour, run.format.alpha);
+}
+
+}  // namespace
+
 std::string DryRunLines(const RunPlan& run) {
   std::string out;
-  for (const PlannedFile& file : run.files) {
+  const bool sliced = !run.cuts.empty();
+  std::size_t nextCut = 0;
+  for (std::size_t f = 0; f < run.files.size(); ++f) {
+    const PlannedFile& file = run.files[f];
+    for (; sliced && nextCut < run.cuts.size() && run.cuts[nextCut].file == f; ++nextCut) {
+      out += "cut at " + CutText(run, run.cuts[nextCut]) + "\n";
+    }
     out += Printable(file.name) + " " + std::to_string(file.width) + "x" +
            std::to_string(file.height) + " " + std::to_string(file.bitsPerPixel) + " " +
-           std::to_string(file.pictures) + "\n";
+           std::to_string(file.pictures);
+    if (sliced) {
+      out +=
+          " rows " + std::to_string(file.from) + "-" + std::to_string(file.from + file.height - 1);
+    }
+    out += "\n";
   }
   return out;
 }
@@ -45,6 +72,7 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
   }
   StitchReading stitching;
   stitching.open = [&source](const std::string& path) { return source.OpenRows(path, false); };
+  stitching.pictures = &source;
   stitching.failed = [&](const RuntimeError& error) {
     events.Failed({Stage::kProbe, std::nullopt, 0, 0, error});
   };
@@ -60,6 +88,9 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
     });
   }
   ReportColourProblems(run, events);
+  for (const PlannedCut& cut : run.cuts) {
+    if (!cut.cut.band) events.CutForced(run.files[cut.file].name, cut.cut.line);
+  }
   for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
     for (const DeferredReport& report : run.plan.items[i].reports) {
       if (report.toldWithHeader) continue;  // reported when its header was read

@@ -13,6 +13,7 @@
 #include "cli/CliEvents.h"
 #include "cli/CliOptions.h"
 #include "cli/DryRun.h"
+#include "cli/EachChapter.h"
 #include "cli/OptionTexts.h"
 #include "join/Join.h"
 #include "join/host/StartJoining.h"
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
       return jx::cli::kExitRefused;
     case CliOptions::Action::kJoin:
       break;
+  }
+  if (options.each) {
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    return jx::cli::RunChapters(options, gStop);
   }
   jx::cli::ExpandFolders(options);
   if (const std::string refusal = jx::cli::LayoutRefusalFor(options); !refusal.empty()) {

@@ -61,23 +61,32 @@ std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
   return std::make_pair(info.st_dev, info.st_ino);
 }
 
-// For each part, the last part whose drawing reads a file that the part's file replaces (the
-// part itself when none does): the part is put in place only once that part is drawn. Links and
-// other spellings of a name count as that name.
+// The items file `f` of the run draws: those of its canvas that reach into its rows.
+bool FileReads(const RunPlan& run, std::size_t f, const PlannedItem& item) {
+  const PlannedFile& file = run.files[f];
+  return item.placed && item.canvas == file.canvas && item.y < file.from + file.height &&
+         item.y + item.height > file.from;
+}
+
+// For each file, the last file whose drawing reads a file that the file replaces (the file
+// itself when none does): it is put in place only once that file is drawn. Links and other
+// spellings of a name count as that name.
 std::vector<std::size_t> PartsPutAfter(const RunPlan& run,
                                        const std::vector<std::vector<std::size_t>>& partItems) {
-  const std::size_t parts = run.plan.canvases.size();
-  std::vector<std::size_t> after(parts);
-  std::map<std::pair<dev_t, ino_t>, std::size_t> replaced;  // an existing part file, its part
-  for (std::size_t p = 0; p < parts; ++p) {
+  const std::size_t files = run.files.size();
+  std::vector<std::size_t> after(files);
+  std::map<std::pair<dev_t, ino_t>, std::size_t> replaced;  // an existing output file, its file
+  for (std::size_t p = 0; p < files; ++p) {
     after[p] = p;
     if (const auto id = FileIdentity(run.files[p].name)) replaced.emplace(*id, p);
   }
   if (replaced.empty()) return after;
-  for (std::size_t q = 0; q < parts && q < partItems.size(); ++q) {
-    for (const std::size_t index : partItems[q]) {
+  for (std::size_t q = 0; q < files; ++q) {
+    const auto canvas = static_cast<std::size_t>(run.files[q].canvas);
+    if (canvas >= partItems.size()) continue;
+    for (const std::size_t index : partItems[canvas]) {
       const PlannedItem& item = run.plan.items[index];
-      if (!item.placed) continue;  // never read
+      if (!FileReads(run, q, item)) continue;  // never read for it
       const auto id = FileIdentity(item.path);
       if (!id) continue;
       const auto found = replaced.find(*id);
@@ -128,6 +137,7 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   // out as one whose header could not be read.
   StitchReading stitching;
   stitching.open = [&source](const std::string& path) { return source.OpenRows(path, false); };
+  stitching.pictures = &source;
   stitching.goOn = [&] { return !stopHere(); };
   stitching.failed = [&](const RuntimeError& error) {
     fail({Stage::kProbe, std::nullopt, 0, 0, error});
@@ -153,7 +163,12 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
 
   ReportColourProblems(run, events);
 
-  const std::size_t parts = plan.canvases.size();
+  for (const PlannedCut& cut : run.cuts) {
+    if (!cut.cut.band) events.CutForced(run.files[cut.file].name, cut.cut.line);
+  }
+
+  // The files to write: a part each, or the pieces of a sliced strip.
+  const std::size_t parts = run.files.size();
   if (request.toStandardOutput && parts > 1) {
     result.refusedParts = parts;  // standard output takes one file
     return result;
@@ -248,25 +263,35 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   // Pictures to convert: their pixels are converted in the bands, by whichever thread is free.
   const bool converting = std::any_of(run.colour.items.begin(), run.colour.items.end(),
                                       [](const PictureColour& c) { return c.rows != nullptr; });
+  // The pieces of one canvas are drawn by one painter, which keeps its pictures open between
+  // them.
+  std::unique_ptr<PartPieces> pieces;
   for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
-    const PlannedCanvas& canvas = plan.canvases[p];
-    const std::string& target = run.files[p].name;
+    const PlannedFile& file = run.files[p];
+    const auto canvasIndex = static_cast<std::size_t>(file.canvas);
+    const PlannedCanvas& canvas = plan.canvases[canvasIndex];
+    const std::string& target = file.name;
+    const bool lastOfCanvas = p + 1 == parts || run.files[p + 1].canvas != file.canvas;
 
     std::optional<PartWriteFailure> failure;
     std::unique_ptr<PartWriter> writer;
     try {
-      writer = MakePartWriter(format, canvas.width, canvas.height, target);
+      writer = MakePartWriter(format, file.width, file.height, target);
     } catch (const PartWriteFailure& f) {
       failure = f;
       writer = std::make_unique<DiscardingWriter>();
     }
-    const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
+    const std::int32_t bandRows = BandRowsFor(canvas.width, file.height);
     {
       BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3,
                             converting);
-      const bool drawn =
-          DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source, background, pipeline,
-                   bandRows, drawing, format.alpha, &run.colour);
+      if (!pieces || file.from == 0) {
+        pieces = std::make_unique<PartPieces>(plan, file.canvas, partItems[canvasIndex], source,
+                                              background, drawing, format.alpha, &run.colour,
+                                              pipeline.Converting());
+      }
+      const bool drawn = pieces->Draw(pipeline, file.from, file.height, bandRows) &&
+                         (!lastOfCanvas || pieces->Finish());
       // The last chance to stop before the file is put in place.
       if (!drawn || stopHere()) {
         result.stopped = true;
@@ -274,6 +299,7 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
       }
       if (auto f = pipeline.Finish(); f && !failure) failure = f;
     }
+    if (lastOfCanvas) pieces.reset();
     if (failure) {
       reportFailure(p, *failure);
     } else if (putAfter[p] > p) {

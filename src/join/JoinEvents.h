@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,6 +56,12 @@ class JoinEvents {
   virtual void ColourProfileIgnored(const std::string& path, const std::string& reason) {
     (void)path;
     (void)reason;
+  }
+  // No blank band lay within reach of a cut of a sliced strip: `file` begins at line `line` of
+  // the strip, the least drawn one there.
+  virtual void CutForced(const std::string& file, std::int32_t line) {
+    (void)file;
+    (void)line;
   }
   virtual void FileWritten(const std::string& path) { (void)path; }
 };

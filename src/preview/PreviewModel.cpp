@@ -39,6 +39,15 @@ bool GrowsDownwards(const JoinRequest& settings) {
 std::string CutWarning(const RunPlan& run, const JoinRequest& settings) {
   const std::size_t parts = run.files.size();
   const LayoutChoices& choices = settings.choices;
+  if (!run.cuts.empty()) {
+    std::size_t forced = 0;
+    for (const PlannedCut& cut : run.cuts) forced += cut.cut.band ? 0 : 1;
+    return "The strip is sliced into " + Count(parts, "file", "files") + " of about " +
+           std::to_string(choices.slice) + " pixels" +
+           (forced == 0 ? ", each cut in a blank band."
+                        : "; " + Count(forced, "cut", "cuts") +
+                              " found no blank band within reach and cut at the least drawn row.");
+  }
   std::string text = "The output is cut into " + Count(parts, "file", "files") + ": ";
   const std::int32_t limit =
       PartLimit(choices, settings.vertical, VerticalLimitOf(run.format.kind));
@@ -80,6 +89,7 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
   if (!reading.open) {
     reading.open = [&files](const std::string& path) { return files.OpenRows(path, false); };
   }
+  if (!reading.pictures) reading.pictures = &files;
   summary.run = PlanRun(input, probe, reading);
   summary.stopped = summary.run.stopped;
   if (summary.stopped) return summary;

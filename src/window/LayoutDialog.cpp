@@ -200,6 +200,22 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   form->addRow("Longest file:", maxSize_);
   perFile_ = Spin(this, "LayoutPerFile", "No limit");
   form->addRow(vertical ? "Pictures (columns) a file:" : "Pictures (rows) a file:", perFile_);
+  // Slicing cuts a top-to-bottom strip only.
+  slice_ = Spin(this, "LayoutSlice", "Off");
+  slice_->setSuffix(" px");
+  slice_->setToolTip(
+      "Cut the joined strip again into files of about this height, each cut in a blank band "
+      "at least 24 rows tall, so no balloon or drawing is cut through");
+  sliceTolerance_ = Spin(this, "LayoutSliceTolerance");
+  sliceTolerance_->setToolTip(
+      "How far a pixel of a blank row may differ from the row's colour, in each channel");
+  if (vertical) {
+    form->addRow("Slice into files of about:", slice_);
+    form->addRow("Blank row tolerance:", sliceTolerance_);
+  } else {
+    slice_->hide();
+    sliceTolerance_->hide();
+  }
   stitch_ = Child<QCheckBox>("Remove overlaps (scrolling screenshots)", this);
   stitch_->setObjectName("LayoutStitch");
   stitch_->setToolTip(
@@ -283,8 +299,9 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   for (QComboBox* combo : {align_, fit_, colours_, cell_, alongAlign_, alignRows_, map_}) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   }
-  for (QSpinBox* spin : {gap_, gapY_, margin_, fitPixels_, fitWidth_, fitHeight_, wrap_, maxSize_,
-                         perFile_, cellWidth_, cellHeight_, sizeWidth_, sizeHeight_, justify_}) {
+  for (QSpinBox* spin :
+       {gap_, gapY_, margin_, fitPixels_, fitWidth_, fitHeight_, wrap_, maxSize_, perFile_,
+        cellWidth_, cellHeight_, sizeWidth_, sizeHeight_, justify_, slice_, sliceTolerance_}) {
     connect(spin, &QSpinBox::valueChanged, this, [this] { Changed(); });
   }
   connect(background_, &QLineEdit::textChanged, this, [this] { Changed(); });
@@ -327,6 +344,9 @@ void LayoutDialog::SetChoices(const LayoutChoices& c) {
   maxSize_->setValue(c.maxSize);
   perFile_->setValue(c.perFile);
   stitch_->setChecked(c.stitch);
+  slice_->setValue(c.slice);
+  sliceTolerance_->setValue(c.sliceTolerance);
+  sliceIgnore_ = c.sliceIgnore;
   colours_->setCurrentIndex(static_cast<int>(c.colourSpace));
   setting_ = false;
   Changed();
@@ -358,6 +378,9 @@ LayoutChoices LayoutDialog::Choices() const {
   c.maxSize = maxSize_->value();
   c.perFile = perFile_->value();
   c.stitch = stitch_->isChecked();
+  if (vertical_) c.slice = slice_->value();
+  c.sliceTolerance = sliceTolerance_->value();
+  c.sliceIgnore = sliceIgnore_;
   c.colourSpace = static_cast<ColourSpaceChoice>(colours_->currentIndex());
   return c;
 }
@@ -374,6 +397,7 @@ void LayoutDialog::Changed() {
   cellWidth_->setEnabled(cell_->currentIndex() == 2);
   cellHeight_->setEnabled(cellWidth_->isEnabled());
   justify_->setEnabled(cell_->currentIndex() == 0);
+  sliceTolerance_->setEnabled(slice_->value() > 0);
   const bool good = Acceptable();
   ok_->setEnabled(good);
   background_->setStyleSheet(good ? QString() : "color: #b00000;");

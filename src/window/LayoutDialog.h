@@ -32,8 +32,9 @@ class LayoutSketch : public QWidget {
   int parts_ = 0;
 };
 
-// "Layout": alignment, gaps, margin, background, common size, grid, parts and the stitching of
-// scrolled captures; on a second page cells, an exact size and justified rows; with a sketch of
+// "Layout": alignment, gaps, margin, background, common size, grid, parts, the stitching of
+// scrolled captures and (top to bottom) the slicing of the strip; on a second page cells, an
+// exact size and justified rows; with a sketch of
 // the arrangement, "Reset to defaults", OK and Cancel.
 class LayoutDialog : public QDialog {
  public:
@@ -74,6 +75,9 @@ class LayoutDialog : public QDialog {
   QSpinBox* maxSize_ = nullptr;
   QSpinBox* perFile_ = nullptr;
   QCheckBox* stitch_ = nullptr;
+  QSpinBox* slice_ = nullptr;
+  QSpinBox* sliceTolerance_ = nullptr;
+  std::int32_t sliceIgnore_ = 0;  // kept as stored; the command line sets it
   QComboBox* colours_ = nullptr;
   QLabel* note_ = nullptr;
   QPushButton* ok_ = nullptr;

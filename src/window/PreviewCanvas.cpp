@@ -84,18 +84,20 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().window());
   thumbnailsDrawn_ = 0;
+  cutsDrawn_ = 0;
   if (!summary_ || summary_->run.files.empty()) return;
   const RunPlan& run = summary_->run;
   const bool vertical = run.options.vertical;
 
   // Parts of a horizontal join are stacked downwards, those of a vertical one side by side; one
   // scale for all, so their sizes compare.
+  // A sliced strip shows whole, its cuts drawn across it.
   double along = 0, across = 0;  // along: the direction parts are laid out in
-  for (const PlannedFile& f : run.files) {
+  for (const PlannedCanvas& f : run.plan.canvases) {
     along += vertical ? f.width : f.height;
     across = std::max<double>(across, vertical ? f.height : f.width);
   }
-  const int n = static_cast<int>(run.files.size());
+  const int n = static_cast<int>(run.plan.canvases.size());
   const double roomAlong = (vertical ? width() : height()) - 2 * kBorder - kBetween * (n - 1);
   const double roomAcross = (vertical ? height() : width()) - 2 * kBorder;
   if (roomAlong <= 0 || roomAcross <= 0) return;
@@ -103,7 +105,7 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
 
   std::vector<QRectF> parts;
   double at = kBorder;
-  for (const PlannedFile& f : run.files) {
+  for (const PlannedCanvas& f : run.plan.canvases) {
     const QRectF r = vertical ? QRectF(at, kBorder, f.width * scale, f.height * scale)
                               : QRectF(kBorder, at, f.width * scale, f.height * scale);
     parts.push_back(r);
@@ -143,13 +145,31 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
     painter.setPen(boundary);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(parts[p].adjusted(-1, -1, 0, 0));
-    if (parts.size() > 1) {
+    if (parts.size() > 1 && run.cuts.empty()) {
       const QString label = QString::number(p + 1);
       const QRectF box(parts[p].x(), parts[p].y(), 16, 14);
       painter.fillRect(box, QColor(30, 90, 200));
       painter.setPen(Qt::white);
       painter.drawText(box, Qt::AlignCenter, label);
     }
+  }
+
+  // The cuts of a sliced strip, each piece with its number.
+  if (!run.cuts.empty()) {
+    for (std::size_t f = 0; f < run.files.size(); ++f) {
+      const PlannedFile& file = run.files[f];
+      const QRectF& part = parts[static_cast<std::size_t>(file.canvas)];
+      const double y = part.y() + file.from * scale;
+      if (file.from > 0) {
+        painter.setPen(QPen(QColor(220, 40, 140), 2, Qt::DashLine));
+        painter.drawLine(QPointF(part.left() - 4, y), QPointF(part.right() + 4, y));
+      }
+      const QRectF box(part.x(), y + 1, 22, 14);
+      painter.fillRect(box, QColor(220, 40, 140));
+      painter.setPen(Qt::white);
+      painter.drawText(box, Qt::AlignCenter, QString::number(f + 1));
+    }
+    cutsDrawn_ = static_cast<int>(run.cuts.size());
   }
 
   // Pictures left out: a red mark where they would have gone, with the name and the reason.

@@ -19,6 +19,8 @@ class PreviewCanvas : public QWidget {
 
   void SetSummary(std::shared_ptr<const preview::PreviewSummary> summary);
   int ThumbnailsDrawn() const { return thumbnailsDrawn_; }
+  // The cut lines of a sliced strip drawn at the last paint (for tests).
+  int CutsDrawn() const { return cutsDrawn_; }
   // Where the labels of the pictures left out were drawn in the last paint.
   const std::vector<QRectF>& LeftOutLabels() const { return labels_; }
 
@@ -37,6 +39,7 @@ class PreviewCanvas : public QWidget {
   };
   QHash<QString, Cached> images_;
   int thumbnailsDrawn_ = 0;
+  int cutsDrawn_ = 0;
   std::vector<QRectF> labels_;
   static constexpr double kLabelInset = 2;
 };

@@ -145,4 +145,8 @@ int PreviewWindow::ThumbnailsDrawn() const {
   return canvas_->ThumbnailsDrawn();
 }
 
+int PreviewWindow::CutsDrawn() const {
+  return canvas_->CutsDrawn();
+}
+
 }  // namespace jx::window

@@ -38,6 +38,8 @@ class PreviewWindow : public QWidget {
   QString WarningsText() const;
   // Thumbnails drawn in the last paint, for tests.
   int ThumbnailsDrawn() const;
+  // The cut lines of a sliced strip drawn at the last paint.
+  int CutsDrawn() const;
   // The labels of the pictures left out, in the canvas's last paint, and the canvas's size.
   std::vector<QRectF> LeftOutLabels() const;
   QSize CanvasSize() const;

@@ -237,3 +237,78 @@ TEST_F(DryRunTest, JsonNamesTheColoursOfFilesAndPictures) {
 
 }  // namespace
 }  // namespace jx
+
+namespace jx {
+namespace {
+
+// Pages of drawing with white gutters of 60 rows at the top and bottom; one with a gutter
+// only at its top, so a cut must fall on background or be forced.
+void WritePage(const std::string& path, int w, int h, int seed) {
+  cDIBSection dib;
+  ASSERT_TRUE(dib.Create(w, h));
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row =
+        dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine();
+    const bool gutter = y < 60 || y >= h - 60;
+    for (int x = 0; x < 3 * w; ++x) {
+      row[x] = gutter ? 255 : static_cast<std::uint8_t>(x * 7 + y * 3 + seed);
+    }
+  }
+  ASSERT_TRUE(dib.SavePicture(path));
+}
+
+TEST(DryRunSlicing, ListsEveryPieceAndCutAsTheRunWritesThem) {
+  test::TempDir dir;
+  std::vector<std::string> args{"-v", "--slice", "500", "-f", "png"};
+  for (int p = 0; p < 6; ++p) {
+    const std::string name = "page" + std::to_string(p) + ".bmp";
+    WritePage(dir.file(name), 50, 500, p);
+    args.push_back(name);
+  }
+  fs::create_directory(dir.file("real"));
+  std::vector<std::string> dryArgs{"--dry-run", "-o", "real"};
+  dryArgs.insert(dryArgs.end(), args.begin(), args.end());
+  const Result dry = test::RunToolIn(JX_CLI_PATH, dir, dryArgs);
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out,
+            "real/joined-1.png 50x500 24 1 rows 0-499\n"
+            "cut at row 500: page1.bmp row 0, band 440-559 #ffffff\n"
+            "real/joined-2.png 50x500 24 1 rows 500-999\n"
+            "cut at row 1000: page2.bmp row 0, band 940-1059 #ffffff\n"
+            "real/joined-3.png 50x500 24 1 rows 1000-1499\n"
+            "cut at row 1500: page3.bmp row 0, band 1440-1559 #ffffff\n"
+            "real/joined-4.png 50x500 24 1 rows 1500-1999\n"
+            "cut at row 2000: page4.bmp row 0, band 1940-2059 #ffffff\n"
+            "real/joined-5.png 50x500 24 1 rows 2000-2499\n"
+            "cut at row 2500: page5.bmp row 0, band 2440-2559 #ffffff\n"
+            "real/joined-6.png 50x500 24 1 rows 2500-2999\n");
+  std::vector<std::string> realArgs{"-q", "-o", "real"};
+  realArgs.insert(realArgs.end(), args.begin(), args.end());
+  const Result real = test::RunToolIn(JX_CLI_PATH, dir, realArgs);
+  EXPECT_EQ(real.status, 0);
+  EXPECT_EQ(Lines(real.out).size(), 7u);  // six pieces and "Done."
+
+  dryArgs[0] = "--dry-run=json";
+  const Result json = test::RunToolIn(JX_CLI_PATH, dir, dryArgs);
+  EXPECT_NE(json.out.find("\"firstRow\": 500, \"lastRow\": 999}"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"row\": 500, \"file\": 1, \"page\": \"page1.bmp\", \"pageRow\": 0, "
+                          "\"band\": {\"start\": 440, \"end\": 559, \"colour\": \"#ffffff\"}}"),
+            std::string::npos)
+      << json.out;
+  // The third page begins the third piece, at its top.
+  EXPECT_NE(json.out.find("\"path\": \"page2.bmp\", \"part\": 2, \"x\": 0, \"y\": 0,"),
+            std::string::npos)
+      << json.out;
+
+  // Without a band within reach (a painting, bounded by --max-size): forced cuts, said so on
+  // standard error, in the list too.
+  WritePage(dir.file("painting.bmp"), 40, 3000, 9);
+  const Result forced = test::RunToolIn(
+      JX_CLI_PATH, dir,
+      {"--dry-run", "-v", "--slice", "1000", "--max-size", "1100", "-o", "real", "painting.bmp"});
+  EXPECT_NE(forced.out.find(", forced\n"), std::string::npos) << forced.out;
+  EXPECT_NE(forced.err.find("no blank band within reach"), std::string::npos) << forced.err;
+}
+
+}  // namespace
+}  // namespace jx

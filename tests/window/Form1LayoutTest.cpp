@@ -285,3 +285,28 @@ TEST_F(Form1Layout, ScrolledCapturesComeBackAsOnePage) {
 }
 
 }  // namespace
+
+TEST_F(Form1Layout, SlicingIsOfferedTopToBottomAndKept) {
+  Start();
+  // Left to right: no slicing to offer.
+  InDialog([&](LayoutDialog& d) { EXPECT_TRUE(In<QSpinBox>(d, "LayoutSlice")->isHidden()); },
+           QDialogButtonBox::Cancel);
+  Control<QRadioButton>("Option2")->click();
+  InDialog(
+      [&](LayoutDialog& d) {
+        auto* slice = In<QSpinBox>(d, "LayoutSlice");
+        auto* tolerance = In<QSpinBox>(d, "LayoutSliceTolerance");
+        EXPECT_FALSE(slice->isHidden());
+        EXPECT_FALSE(tolerance->isEnabled());  // nothing to tune while slicing is off
+        slice->setValue(3000);
+        EXPECT_TRUE(tolerance->isEnabled());
+        tolerance->setValue(24);
+      },
+      QDialogButtonBox::Ok);
+  EXPECT_EQ(form->Layout().slice, 3000);
+  EXPECT_EQ(form->Layout().sliceTolerance, 24);
+  EXPECT_EQ(Stored("LayoutSlice"), "3000");
+  EXPECT_EQ(Stored("LayoutSliceTolerance"), "24");
+  Start();
+  EXPECT_EQ(form->Layout().slice, 3000);
+}

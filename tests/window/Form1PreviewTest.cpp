@@ -203,4 +203,34 @@ TEST_F(Form1Preview, StaysResponsiveWhileThumbnailsLoad) {
   }));
 }
 
+TEST_F(Form1Preview, ShowsTheCutsOfASlicedStrip) {
+  Start();
+  // Pages of drawing with white gutters of 50 rows at their top and bottom.
+  for (int p = 0; p < 4; ++p) {
+    jx::cDIBSection dib;
+    ASSERT_TRUE(dib.Create(60, 400));
+    for (int y = 0; y < 400; ++y) {
+      std::uint8_t* row =
+          dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine();
+      for (int x = 0; x < 180; ++x) {
+        row[x] = y < 50 || y >= 350 ? 255 : static_cast<std::uint8_t>(x * 7 + y * 3 + p);
+      }
+    }
+    const std::string path = dir.file("page" + std::to_string(p) + ".bmp");
+    ASSERT_TRUE(dib.SavePicture(path));
+    form->AppendPath(path);
+  }
+  Control<QRadioButton>("Option2")->click();
+  jx::LayoutChoices choices;
+  choices.slice = 400;
+  form->SetLayout(choices);
+  jx::window::PreviewWindow& preview = Open();
+  ASSERT_TRUE(TitleBecomes("Preview: 60 \u00D7 400, 60 \u00D7 400, 60 \u00D7 400, 60 \u00D7 400"));
+  preview.grab();
+  EXPECT_EQ(preview.CutsDrawn(), 3);
+  EXPECT_NE(preview.WarningsText().toStdString().find("each cut in a blank band"),
+            std::string::npos)
+      << preview.WarningsText().toStdString();
+}
+
 }  // namespace

@@ -94,6 +94,8 @@ std::unique_ptr<platform::PictureRows> HoldNow(std::unique_ptr<platform::Picture
   return platform::HoldPictureRows(std::move(part));
 }
 
+}  // namespace
+
 class PartPainter {
  public:
   PartPainter(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
@@ -122,8 +124,11 @@ class PartPainter {
     }
   }
 
+  // Bands are counted from `offset` lines down the part: the part drawn as pieces.
+  void SetOffset(std::int32_t offset) { offset_ = offset; }
+
   bool Paint(Band& band) {
-    const std::int32_t top = band.Top(), end = top + band.Count();
+    const std::int32_t top = band.Top() + offset_, end = top + band.Count();
     const PlannedCanvas& canvas = plan_.canvases[static_cast<std::size_t>(part_)];
     for (const PlannedRect& block : canvas.background) {
       const std::int32_t y0 = std::max(block.y, top), y1 = std::min(block.y + block.height, end);
@@ -338,7 +343,7 @@ class PartPainter {
   void ReadRows(ActiveItem& a, Band& band) {
     a.readFrom = a.readCount = 0;
     const PlannedItem& item = *a.item;
-    const std::int32_t top = band.Top();
+    const std::int32_t top = band.Top() + offset_;
     const std::int32_t y0 = std::max(item.y, top);
     const std::int32_t r1 = std::min({item.y + item.height, top + band.Count(), DecodedEnd(a)});
     if (y0 >= r1) return;
@@ -355,7 +360,7 @@ class PartPainter {
   // picture has no rows for, and lets go of a picture whose rows are all drawn.
   void FinishRows(ActiveItem& a, Band& band) {
     const PlannedItem& item = *a.item;
-    const std::int32_t top = band.Top();
+    const std::int32_t top = band.Top() + offset_;
     const std::int32_t y0 = std::max(item.y, top);
     const std::int32_t y1 = std::min(item.y + item.height, top + band.Count());
     if (y0 >= y1) return;
@@ -401,12 +406,11 @@ class PartPainter {
   std::vector<std::int32_t> firstRowFrom_;
   std::size_t next_ = 0;
   int maxStreaming_;  // pictures that may stream from open files at once
+  std::int32_t offset_ = 0;
   int streaming_ = 0;
   std::vector<std::unique_ptr<ActiveItem>> active_;
   SideBySide sideBySide_{SideBySide::ThreadsForParts()};
 };
-
-}  // namespace
 
 std::int32_t BandRowsFor(std::int32_t width, std::int32_t height) {
   const std::int64_t stride = (static_cast<std::int64_t>(width) * 3 + 3) & ~std::int64_t{3};
@@ -423,23 +427,43 @@ void SetBandPoison(bool on) {
   poisonBands = on;
 }
 
+PartPieces::PartPieces(const JoinPlan& plan, std::int32_t part,
+                       const std::vector<std::size_t>& items, PictureSource& source,
+                       platform::RgbQuad background, const PartEvents& events, bool alpha,
+                       const ColourPlan* colours, bool convertLater)
+    : events_(events),
+      painter_(std::make_unique<PartPainter>(plan, part, items, source, background, alpha, events,
+                                             colours, convertLater)) {}
+
+PartPieces::~PartPieces() = default;
+
+bool PartPieces::Draw(BandPipeline& pipeline, std::int32_t from, std::int32_t rows,
+                      std::int32_t bandRows) {
+  painter_->SetOffset(from);
+  for (std::int32_t top = 0; top < rows; top += bandRows) {
+    if (from + top > 0 && !events_.betweenBands()) return false;
+    Band& band = pipeline.Acquire();
+    band.Reset(top, std::min(bandRows, rows - top));
+    if (poisonBands.load()) band.Poison(kBandPoison);
+    const bool going = painter_->Paint(band);
+    pipeline.Submit();
+    if (!going) return false;
+  }
+  return true;
+}
+
+bool PartPieces::Finish() {
+  return painter_->StartRest();
+}
+
 bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
               std::int32_t bandRows, const PartEvents& events, bool alpha,
               const ColourPlan* colours) {
   const PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(part)];
-  PartPainter painter(plan, part, items, source, background, alpha, events, colours,
-                      pipeline.Converting());
-  for (std::int32_t top = 0; top < canvas.height; top += bandRows) {
-    if (top > 0 && !events.betweenBands()) return false;
-    Band& band = pipeline.Acquire();
-    band.Reset(top, std::min(bandRows, canvas.height - top));
-    if (poisonBands.load()) band.Poison(kBandPoison);
-    const bool going = painter.Paint(band);
-    pipeline.Submit();
-    if (!going) return false;
-  }
-  return painter.StartRest();
+  PartPieces pieces(plan, part, items, source, background, events, alpha, colours,
+                    pipeline.Converting());
+  return pieces.Draw(pipeline, 0, canvas.height, bandRows) && pieces.Finish();
 }
 
 }  // namespace jx

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,31 @@ bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::si
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
               std::int32_t bandRows, const PartEvents& events, bool alpha = false,
               const ColourPlan* colours = nullptr);
+
+class PartPainter;
+
+// Draws a part as pieces of consecutive rows, each into a pipeline of its own (a sliced strip):
+// the pictures stay open from one piece to the next, so each is read once. DrawPart is the
+// part as one piece.
+class PartPieces {
+ public:
+  PartPieces(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
+             PictureSource& source, platform::RgbQuad background, const PartEvents& events,
+             bool alpha, const ColourPlan* colours, bool convertLater);
+  ~PartPieces();
+  PartPieces(const PartPieces&) = delete;
+  PartPieces& operator=(const PartPieces&) = delete;
+
+  // Rows from .. from + rows - 1 of the part, the next after the last piece drawn, as bands
+  // counted from 0; false when the drawing was ended early.
+  bool Draw(BandPipeline& pipeline, std::int32_t from, std::int32_t rows, std::int32_t bandRows);
+  // After the last piece: starts the items after the last placed one.
+  bool Finish();
+
+ private:
+  const PartEvents& events_;
+  std::unique_ptr<PartPainter> painter_;
+};
 
 // The rows of a band for a part of `width` pixels: about 4 MiB of pixels, at least one row.
 std::int32_t BandRowsFor(std::int32_t width, std::int32_t height);

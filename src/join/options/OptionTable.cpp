@@ -372,6 +372,46 @@ std::vector<Option> MakeTable() {
                .panel = Panel::kLayout,
                .read = [](R& o, const V& v, E&) { return o.layout.perFile = v.number, true; },
                .write = [](const R& o) { return std::to_string(o.layout.perFile); }});
+  t.push_back({.name = "slice",
+               .kind = K::kCount,
+               .placeholder = "N",
+               .low = 0,
+               .high = kMaxSlice,
+               .help = "top to bottom, cut the joined strip again into pieces of about N rows, "
+                       "each cut in the middle of a band of at least 24 blank rows "
+                       "of one colour; pieces are numbered joined-01, joined-02, ...",
+               .summary = "cut the strip into pieces of about N rows where nothing is drawn",
+               .needs = "a number of rows",
+               .settingsKey = "LayoutSlice",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.slice = v.number, true; },
+               .write = [](const R& o) { return std::to_string(o.layout.slice); }});
+  t.push_back(
+      {.name = "slice-tolerance",
+       .kind = K::kCount,
+       .placeholder = "LEVELS",
+       .low = 0,
+       .high = kMaxSliceTolerance,
+       .help = "with --slice, how far (0 to 255 levels, each channel) a pixel of a "
+               "blank row may differ from the row's colour (default 16)",
+       .summary = "levels a blank row may stray from its colour",
+       .needs = "a number of levels",
+       .settingsKey = "LayoutSliceTolerance",
+       .panel = Panel::kLayout,
+       .read = [](R& o, const V& v, E&) { return o.layout.sliceTolerance = v.number, true; },
+       .write = [](const R& o) { return std::to_string(o.layout.sliceTolerance); }});
+  t.push_back({.name = "slice-ignore",
+               .kind = K::kCount,
+               .placeholder = "PIXELS",
+               .low = 0,
+               .high = kMaxSliceIgnore,
+               .help = "with --slice, leave PIXELS at each side of a row out of the blank test",
+               .summary = "pixels at each side left out of the blank test",
+               .needs = "a number of pixels",
+               .settingsKey = "LayoutSliceIgnore",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.sliceIgnore = v.number, true; },
+               .write = [](const R& o) { return std::to_string(o.layout.sliceIgnore); }});
   t.push_back({.name = "colour-space",
                .alias = "color-space",
                .kind = K::kWord,
@@ -458,6 +498,13 @@ std::vector<Option> MakeTable() {
                      return o.layout.mapFormat ? MapFormatName(*o.layout.mapFormat)
                                                : std::string("none");
                    }});
+  t.push_back({.name = "each",
+               .help = "every folder in the trees of the FOLDERs given that holds pictures is a "
+                       "chapter, joined (and sliced) on its own into a folder at the same place "
+                       "under the output folder; chapters run side by side, and one that fails "
+                       "leaves the others to go on",
+               .summary = "join every folder of pictures on its own",
+               .read = [](R& o, const V& v, E&) { return o.each = v.number != 0, true; }});
   t.push_back({.name = "dry-run",
                .kind = K::kOptional,
                .placeholder = "[=json]",

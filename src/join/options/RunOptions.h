@@ -26,6 +26,8 @@ struct RunOptions {
   // Plan the run and print it, writing nothing: a line per output file, or the plan as JSON.
   enum class DryRun { kNone, kLines, kJson };
   DryRun dryRun = DryRun::kNone;
+  // Every folder of the tree that holds pictures is a chapter, joined on its own.
+  bool each = false;
   std::vector<std::string> files;
 };
 

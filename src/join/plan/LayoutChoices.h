@@ -78,6 +78,11 @@ struct LayoutChoices {
   // header and footer kept once, the overlap once, no gap between stitched pictures.
   bool stitch = false;
   ColourSpaceChoice colourSpace = ColourSpaceChoice::kAuto;
+  // A strip cut again into pieces of about `slice` lines, each cut where nothing is drawn
+  // (see Slicing.h); 0: not sliced.
+  std::int32_t slice = 0;
+  std::int32_t sliceTolerance = 16;  // levels a channel of a blank line may stray from its colour
+  std::int32_t sliceIgnore = 0;      // pixels at each end of a line left out of the test
 
   bool operator==(const LayoutChoices&) const = default;
   bool IsDefault() const { return *this == LayoutChoices{}; }
@@ -98,6 +103,9 @@ inline constexpr std::int32_t kMaxFitPixels = 65535;
 inline constexpr std::int32_t kMaxWrap = 1000000;
 inline constexpr std::int32_t kMaxPerFile = 1000000;
 inline constexpr std::int32_t kMaxLayoutSide = 65535;  // a cell, a size, a box, a justified row
+inline constexpr std::int32_t kMaxSlice = 1000000;
+inline constexpr std::int32_t kMaxSliceTolerance = 255;
+inline constexpr std::int32_t kMaxSliceIgnore = 65535;
 
 // The textual forms shared by the command line and the stored settings. Each gives nothing
 // for a text it does not take.

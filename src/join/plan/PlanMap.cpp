@@ -78,6 +78,11 @@ std::string JsonString(const std::string& text) {
   return out + '"';
 }
 
+std::string BandColourName(const BandColour& colour, bool alpha) {
+  return ColourName(
+      {colour.c[2], colour.c[1], colour.c[0], alpha ? colour.c[3] : std::uint8_t{255}});
+}
+
 std::string PlanJson(const RunPlan& run) {
   std::string out = "{\n  \"files\": [";
   for (std::size_t p = 0; p < run.files.size(); ++p) {
@@ -90,9 +95,36 @@ std::string PlanJson(const RunPlan& run) {
                  {"pictures", file.pictures}});
     out += ", \"colourSpace\": " + JsonString(run.colour.outputName);
     out += std::string(", \"profileEmbedded\": ") + (run.colour.embedded ? "true" : "false");
+    if (!run.cuts.empty()) {
+      out += ", ";
+      Fields(out, {{"firstRow", file.from}, {"lastRow", file.from + file.height - 1}});
+    }
     out += "}";
   }
   out += run.files.empty() ? "],\n" : "\n  ],\n";
+  if (!run.cuts.empty()) {
+    out += "  \"cuts\": [";
+    for (std::size_t k = 0; k < run.cuts.size(); ++k) {
+      const PlannedCut& cut = run.cuts[k];
+      out += k == 0 ? "\n    {" : ",\n    {";
+      Fields(out, {{"row", cut.cut.line}, {"file", static_cast<std::int64_t>(cut.file)}});
+      out += ", \"page\": ";
+      out += cut.item ? JsonString(run.plan.items[*cut.item].path) : std::string("null");
+      out += ", ";
+      Fields(out, {{"pageRow", cut.item ? cut.itemLine : 0}});
+      if (cut.cut.band) {
+        out += ", \"band\": {";
+        Fields(out, {{"start", cut.cut.band->start}, {"end", cut.cut.band->end - 1}});
+        out +=
+            ", \"colour\": " + JsonString(BandColourName(cut.cut.band->colour, run.format.alpha)) +
+            "}";
+      } else {
+        out += ", \"band\": \"forced\"";
+      }
+      out += "}";
+    }
+    out += "\n  ],\n";
+  }
   out += "  \"pictures\": [";
   for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
     const PlannedItem& item = run.plan.items[i];
@@ -105,9 +137,19 @@ std::string PlanJson(const RunPlan& run) {
       out += "}";
       continue;
     }
-    Fields(out, {{"part", item.canvas},
+    // A sliced strip's picture: on the first piece it shows in, from that piece's top.
+    std::int64_t part = item.canvas, top = item.y;
+    for (std::size_t f = 0; !run.cuts.empty() && f < run.files.size(); ++f) {
+      const PlannedFile& file = run.files[f];
+      if (file.canvas == item.canvas && item.y < file.from + file.height) {
+        part = static_cast<std::int64_t>(f);
+        top = item.y - file.from;
+        break;
+      }
+    }
+    Fields(out, {{"part", part},
                  {"x", item.x},
-                 {"y", item.y},
+                 {"y", top},
                  {"width", item.width},
                  {"height", item.height}});
     out += ", \"crop\": {";

@@ -17,6 +17,9 @@ std::string JsonString(const std::string& text);
 // run holds it.
 std::string PlanJson(const RunPlan& run);
 
+// "#RRGGBB" (with alpha, "#RRGGBBAA") of a blank band's colour, as the plan names it.
+std::string BandColourName(const BandColour& colour, bool alpha);
+
 // The chosen form, else the one the map's extension names (.css), else JSON.
 MapFormat MapFormatOf(const std::string& path, std::optional<MapFormat> chosen);
 std::optional<MapFormat> ParseMapFormat(const std::string& text);  // json, css, texturepacker

@@ -7,12 +7,20 @@
 #include "join/output/OutputFormat.h"
 #include "join/plan/PathNames.h"
 #include "join/plan/PlanMap.h"
+#include "join/plan/SlicedRun.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {
 
 std::string OutputName::Part(std::size_t n) const {
   return base + "-" + std::to_string(n) + (hasDot ? "." + extension : std::string());
+}
+
+std::string OutputName::Piece(std::size_t n, std::size_t count) const {
+  std::string number = std::to_string(n);
+  number.insert(
+      0, std::to_string(count).size() - std::min(number.size(), std::to_string(count).size()), '0');
+  return base + "-" + number + (hasDot ? "." + extension : std::string());
 }
 
 OutputName SplitOutputName(const std::string& outputFile) {
@@ -214,7 +222,11 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
   // A bitmap's size is written in 32 bits; a held part is all in memory.
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   options.outputName = FileNameOf(settings.outputFile);
-  run.plan = PlanJoin(run.probes, options, settings.choices);
+  // A strip to slice is planned whole: the pieces keep within the limits instead.
+  const bool slicing = settings.choices.slice > 0 && settings.vertical;
+  if (slicing) options = StripOptions(options);
+  run.plan =
+      PlanJoin(run.probes, options, slicing ? StripChoices(settings.choices) : settings.choices);
 
   std::vector<const platform::ColourTag*> tags;
   for (const ProbedItem& probe : run.probes) {
@@ -232,8 +244,13 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
     file.height = run.plan.canvases[p].height;
     file.bitsPerPixel = StoredBitsPerPixel(format);
   }
+  for (std::size_t p = 0; p < parts; ++p) run.files[p].canvas = static_cast<std::int32_t>(p);
   for (const PlannedItem& item : run.plan.items) {
     if (item.placed) ++run.files[static_cast<std::size_t>(item.canvas)].pictures;
+  }
+  if (slicing) {
+    SliceRun(run, settings, stitching);
+    if (run.stopped) return run;
   }
   run.refusal = SizeRefusal(run, settings.choices.margin);
   // A chosen size is every part's: one past the bytes a whole canvas holds cannot be made.

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,12 @@
 #include "join/plan/JoinPlan.h"
 #include "join/plan/JoinRequest.h"
 #include "join/plan/LayoutChoices.h"
+#include "join/plan/Slicing.h"
 #include "join/stitching/StitchAnalysis.h"
 
 namespace jx {
+
+class PictureSource;
 
 // The output name cut at the last "." of its file name: base and extension.
 struct OutputName {
@@ -22,6 +27,9 @@ struct OutputName {
 
   // The name of part n (from 1): <base>-n.<extension>.
   std::string Part(std::size_t n) const;
+  // The name of piece n of `count` (from 1), numbered to the width of the count so that the
+  // names sort: <base>-01.<extension> ... <base>-40.<extension>.
+  std::string Piece(std::size_t n, std::size_t count) const;
 };
 OutputName SplitOutputName(const std::string& outputFile);
 
@@ -32,6 +40,19 @@ struct PlannedFile {
   std::int32_t height = 0;
   int bitsPerPixel = 24;  // as the file stores its pixels
   int pictures = 0;       // placed in it
+  // The canvas it shows, from line `from` along the layout (a piece of a sliced strip; else the
+  // whole canvas from 0).
+  std::int32_t canvas = 0;
+  std::int32_t from = 0;
+};
+
+// Where a sliced strip was cut: before file `file` (of RunPlan::files), at a line of the strip,
+// which falls on a row (column) of the picture `item` (none: on background).
+struct PlannedCut {
+  std::size_t file = 0;
+  SliceCut cut;
+  std::optional<std::size_t> item;  // into the plan's items
+  std::int32_t itemLine = 0;        // counted from the picture's top (left) as placed
 };
 
 // Everything a run decides before it draws: the headers read, the format of the output, the
@@ -48,7 +69,8 @@ struct RunPlan {
   // holds, named by the picture too large by itself ("tall.png is 800 by 70000 pixels, but a
   // JPEG holds at most 65500 pixels a side").
   std::string refusal;
-  bool stopped = false;  // the stitching analysis was asked to stop: no plan was made
+  bool stopped = false;          // the stitching analysis was asked to stop: no plan was made
+  std::vector<PlannedCut> cuts;  // a sliced strip's cuts, in order
 };
 
 // What a stitching run needs beyond the headers: the pictures' rows, and a say in going on.
@@ -60,7 +82,10 @@ struct StitchReading {
   std::function<bool()> goOn;
   // Told of each picture the analysis could not read, in list order; it is left out as one
   // whose header could not be read.
-  std::function<void(const RuntimeError&)> failed;
+  std::function<void(const RuntimeError&)> failed;  // A sliced run draws its strip once through
+                                                    // these to find where nothing is drawn; without
+  // them every cut is made at the length asked for.
+  PictureSource* pictures = nullptr;
 };
 
 // Reads one header, as a run does: what `probe` gives, or the error it raised; a picture

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Times slicing a long chapter: 40 JPEG pages of 1000 x 5000 pixels (200 megapixels), joined top
+# to bottom and cut into pieces of about 5000 rows in blank bands, written as JPEG and as PNG.
+# Prints the median wall time, CPU time and peak memory of RUNS runs (default 3) of each, and
+# the plain join of the same pages for comparison.
+#
+#   bench/slice.sh                 uses build/bin/juxtaplex-join and build/bin/jx_slice_chapter
+#   RUNS=5 PAGES=150 bench/slice.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-3}
+pages=${PAGES:-40}
+tool=${JUXTAPLEX_JOIN:-$PWD/build/bin/juxtaplex-join}
+maker=$PWD/build/bin/jx_slice_chapter
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/pages" "$work/out"
+"$maker" "$work/pages" "$pages"
+
+measure() {  # label, then the command
+  local label=$1
+  shift
+  local walls=() cpus=() peaks=()
+  for _ in $(seq "$runs"); do
+    rm -rf "$work/out"/*
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null
+    read -r wall user sys peak <"$work/time"
+    walls+=("$wall")
+    cpus+=("$(echo "$user + $sys" | bc)")
+    peaks+=("$peak")
+  done
+  median() { printf '%s\n' "$@" | sort -g | sed -n "$(((${#@} + 1) / 2))p"; }
+  printf '| %s | %s s | %s s | %.1f MiB | %s |\n' "$label" "$(median "${walls[@]}")" \
+    "$(median "${cpus[@]}")" "$(echo "$(median "${peaks[@]}") / 1024" | bc -l)" \
+    "$(ls "$work/out" | wc -l) files"
+}
+
+echo "| run ($pages pages, $(nproc) cores) | wall | CPU | peak memory | written |"
+echo "|---|---|---|---|---|"
+measure "plain join, JPEG" "$tool" -q -v -f jpg -o "$work/out" "$work"/pages/*.jpg
+measure "sliced at 5000, JPEG" "$tool" -q -v --slice 5000 -f jpg -o "$work/out" \
+  "$work"/pages/*.jpg
+measure "sliced at 5000, PNG" "$tool" -q -v --slice 5000 -f png -o "$work/out" \
+  "$work"/pages/*.jpg
+measure "dry run of the slicing" "$tool" -q -v --slice 5000 -f jpg --dry-run -o "$work/out" \
+  "$work"/pages/*.jpg

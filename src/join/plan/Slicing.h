@@ -1,0 +1,103 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace jx {
+
+// Cutting a joined strip again into pieces of about N lines (rows of a top-to-bottom strip),
+// each cut where nothing is drawn. A line is blank when every pixel tested lies within the
+// tolerance of one colour, channel by channel (so a red figure on a green panel of the same grey
+// is drawn); the pixels tested leave out a margin at each end and the columns that stay the
+// same down the whole strip (frame lines, scrollbars), and a very few lone outliers (the ringing
+// of lossy compression) are forgiven. A safe band is at least kSafeBandLines consecutive blank
+// lines of one colour, more than the gap between two lines of one lettering block; a cut goes
+// into its middle.
+
+inline constexpr std::int32_t kSafeBandLines = 24;
+
+struct BandColour {
+  std::uint8_t c[4] = {0, 0, 0, 0};  // blue, green, red (alpha) as the strip stores them
+  bool operator==(const BandColour&) const = default;
+};
+
+// Lines [start, end) of the strip, blank in one colour.
+struct SafeBand {
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  BandColour colour;
+  std::int32_t Lines() const { return end - start; }
+  std::int32_t Middle() const { return start + (end - start) / 2; }
+  bool operator==(const SafeBand&) const = default;
+};
+
+// Reads a strip's lines once, in order, and keeps what the cuts need: stretches of lines that
+// may be blank and, per group of lines, the least drawn one. Its memory grows with the number of
+// such stretches, a few bytes for every 16 lines, and the strip's width.
+class LineScanner {
+ public:
+  LineScanner(std::int32_t width, int bytesPerPixel, std::int32_t tolerance, std::int32_t ignore);
+
+  // Pixels from..to - 1 of a line.
+  struct Span {
+    std::int32_t from = 0, to = 0;
+  };
+  // The next `count` lines, each `width` pixels of `bytesPerPixel` bytes. With `spans`, only
+  // spans[i] of line i is tested (the rest is the background beside a narrower picture, which
+  // leaves a gutter blank), within the margins left out.
+  void Add(const std::uint8_t* const* lines, std::int32_t count, const Span* spans = nullptr);
+  std::int32_t Lines() const { return lines_; }
+
+  // The safe bands, in order, once every line is added.
+  std::vector<SafeBand> Bands(std::int32_t minLines = kSafeBandLines) const;
+  // The least drawn line from `first` to `last` (near the first when several are as little
+  // drawn).
+  std::int32_t LeastDrawn(std::int32_t first, std::int32_t last) const;
+
+ private:
+  struct Run {
+    std::int32_t from = 0, count = 0;  // pixels off the line's colour
+    bool operator==(const Run&) const = default;
+  };
+  // Consecutive lines that may be blank: one colour, the same pixels off it.
+  struct Stretch {
+    std::int32_t start = 0, end = 0;
+    BandColour colour;
+    std::vector<Run> runs;
+  };
+  // The pixels of `line` off `colour`: false when they form more runs than a blank line keeps.
+  bool OffColour(const std::uint8_t* line, Span span, const std::uint8_t* colour,
+                 std::vector<Run>& runs, std::int64_t& off) const;
+  bool Near(const std::uint8_t* a, const std::uint8_t* b) const;
+
+  std::int32_t width_;
+  int bytes_;
+  std::int32_t tolerance_;
+  std::int32_t from_, to_;  // the pixels tested
+  std::int32_t lines_ = 0;
+  std::vector<std::uint8_t> low_, high_;  // per tested column and channel, over the strip
+  std::vector<Stretch> stretches_;
+  // Per group of kGroup lines: its least drawn line and how many pixels are off in it.
+  static constexpr std::int32_t kGroup = 16;
+  std::vector<std::pair<std::int32_t, std::int64_t>> least_;
+};
+
+// A cut: the next piece starts at `line`, in the middle of `band`, or forced where no band was
+// found within reach.
+struct SliceCut {
+  std::int32_t line = 0;
+  std::optional<SafeBand> band;  // none: forced at the least drawn line
+};
+
+// Where a strip of `lines` lines is cut for pieces of about `target` lines, none longer than
+// `hardMax`: the safe band nearest the target within 25 % of it (on a tie, the wider band),
+// else the nearest within `hardMax`, else the least drawn line. A last piece shorter than
+// 30 % of the target joins the one before while that one stays within `hardMax`.
+std::vector<SliceCut> ChooseCuts(
+    std::int32_t lines, std::int32_t target, std::int32_t hardMax,
+    const std::vector<SafeBand>& bands,
+    const std::function<std::int32_t(std::int32_t, std::int32_t)>& leastDrawn);
+
+}  // namespace jx
