@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <algorithm>
 
+#include "join/plan/PathNames.h"
 #include "window/Form1.h"
 #include "window/PreviewWindow.h"
 
@@ -71,6 +72,10 @@ void Form1::PushButton11_Click() {
   if (!preview_) {
     if (!thumbnails_) thumbnails_ = std::make_unique<preview::FileThumbnails>();
     preview_ = std::make_unique<PreviewWindow>(*this, *thumbnails_, this);
+    // The name the run writes, by the same rule the run applies.
+    preview_->SetNaming([this](const std::string& formed) {
+      return output_.exists == OutputChoices::Exists::kNumber ? NumberedName(formed) : formed;
+    });
   }
   // Placed once shown, at the size it then has.
   preview_->show();

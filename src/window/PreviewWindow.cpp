@@ -62,6 +62,11 @@ PreviewWindow::~PreviewWindow() {
   thumbnails_.reset();
 }
 
+void PreviewWindow::SetNaming(std::function<std::string(const std::string&)> naming) {
+  naming_ = std::move(naming);
+  Refresh();
+}
+
 void PreviewWindow::Refresh() {
   if (isVisible()) debounce_.start();
 }
@@ -75,11 +80,11 @@ JoinRequest PreviewWindow::ReadInput() const {
   std::string first;
   if (host_.ItemCount() > 0) first = host_.ItemText(1);
   const std::string chosen = host_.OutputExtension();
-  return ReadJoinRequest(
-      host_,
+  const std::string formed =
       OutputFileName(host_.OutputFolderText(), chosen.empty() ? first : "joined." + chosen,
-                     host_.OutputBaseName()),
-      host_.VerticalChosen());
+                     host_.OutputBaseName());
+  const std::string written = naming_ ? naming_(formed) : formed;
+  return ReadJoinRequest(host_, written.empty() ? formed : written, host_.VerticalChosen());
 }
 
 void PreviewWindow::Replan() {

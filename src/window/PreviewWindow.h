@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "join/host/JoinHost.h"
@@ -27,6 +28,10 @@ class PreviewWindow : public QWidget {
   // both outlive the preview.
   PreviewWindow(const JoinRequestHost& host, preview::ThumbnailSource& source, QWidget* parent);
   ~PreviewWindow() override;
+
+  // How the run turns the name it forms into the file it writes ("Add a number" picks a free
+  // one); by default the formed name is written.
+  void SetNaming(std::function<std::string(const std::string&)> naming);
 
   // Something in the main window changed: the preview follows after a short pause, so a burst of
   // changes (a folder added, the slider dragged) is planned once.
@@ -54,6 +59,7 @@ class PreviewWindow : public QWidget {
   JoinRequest ReadInput() const;
 
   const JoinRequestHost& host_;
+  std::function<std::string(const std::string&)> naming_;
   QTimer debounce_;
   QLabel* details_ = nullptr;
   QLabel* warnings_ = nullptr;

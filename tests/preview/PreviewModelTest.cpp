@@ -45,8 +45,10 @@ TEST(PreviewModel, JoinCutIntoPartsByTheFormatLimit) {
   EXPECT_EQ(s.fileLines, (std::vector<std::string>{
                              "joined-1.png: 12000 \u00D7 100 pixels, 24 bits, PNG, 2 pictures",
                              "joined-2.png: 9000 \u00D7 120 pixels, 24 bits, PNG, 2 pictures"}));
-  EXPECT_EQ(s.warnings, (std::vector<std::string>{"The output is cut into 2 files: a PNG part may "
-                                                  "be at most 16383 pixels wide."}));
+  // The width limit is the program's default for any part, not the PNG format's.
+  EXPECT_EQ(s.warnings, (std::vector<std::string>{"The output is cut into 2 files: any part may "
+                                                  "be at most 16383 pixels wide unless a part "
+                                                  "size is chosen."}));
 
   // A vertical JPEG is cut by its own height limit; a grid grows across, so it is cut there.
   JoinRequest tall = Input({"a.png", "a.png"}, "joined.jpg", true);

@@ -1,6 +1,7 @@
 // The "Preview" button: the preview window, what it says, and how it follows the main window.
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QShortcut>
 #include <condition_variable>
 #include <fstream>
@@ -121,11 +122,49 @@ TEST_F(Form1Preview, SaysWhereTheJoinIsCutAndWhatIsLeftOut) {
             "2 pictures, 2 files");
   const std::string warnings = preview.WarningsText().toStdString();
   EXPECT_NE(
-      warnings.find("The output is cut into 2 files: a BMP part may be at most 16383 pixels wide."),
+      warnings.find("The output is cut into 2 files: any part may be at most 16383 pixels wide"),
       std::string::npos)
       << warnings;
   EXPECT_NE(warnings.find("Cannot be read, left out: broken.bmp: "), std::string::npos) << warnings;
   EXPECT_TRUE(fs::is_empty(Desktop()));  // nothing written
+}
+
+TEST_F(Form1Preview, NamesTheFileTheRunWrites) {
+  using Exists = jx::window::OutputChoices::Exists;
+  Start();
+  const std::string out = dir.path().string() + "/out";
+  Control<QLineEdit>("Text1")->setText(QString::fromStdString(out));
+  form->AppendPath(Picture("a.bmp", 40, 30));
+  jx::window::PreviewWindow& preview = Open();
+  struct Case {
+    Exists rule;
+    std::vector<std::string> before;  // files in the folder before the run
+    const char* written;
+  };
+  const Case cases[] = {
+      {Exists::kReplace, {"holiday grid.tif"}, "holiday grid.tif"},
+      {Exists::kNumber, {}, "holiday grid.tif"},
+      {Exists::kNumber, {"holiday grid.tif"}, "holiday grid (2).tif"},
+      {Exists::kNumber, {"holiday grid-1.tif", "holiday grid (2).tif"}, "holiday grid (3).tif"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    for (const std::string& name : c.before) std::ofstream(out + "/" + name) << "old";
+    jx::window::OutputChoices choices;
+    choices.format = "tif";
+    choices.name = "holiday grid";
+    choices.exists = c.rule;
+    form->SetOutput(choices);
+    const std::string line = std::string(c.written) + ":";
+    EXPECT_TRUE(WaitFor([&] { return preview.DetailsText().toStdString().starts_with(line); }))
+        << preview.DetailsText().toStdString() << " != " << line;
+    Click("PushButton2");  // the run names its file the same way
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(out)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_TRUE(fs::exists(out + "/" + c.written)) << c.written;
+    EXPECT_EQ(files, c.before.size() + (c.rule == Exists::kReplace ? 0 : 1)) << c.written;
+  }
 }
 
 TEST_F(Form1Preview, LabelsOfPicturesLeftOutStayApartAndInside) {
