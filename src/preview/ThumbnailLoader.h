@@ -44,6 +44,8 @@ class ThumbnailLoader {
   void Want(const std::vector<std::string>& paths, bool inSrgb = true);
   // The thumbnail of `path` when made, else null (not yet, or it failed).
   std::shared_ptr<const platform::Bitmap> Find(const std::string& path) const;
+  // The longest side a thumbnail has.
+  std::int32_t MaxSide() const { return maxSide_; }
   // Waits until every wish is made.
   void WaitIdle() { worker_.WaitIdle(); }
 

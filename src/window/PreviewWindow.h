@@ -13,6 +13,9 @@
 #include "preview/Worker.h"
 
 class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QToolButton;
 
 namespace jx::window {
 
@@ -40,7 +43,11 @@ class PreviewWindow : public QWidget {
   // The summary shown, null until the first plan arrives.
   std::shared_ptr<const preview::PreviewSummary> Summary() const { return summary_; }
   QString DetailsText() const;
+  // Every warning in full, one a line, as the details list holds them.
   QString WarningsText() const;
+  // The one line that stands for them all.
+  QString WarningLine() const;
+  PreviewCanvas& Canvas() const { return *canvas_; }
   // Thumbnails drawn in the last paint, for tests.
   int ThumbnailsDrawn() const;
   // The labels of the pictures left out, in the canvas's last paint, and the canvas's size.
@@ -54,6 +61,14 @@ class PreviewWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void ShowZoom();
+
+ public:
+  // The smallest size at which the preview is still of use: its place on a small screen
+  // shrinks it to no less.
+  static QSize LeastSize() { return {320, 240}; }
+
+ private:
   void Replan();
   void Show(std::shared_ptr<const preview::PreviewSummary> summary, std::uint64_t generation);
   JoinRequest ReadInput() const;
@@ -62,7 +77,11 @@ class PreviewWindow : public QWidget {
   std::function<std::string(const std::string&)> naming_;
   QTimer debounce_;
   QLabel* details_ = nullptr;
-  QLabel* warnings_ = nullptr;
+  QLabel* warnings_ = nullptr;  // the one line
+  QToolButton* warningDetails_ = nullptr;
+  QPlainTextEdit* warningList_ = nullptr;
+  QLabel* zoom_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   PreviewCanvas* canvas_ = nullptr;
   std::shared_ptr<const preview::PreviewSummary> summary_;
   std::atomic<std::uint64_t> generation_{0};  // read by the planner to drop stale work

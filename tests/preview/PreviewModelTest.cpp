@@ -89,6 +89,33 @@ TEST(PreviewModel, UnreadablePictureIsMarkedWhereItWouldGo) {
   EXPECT_EQ(none.leftOut.at(0).canvas, -1);
 }
 
+TEST(PreviewModel, WarningsCollapseToOneLineWithCounts) {
+  std::map<std::string, platform::PictureInfo> sizes{{"a.png", {9000, 40, 24}},
+                                                     {"b.png", {9000, 40, 24}}};
+  struct Case {
+    const char* what;
+    std::vector<std::string> inputs;
+    std::size_t warnings;
+    std::string line;
+  };
+  std::vector<std::string> forty = {"a.png"};
+  for (int i = 0; i < 40; ++i) forty.push_back("missing" + std::to_string(i) + ".png");
+  std::vector<std::string> fortyCut = forty;
+  fortyCut.push_back("b.png");
+  const Case cases[] = {
+      {"none", {"a.png"}, 0, ""},
+      {"one, as it is", {"a.png", "missing.png"}, 1, ""},
+      {"forty left out", forty, 40, "40 warnings: 40 pictures left out."},
+      {"cut and left out", fortyCut, 41, "41 warnings: cut into 2 files, 40 pictures left out."},
+  };
+  for (const Case& c : cases) {
+    const PreviewSummary s = MakePreview(Input(c.inputs, "joined.png"), FakeProbe(sizes));
+    ASSERT_EQ(s.warnings.size(), c.warnings) << c.what;
+    EXPECT_EQ(s.warningLine, c.warnings == 1 ? s.warnings.front() : c.line) << c.what;
+    EXPECT_EQ(s.warningLine.find('\n'), std::string::npos) << c.what;
+  }
+}
+
 TEST(PreviewModel, OutputTooLargeForItsFormat) {
   // A vertical WebP is cut below 16384 pixels tall, but one picture wider than that cannot be
   // written: the run refuses it before decoding, and the preview says so, naming the picture.
