@@ -2,7 +2,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTest>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -11,6 +14,7 @@
 #include "WindowFixture.h"
 #include "imaging/cDIBSection.h"
 #include "preview/ThumbnailLoader.h"
+#include "window/PreviewCanvas.h"
 #include "window/PreviewWindow.h"
 
 namespace {
@@ -165,6 +169,67 @@ TEST_F(Form1Preview, NamesTheFileTheRunWrites) {
     EXPECT_TRUE(fs::exists(out + "/" + c.written)) << c.written;
     EXPECT_EQ(files, c.before.size() + (c.rule == Exists::kReplace ? 0 : 1)) << c.written;
   }
+}
+
+TEST_F(Form1Preview, FortyPicturesLeftOutTakeOneLineAndTheLabelsStayApart) {
+  Start();
+  form->AppendPath(Picture("a.bmp", 400, 30));
+  for (int i = 0; i < 40; ++i) {
+    const std::string path = dir.file("broken" + std::to_string(i) + ".bmp");
+    std::ofstream(path) << "BM not a picture";
+    form->AppendPath(path);
+  }
+  jx::window::PreviewWindow& preview = Open();
+  ASSERT_TRUE(TitleBecomes("Preview: 400 \u00D7 30"));
+  EXPECT_EQ(preview.WarningLine().toStdString(), "40 warnings: 40 pictures left out.");
+  EXPECT_EQ(preview.WarningsText().count('\n'), 39);
+  // The window does not grow with them: it stays on the screen.
+  EXPECT_TRUE(form->screen()->availableGeometry().contains(preview.frameGeometry()));
+  (void)preview.grab();
+  const std::vector<QRectF> labels = preview.LeftOutLabels();
+  ASSERT_EQ(labels.size(), 40u);
+  const QRectF picture(10, 10, 400 * preview.Canvas().Zoom(), 30 * preview.Canvas().Zoom());
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_FALSE(labels[i].intersects(picture.adjusted(1, 1, -1, -1))) << i;
+    for (std::size_t k = 0; k < i; ++k) EXPECT_FALSE(labels[i].intersects(labels[k])) << i << k;
+  }
+}
+
+TEST_F(Form1Preview, ZoomsAndPansAVeryTallStrip) {
+  Start();
+  for (int i = 0; i < 4; ++i) {
+    form->AppendPath(Picture(("s" + std::to_string(i) + ".bmp").c_str(), 60, 4000));
+  }
+  Control<QRadioButton>("Option2")->click();  // up and down
+  jx::window::PreviewWindow& preview = Open();
+  ASSERT_TRUE(TitleBecomes("Preview: 60 \u00D7 16000"));
+  jx::window::PreviewCanvas& canvas = preview.Canvas();
+  ASSERT_TRUE(canvas.Fitted());
+  const double fit = canvas.Zoom();
+  EXPECT_LT(fit, 0.1);
+  canvas.ZoomBy(3);
+  EXPECT_FALSE(canvas.Fitted());
+  EXPECT_NEAR(canvas.Zoom(), fit * 1.25 * 1.25 * 1.25, 1e-9);
+  canvas.Actual();
+  EXPECT_DOUBLE_EQ(canvas.Zoom(), 1.0);
+  EXPECT_GE(canvas.height(), 16000);
+  // Panned by the scroll bar, then by a drag upwards.
+  auto* scroll = preview.findChild<QScrollArea*>("PreviewScroll");
+  ASSERT_NE(scroll, nullptr);
+  scroll->verticalScrollBar()->setValue(5000);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 5000);
+  QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(30, 300));
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 100), canvas.mapToGlobal(QPointF(30, 100)),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(&canvas, &move);
+  QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(30, 100));
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 5200);
+  // The keys: Ctrl+- zooms out, Ctrl+0 fits again.
+  QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_NEAR(canvas.Zoom(), 1 / 1.25, 1e-9);
+  QTest::keyClick(&preview, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_TRUE(canvas.Fitted());
+  EXPECT_DOUBLE_EQ(canvas.Zoom(), fit);
 }
 
 TEST_F(Form1Preview, LabelsOfPicturesLeftOutStayApartAndInside) {
