@@ -22,7 +22,8 @@ class ThumbnailSource {
   virtual std::unique_ptr<platform::Bitmap> Make(const std::string& path, std::int32_t maxSide) = 0;
 };
 
-// The files, by the codecs' reduced decoding (see platform::LoadThumbnail).
+// The files, by the codecs' reduced decoding (see platform::LoadThumbnail). A picture damaged
+// partway gives the rows before the damage, a shorter thumbnail, as a join keeps those rows.
 class FileThumbnails final : public ThumbnailSource {
  public:
   std::unique_ptr<platform::Bitmap> Make(const std::string& path, std::int32_t maxSide) override;
