@@ -125,7 +125,9 @@ double PreviewCanvas::LabelColumnWidth() const {
         FileNameOf(summary_->run.plan.items[mark.index].path) + ": " + mark.reason);
     widest = std::max(widest, metrics.horizontalAdvance(text) + 8);
   }
-  return std::min(widest, kWidestLabel) + kLabelGap;
+  // The drawing keeps most of a narrow window; longer labels are shortened.
+  const double room = std::max(80.0, 0.4 * ViewportSize().width());
+  return std::min({widest, kWidestLabel, room}) + kLabelGap;
 }
 
 double PreviewCanvas::FitScale() const {

@@ -71,15 +71,27 @@ PreviewWindow::PreviewWindow(const JoinRequestHost& host, preview::ThumbnailSour
   zoom_->setObjectName("PreviewZoom");
   tools->addWidget(zoom_);
   tools->addStretch(1);
-  const auto key = [this](const QKeySequence& keys, auto act) {
+  // Each sequence once: two shortcuts on one sequence would both stay silent.
+  auto taken = std::make_shared<QList<QKeySequence>>();
+  const auto key = [this, taken](const QKeySequence& keys, auto act) {
+    if (taken->contains(keys)) return;
+    taken->append(keys);
     auto* shortcut = std::make_unique<QShortcut>(keys, this).release();
     connect(shortcut, &QShortcut::activated, this, act);
   };
+  // "+" is typed with Shift on many keyboards, and the keypad has its own.
   for (const QKeySequence& in :
-       {QKeySequence(QKeySequence::ZoomIn), QKeySequence("Ctrl+="), QKeySequence("Ctrl++")}) {
+       {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+        QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal),
+        QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)}) {
     key(in, [this] { canvas_->ZoomBy(1); });
   }
-  key(QKeySequence(QKeySequence::ZoomOut), [this] { canvas_->ZoomBy(-1); });
+  for (const QKeySequence& out :
+       {QKeySequence(QKeySequence::ZoomOut), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+        QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)}) {
+    key(out, [this] { canvas_->ZoomBy(-1); });
+  }
   key(QKeySequence("Ctrl+0"), [this] { canvas_->Fit(); });
   key(QKeySequence("Ctrl+1"), [this] { canvas_->Actual(); });
 
