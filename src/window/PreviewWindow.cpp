@@ -98,6 +98,9 @@ PreviewWindow::PreviewWindow(const JoinRequestHost& host, preview::ThumbnailSour
   details_ = Child<QLabel>(this);
   details_->setObjectName("PreviewDetails");
   details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Long lines wrap rather than widen the window past the room it was placed in.
+  details_->setWordWrap(true);
+  details_->setMinimumWidth(40);
   // However many warnings, one line; the full list opens below it.
   warnings_ = Child<QLabel>(this);
   warnings_->setObjectName("PreviewWarnings");
