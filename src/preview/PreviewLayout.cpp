@@ -93,9 +93,11 @@ Box PlacePreviewWindow(const Box& screen, const Box& main, const PreviewPlace& p
     box.x = clampX(main.x, width);
     box.y = under ? main.Bottom() + place.gap : main.y - place.gap - box.height;
   } else {
-    // No side has room: over the main window, at the screen's right edge, where the main
-    // window's controls are least likely to be.
-    box = Box{screen.Right() - width, clampY(main.y, height), width, height};
+    // No side has room: at the edge of the screen with more room, over as little of the main
+    // window as a preview still of use needs.
+    const bool onRight = right >= left;
+    const double w = std::min(width, std::max({leastWidth, right, left}));
+    box = Box{onRight ? screen.Right() - w : screen.x, clampY(main.y, height), w, height};
   }
   box.x = clampX(box.x, box.width);
   box.y = clampY(box.y, box.height);

@@ -35,7 +35,8 @@ std::vector<Box> PlaceLabels(const std::vector<LabelWish>& wishes, const std::ve
 // window's frame: beside the main window on the side with room for its wanted size (the right
 // first); when neither side holds it, shrunk to the wider side if that holds `least`; else
 // below or above the main window where that holds `least`; only when no side has room, over
-// the main window at the screen's right edge. Always wholly on the screen, never larger than it.
+// the main window at the screen's edge on its wider side, no wider than that side or `least`.
+// Always wholly on the screen, never larger than it.
 struct PreviewPlace {
   Box wanted;  // only the size counts
   Box least;   // only the size counts: the smallest preview still of use

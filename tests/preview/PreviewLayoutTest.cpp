@@ -64,7 +64,8 @@ TEST(PreviewLayout, TheWindowGoesBesideTheMainWindowAndStaysOnTheScreen) {
       {"shrunk to the free side", {0, 0, 1280, 1024}, {40, 40, 540, 640}, {588, 40, 692, 480}},
       {"shrunk to the wider side", {0, 0, 1280, 1024}, {300, 40, 540, 640}, {848, 40, 432, 480}},
       {"below when no side has room", {0, 0, 800, 1000}, {200, 0, 540, 500}, {80, 508, 720, 480}},
-      {"over it when nothing has room", {0, 0, 640, 480}, {0, 0, 600, 480}, {0, 0, 640, 480}},
+      {"over it when nothing has room", {0, 0, 640, 480}, {0, 0, 600, 480}, {320, 0, 320, 480}},
+      {"over it, on its wider side", {0, 0, 640, 512}, {60, 0, 560, 512}, {0, 0, 320, 480}},
       {"high up, kept on the screen",
        {0, 0, 1920, 1080},
        {100, 900, 540, 640},
@@ -76,7 +77,7 @@ TEST(PreviewLayout, TheWindowGoesBesideTheMainWindowAndStaysOnTheScreen) {
                                   << placed.width << "x" << placed.height;
     EXPECT_TRUE(c.screen.Contains(placed)) << c.what;
     // Over the main window only when no side has room.
-    if (std::string(c.what) != "over it when nothing has room") {
+    if (std::string(c.what).rfind("over it", 0) != 0) {
       EXPECT_FALSE(placed.Overlaps(c.main)) << c.what;
     }
   }
