@@ -28,7 +28,7 @@ constexpr double kSmallestScale = 1e-5;
 constexpr double kLargestScale = 16.0;
 constexpr double kStep = 1.25;
 constexpr double kLabelGap = 12;      // between the drawing and the labels beside it
-constexpr double kWidestLabel = 360;  // longer names are shortened in the middle
+constexpr double kWidestLabel = 360;  // longer labels are cut at their end
 constexpr double kLargestSide = 4e6;  // the canvas never grows past this many pixels a side
 
 QImage ToImage(const platform::Bitmap& bitmap) {
@@ -189,7 +189,7 @@ PreviewCanvas::Geometry PreviewCanvas::Compute(double scale) const {
     const QPointF point(part.x() + mark.x * scale, part.y() + mark.y * scale);
     const QString text = metrics.elidedText(
         QString::fromStdString(FileNameOf(run.plan.items[mark.index].path) + ": " + mark.reason),
-        Qt::ElideMiddle, column - kLabelGap - 8);
+        Qt::ElideRight, column - kLabelGap - 8);
     g.marks.push_back(point);
     g.texts.push_back(text);
     wishes.push_back({point.x(), point.y(), metrics.horizontalAdvance(text) + 6, metrics.height()});
