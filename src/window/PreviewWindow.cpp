@@ -160,6 +160,13 @@ void PreviewWindow::showEvent(QShowEvent* event) {
   debounce_.start(0);
 }
 
+bool PreviewWindow::event(QEvent* event) {
+  // Files written since (by a run, or by hand) change the name "Add a number" picks: looked at
+  // again, the preview plans again.
+  if (event->type() == QEvent::WindowActivate) Refresh();
+  return QWidget::event(event);
+}
+
 JoinRequest PreviewWindow::ReadInput() const {
   std::string first;
   if (host_.ItemCount() > 0) first = host_.ItemText(1);

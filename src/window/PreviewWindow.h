@@ -59,6 +59,7 @@ class PreviewWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void ShowZoom();
