@@ -89,6 +89,12 @@ std::string WarningLine(const PreviewSummary& summary, std::size_t notStitched,
     kinds.push_back(Count(colourProblems, "picture", "pictures") + " read as sRGB");
   }
   if (!summary.run.refusal.empty()) kinds.push_back("cannot be joined");
+  // Warnings of kinds not counted above still show in the count.
+  const std::size_t counted = (summary.run.files.size() > 1 ? 1 : 0) + summary.leftOut.size() +
+                              notStitched + colourProblems + (summary.run.refusal.empty() ? 0 : 1);
+  if (summary.warnings.size() > counted) {
+    kinds.push_back(std::to_string(summary.warnings.size() - counted) + " more");
+  }
   std::string line = Count(summary.warnings.size(), "warning", "warnings") + ": ";
   for (std::size_t i = 0; i < kinds.size(); ++i) line += (i == 0 ? "" : ", ") + kinds[i];
   return line + ".";

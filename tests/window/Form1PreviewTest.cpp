@@ -224,9 +224,13 @@ TEST_F(Form1Preview, ZoomsAndPansAVeryTallStrip) {
   QCoreApplication::sendEvent(&canvas, &move);
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(30, 100));
   EXPECT_EQ(scroll->verticalScrollBar()->value(), 5200);
-  // The keys: Ctrl+- zooms out, Ctrl+0 fits again.
+  // The keys: Ctrl+- zooms out, Ctrl++ (typed with Shift or not) zooms in, Ctrl+0 fits again.
   QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
   EXPECT_NEAR(canvas.Zoom(), 1 / 1.25, 1e-9);
+  QTest::keyClick(&preview, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_NEAR(canvas.Zoom(), 1, 1e-9);
+  QTest::keyClick(&preview, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_NEAR(canvas.Zoom(), 1.25, 1e-9);
   QTest::keyClick(&preview, Qt::Key_0, Qt::ControlModifier);
   EXPECT_TRUE(canvas.Fitted());
   EXPECT_DOUBLE_EQ(canvas.Zoom(), fit);
