@@ -89,7 +89,7 @@ void Form1::PushButton11_Click() {
   }
   // Placed once shown, when the frame the window manager gives it is known, and once more
   // when that frame arrives late.
-  if (!preview_->isVisible()) previewWanted_ = preview_->size();
+  if (!previewWanted_.isValid()) previewWanted_ = preview_->size();
   preview_->show();
   PlacePreview();
   QTimer::singleShot(200, preview_.get(), [this] {
