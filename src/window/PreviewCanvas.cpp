@@ -92,6 +92,7 @@ bool PreviewCanvas::eventFilter(QObject* watched, QEvent* event) {
   if (area_ != nullptr && watched == area_->viewport() && event->type() == QEvent::Resize &&
       fitted_) {
     Relayout();
+    if (zoomChanged_) zoomChanged_();  // a fitted scale follows the area's size
   }
   return QWidget::eventFilter(watched, event);
 }

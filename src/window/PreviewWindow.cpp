@@ -1,10 +1,10 @@
 #include "window/PreviewWindow.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,30 +71,6 @@ PreviewWindow::PreviewWindow(const JoinRequestHost& host, preview::ThumbnailSour
   zoom_->setObjectName("PreviewZoom");
   tools->addWidget(zoom_);
   tools->addStretch(1);
-  // Each sequence once: two shortcuts on one sequence would both stay silent.
-  auto taken = std::make_shared<QList<QKeySequence>>();
-  const auto key = [this, taken](const QKeySequence& keys, auto act) {
-    if (taken->contains(keys)) return;
-    taken->append(keys);
-    auto* shortcut = std::make_unique<QShortcut>(keys, this).release();
-    connect(shortcut, &QShortcut::activated, this, act);
-  };
-  // "+" is typed with Shift on many keyboards, and the keypad has its own.
-  for (const QKeySequence& in :
-       {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal),
-        QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal),
-        QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)}) {
-    key(in, [this] { canvas_->ZoomBy(1); });
-  }
-  for (const QKeySequence& out :
-       {QKeySequence(QKeySequence::ZoomOut), QKeySequence(Qt::CTRL | Qt::Key_Minus),
-        QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)}) {
-    key(out, [this] { canvas_->ZoomBy(-1); });
-  }
-  key(QKeySequence("Ctrl+0"), [this] { canvas_->Fit(); });
-  key(QKeySequence("Ctrl+1"), [this] { canvas_->Actual(); });
-
   details_ = Child<QLabel>(this);
   details_->setObjectName("PreviewDetails");
   details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -158,6 +134,34 @@ void PreviewWindow::Refresh() {
 void PreviewWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   debounce_.start(0);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+  // Read from the key itself rather than bound as shortcuts: Ctrl++ typed with Shift matches
+  // both "Ctrl++" and "Ctrl+Shift++", and two shortcuts that match one key both stay silent.
+  if (event->modifiers() & Qt::ControlModifier) {
+    switch (event->key()) {
+      case Qt::Key_Plus:
+      case Qt::Key_Equal:
+        canvas_->ZoomBy(1);
+        return;
+      case Qt::Key_Minus:
+      case Qt::Key_Underscore:
+        canvas_->ZoomBy(-1);
+        return;
+      case Qt::Key_0:
+        canvas_->Fit();
+        return;
+      case Qt::Key_1:
+        canvas_->Actual();
+        return;
+      default:
+        break;
+    }
+  }
+  if (event->matches(QKeySequence::ZoomIn)) return canvas_->ZoomBy(1);
+  if (event->matches(QKeySequence::ZoomOut)) return canvas_->ZoomBy(-1);
+  QWidget::keyPressEvent(event);
 }
 
 bool PreviewWindow::event(QEvent* event) {
