@@ -54,6 +54,10 @@ class PreviewWindow : public QWidget {
   std::vector<QRectF> LeftOutLabels() const;
   QSize CanvasSize() const;
 
+  // The smallest size at which the preview is still of use: its place on a small screen
+  // shrinks it to no less.
+  static QSize LeastSize() { return {320, 240}; }
+
   static constexpr int kDebounceMs = 100;
   static constexpr std::int32_t kThumbnailSide = 160;
 
@@ -63,15 +67,8 @@ class PreviewWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void ShowZoom();
-
- public:
-  // The smallest size at which the preview is still of use: its place on a small screen
-  // shrinks it to no less.
-  static QSize LeastSize() { return {320, 240}; }
-
- private:
   void Replan();
+  void ShowZoom();
   void Show(std::shared_ptr<const preview::PreviewSummary> summary, std::uint64_t generation);
   JoinRequest ReadInput() const;
 
