@@ -49,8 +49,8 @@ std::string CutWarning(const RunPlan& run, const JoinRequest& settings) {
                               " found no blank band within reach and cut at the least drawn row.");
   }
   std::string text = "The output is cut into " + Count(parts, "file", "files") + ": ";
-  const std::int32_t limit =
-      PartLimit(choices, settings.vertical, VerticalLimitOf(run.format.kind));
+  const std::int32_t formatLimit = VerticalLimitOf(run.format.kind);
+  const std::int32_t limit = PartLimit(choices, settings.vertical, formatLimit);
   const bool byCount = choices.perFile > 0;
   if (byCount) {
     text += "at most " +
@@ -63,9 +63,13 @@ std::string CutWarning(const RunPlan& run, const JoinRequest& settings) {
     const char* side = GrowsDownwards(settings) ? "tall" : "wide";
     if (choices.maxSize > 0 && choices.maxSize <= limit) {
       text += "parts of at most " + std::to_string(limit) + " pixels " + side + " as chosen";
-    } else {
+    } else if (limit == formatLimit) {
       text += "a " + FormatName(run.format.kind) + " part may be at most " + std::to_string(limit) +
               " pixels " + side;
+    } else {
+      // The program's own default, whatever the format: not the format's limit.
+      text += "any part may be at most " + std::to_string(limit) + " pixels " + side +
+              " unless a part size is chosen";
     }
   }
   if (run.plan.cutForBytes) {
@@ -73,6 +77,36 @@ std::string CutWarning(const RunPlan& run, const JoinRequest& settings) {
             " part holds at most 2 GiB of pixels";
   }
   return text + ".";
+}
+
+// However many warnings there are, one line: a single warning as it is, several by kind with
+// their counts, the full texts left to the details list.
+std::string WarningLine(const PreviewSummary& summary, std::size_t notStitched,
+                        std::size_t colourProblems) {
+  if (summary.warnings.size() <= 1) {
+    return summary.warnings.empty() ? std::string() : summary.warnings.front();
+  }
+  std::vector<std::string> kinds;
+  if (summary.run.files.size() > 1) {
+    kinds.push_back("cut into " + Count(summary.run.files.size(), "file", "files"));
+  }
+  if (!summary.leftOut.empty()) {
+    kinds.push_back(Count(summary.leftOut.size(), "picture", "pictures") + " left out");
+  }
+  if (notStitched > 0) kinds.push_back(Count(notStitched, "pair", "pairs") + " not stitched");
+  if (colourProblems > 0) {
+    kinds.push_back(Count(colourProblems, "picture", "pictures") + " read as sRGB");
+  }
+  if (!summary.run.refusal.empty()) kinds.push_back("cannot be joined");
+  // Warnings of kinds not counted above still show in the count.
+  const std::size_t counted = (summary.run.files.size() > 1 ? 1 : 0) + summary.leftOut.size() +
+                              notStitched + colourProblems + (summary.run.refusal.empty() ? 0 : 1);
+  if (summary.warnings.size() > counted) {
+    kinds.push_back(std::to_string(summary.warnings.size() - counted) + " more");
+  }
+  std::string line = Count(summary.warnings.size(), "warning", "warnings") + ": ";
+  for (std::size_t i = 0; i < kinds.size(); ++i) line += (i == 0 ? "" : ", ") + kinds[i];
+  return line + ".";
 }
 
 }  // namespace
@@ -143,8 +177,11 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
     summary.leftOut.push_back(std::move(mark));
   }
 
+  std::size_t notStitched = 0;
+  std::size_t colourProblems = 0;
   if (input.choices.stitch) {
     ForEachNotStitched(run.plan, [&](const PlannedItem& first, const PlannedItem& second) {
+      ++notStitched;
       summary.warnings.push_back("Not stitched: " + FileNameOf(first.path) + " and " +
                                  FileNameOf(second.path) + ": " +
                                  StitchOutcomeText(first.stitchNext, input.vertical) + ".");
@@ -154,6 +191,7 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
   for (std::size_t i = 0; i < run.colour.items.size() && i < run.probes.size(); ++i) {
     const std::string& problem = run.colour.items[i].problem;
     if (!problem.empty()) {
+      ++colourProblems;
       summary.warnings.push_back("Colours read as sRGB: " + FileNameOf(run.probes[i].path) + ": " +
                                  problem + ".");
     }
@@ -161,6 +199,7 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
 
   // The run refuses a file larger than its format holds before it decodes anything.
   if (!run.refusal.empty()) summary.warnings.push_back("Cannot be joined: " + run.refusal + ".");
+  summary.warningLine = WarningLine(summary, notStitched, colourProblems);
   return summary;
 }
 

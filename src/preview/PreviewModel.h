@@ -24,7 +24,8 @@ struct PreviewSummary {
   std::string title;                   // "Preview: 12032 × 4096, 15668 × 4000"
   std::string totals;                  // "7 pictures, 2 files"
   std::vector<std::string> fileLines;  // one per output file: name, size, depth, format, count
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings;   // each in full, for the details list
+  std::string warningLine;  // all of them in one line, with counts ("40 pictures left out, …")
   std::vector<LeftOut> leftOut;
   Rgba background = kDefaultBackground;  // what shows between and around the pictures
   bool stopped = false;                  // the stitching analysis was told to stop: no plan

@@ -32,7 +32,7 @@ void ConvertIntoSrgb(platform::Bitmap& picture, const std::string& path) {
 
 std::unique_ptr<platform::Bitmap> FileThumbnails::Make(const std::string& path,
                                                        std::int32_t maxSide) {
-  return platform::LoadThumbnail(path, maxSide);
+  return platform::LoadThumbnail(path, maxSide, true);
 }
 
 ThumbnailLoader::ThumbnailLoader(ThumbnailSource& source, std::int32_t maxSide,

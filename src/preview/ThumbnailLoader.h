@@ -22,7 +22,8 @@ class ThumbnailSource {
   virtual std::unique_ptr<platform::Bitmap> Make(const std::string& path, std::int32_t maxSide) = 0;
 };
 
-// The files, by the codecs' reduced decoding (see platform::LoadThumbnail).
+// The files, by the codecs' reduced decoding (see platform::LoadThumbnail). A picture damaged
+// partway gives the rows before the damage, a shorter thumbnail, as a join keeps those rows.
 class FileThumbnails final : public ThumbnailSource {
  public:
   std::unique_ptr<platform::Bitmap> Make(const std::string& path, std::int32_t maxSide) override;
@@ -44,6 +45,8 @@ class ThumbnailLoader {
   void Want(const std::vector<std::string>& paths, bool inSrgb = true);
   // The thumbnail of `path` when made, else null (not yet, or it failed).
   std::shared_ptr<const platform::Bitmap> Find(const std::string& path) const;
+  // The longest side a thumbnail has.
+  std::int32_t MaxSide() const { return maxSide_; }
   // Waits until every wish is made.
   void WaitIdle() { worker_.WaitIdle(); }
 

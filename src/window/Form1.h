@@ -208,6 +208,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   // The preview goes first: its threads read the thumbnail source.
   std::unique_ptr<preview::ThumbnailSource> thumbnails_;
   std::unique_ptr<PreviewWindow> preview_;
+  QSize previewWanted_;  // the preview's own size, before a small screen shrank it
   Pointer pointer_ = Pointer::kDefault;
   std::optional<QCursor> hand_;
   bool joinBusy_ = false;  // the hourglass a join shows

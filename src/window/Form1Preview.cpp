@@ -6,8 +6,11 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <QTimer>
 #include <algorithm>
 
+#include "join/plan/PathNames.h"
+#include "preview/PreviewLayout.h"
 #include "window/Form1.h"
 #include "window/PreviewWindow.h"
 
@@ -43,38 +46,55 @@ void Form1::SetThumbnailSource(std::unique_ptr<preview::ThumbnailSource> source)
   if (!preview_) thumbnails_ = std::move(source);
 }
 
-// Beside the main window on its right, or on its left, or over it: wherever the whole preview
-// stays on the screen.
+// Beside the main window where the screen has room for it, shrunk to the free side when the
+// screen is small, and wholly on the screen always.
 void Form1::PlacePreview() {
   QScreen* screen = this->screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
   const QRect main = frameGeometry();
-  QSize size = preview_->frameGeometry().size();
   if (area.isEmpty()) {
     preview_->move(main.topRight() + QPoint(8, 0));
     return;
   }
-  // A preview larger than the screen is made to fit it, frame and all.
+  // The window manager's frame, known once shown, is kept around the size chosen.
   const QSize frame = preview_->frameGeometry().size() - preview_->geometry().size();
-  const QSize fits = size.boundedTo(area.size());
-  if (fits != size) preview_->resize(fits - frame);
-  size = fits;
-  QPoint at = main.topRight() + QPoint(8, 0);
-  if (at.x() + size.width() > area.right() + 1) at.setX(main.left() - 8 - size.width());
-  at.setX(std::clamp(at.x(), area.left(), area.right() + 1 - size.width()));
-  at.setY(std::clamp(at.y(), area.top(), area.bottom() + 1 - size.height()));
-  preview_->move(at);
+  const auto box = [](const QRect& r) {
+    return preview::Box{static_cast<double>(r.x()), static_cast<double>(r.y()),
+                        static_cast<double>(r.width()), static_cast<double>(r.height())};
+  };
+  preview::PreviewPlace place;
+  const QSize wanted = previewWanted_.isValid() ? previewWanted_ : preview_->size();
+  place.wanted = {0, 0, static_cast<double>(wanted.width() + frame.width()),
+                  static_cast<double>(wanted.height() + frame.height())};
+  const QSize least = PreviewWindow::LeastSize().expandedTo(preview_->minimumSizeHint());
+  place.least = {0, 0, static_cast<double>(least.width() + frame.width()),
+                 static_cast<double>(least.height() + frame.height())};
+  const preview::Box at = preview::PlacePreviewWindow(box(area), box(main), place);
+  const QSize size(static_cast<int>(at.width) - frame.width(),
+                   static_cast<int>(at.height) - frame.height());
+  preview_->resize(size);
+  // move() places the frame's corner.
+  preview_->move(static_cast<int>(at.x), static_cast<int>(at.y));
 }
 
 void Form1::PushButton11_Click() {
   if (!preview_) {
     if (!thumbnails_) thumbnails_ = std::make_unique<preview::FileThumbnails>();
     preview_ = std::make_unique<PreviewWindow>(*this, *thumbnails_, this);
+    // The name the run writes, by the same rule the run applies.
+    preview_->SetNaming([this](const std::string& formed) {
+      return output_.exists == OutputChoices::Exists::kNumber ? NumberedName(formed) : formed;
+    });
   }
-  // Placed once shown, at the size it then has.
+  // Placed once shown, when the frame the window manager gives it is known, and once more
+  // when that frame arrives late.
+  if (!previewWanted_.isValid()) previewWanted_ = preview_->size();
   preview_->show();
   PlacePreview();
+  QTimer::singleShot(200, preview_.get(), [this] {
+    if (preview_ && preview_->isVisible()) PlacePreview();
+  });
   preview_->raise();
   preview_->activateWindow();
 }

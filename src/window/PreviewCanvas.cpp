@@ -1,13 +1,21 @@
 #include "window/PreviewCanvas.h"
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "join/plan/PathNames.h"
+#include "platform/picture/Thumbnail.h"
+#include "preview/PreviewLayout.h"
 
 namespace jx::window {
 
@@ -15,7 +23,13 @@ namespace {
 
 constexpr int kBorder = 10;   // pixels around the drawing
 constexpr int kBetween = 14;  // pixels between parts
-constexpr double kLargestScale = 4.0;
+constexpr double kLargestFitScale = 4.0;
+constexpr double kSmallestScale = 1e-5;
+constexpr double kLargestScale = 16.0;
+constexpr double kStep = 1.25;
+constexpr double kLabelGap = 12;      // between the drawing and the labels beside it
+constexpr double kWidestLabel = 360;  // longer labels are cut at their end
+constexpr double kLargestSide = 4e6;  // the canvas never grows past this many pixels a side
 
 QImage ToImage(const platform::Bitmap& bitmap) {
   QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_BGR888);
@@ -25,24 +39,38 @@ QImage ToImage(const platform::Bitmap& bitmap) {
   return image;
 }
 
-void FillBackground(QPainter& painter, const QRectF& rect, const Rgba& colour) {
+// Only the part of `rect` being painted, so a zoomed canvas costs what shows.
+void FillBackground(QPainter& painter, const QRectF& rect, const QRectF& exposed,
+                    const Rgba& colour) {
+  const QRectF area = rect.intersected(exposed);
+  if (area.isEmpty()) return;
   if (colour.alpha == 255) {
-    painter.fillRect(rect, QColor(colour.red, colour.green, colour.blue));
+    painter.fillRect(area, QColor(colour.red, colour.green, colour.blue));
     return;
   }
   // Transparency shown as a chequerboard under the colour.
   painter.save();
-  painter.setClipRect(rect);
+  painter.setClipRect(area);
   constexpr int kSquare = 8;
-  for (int y = 0; y < rect.height(); y += kSquare) {
-    for (int x = 0; x < rect.width(); x += kSquare) {
-      const bool dark = ((x + y) / kSquare) % 2 != 0;
-      painter.fillRect(QRectF(rect.x() + x, rect.y() + y, kSquare, kSquare),
+  const int x0 = static_cast<int>(std::floor(area.left() / kSquare));
+  const int y0 = static_cast<int>(std::floor(area.top() / kSquare));
+  for (int y = y0; y * kSquare < area.bottom(); ++y) {
+    for (int x = x0; x * kSquare < area.right(); ++x) {
+      const bool dark = ((x + y) % 2) != 0;
+      painter.fillRect(QRectF(x * kSquare, y * kSquare, kSquare, kSquare),
                        dark ? QColor(200, 200, 200) : QColor(255, 255, 255));
     }
   }
-  painter.fillRect(rect, QColor(colour.red, colour.green, colour.blue, colour.alpha));
+  painter.fillRect(area, QColor(colour.red, colour.green, colour.blue, colour.alpha));
   painter.restore();
+}
+
+preview::Box ToBox(const QRectF& r) {
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+QRectF ToRect(const preview::Box& b) {
+  return {b.x, b.y, b.width, b.height};
 }
 
 }  // namespace
@@ -50,7 +78,23 @@ void FillBackground(QPainter& painter, const QRectF& rect, const Rgba& colour) {
 PreviewCanvas::PreviewCanvas(const preview::ThumbnailLoader& thumbnails, QWidget* parent)
     : QWidget(parent), thumbnails_(thumbnails) {
   setObjectName("PreviewCanvas");
-  setMinimumSize(200, 120);
+  setMinimumSize(120, 80);
+  setCursor(Qt::OpenHandCursor);
+}
+
+void PreviewCanvas::SetScrollArea(QScrollArea* area) {
+  area_ = area;
+  area_->viewport()->installEventFilter(this);
+  Relayout();
+}
+
+bool PreviewCanvas::eventFilter(QObject* watched, QEvent* event) {
+  if (area_ != nullptr && watched == area_->viewport() && event->type() == QEvent::Resize &&
+      fitted_) {
+    Relayout();
+    if (zoomChanged_) zoomChanged_();  // a fitted scale follows the area's size
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void PreviewCanvas::SetSummary(std::shared_ptr<const preview::PreviewSummary> summary) {
@@ -65,7 +109,198 @@ void PreviewCanvas::SetSummary(std::shared_ptr<const preview::PreviewSummary> su
   for (auto it = images_.begin(); it != images_.end();) {
     it = shown.contains(it.key()) ? std::next(it) : images_.erase(it);
   }
+  Relayout();
   update();
+}
+
+QSize PreviewCanvas::ViewportSize() const {
+  return area_ != nullptr ? area_->viewport()->size() : size();
+}
+
+double PreviewCanvas::LabelColumnWidth() const {
+  if (!summary_ || summary_->leftOut.empty()) return 0;
+  const QFontMetricsF metrics(font());
+  double widest = 0;
+  for (const preview::LeftOut& mark : summary_->leftOut) {
+    const QString text = QString::fromStdString(
+        FileNameOf(summary_->run.plan.items[mark.index].path) + ": " + mark.reason);
+    widest = std::max(widest, metrics.horizontalAdvance(text) + 8);
+  }
+  // The drawing keeps most of a narrow window; longer labels are shortened.
+  const double room = std::max(80.0, 0.4 * ViewportSize().width());
+  return std::min({widest, kWidestLabel, room}) + kLabelGap;
+}
+
+double PreviewCanvas::FitScale() const {
+  if (!summary_ || summary_->run.files.empty()) return 1;
+  const RunPlan& run = summary_->run;
+  const bool vertical = run.options.vertical;
+  // Parts of a horizontal join are stacked downwards, those of a vertical one side by side; one
+  // scale for all, so their sizes compare.
+  double along = 0, across = 0;  // along: the direction parts are laid out in
+  for (const PlannedFile& f : run.files) {
+    along += vertical ? f.width : f.height;
+    across = std::max<double>(across, vertical ? f.height : f.width);
+  }
+  const QSize view = ViewportSize();
+  const int n = static_cast<int>(run.files.size());
+  const double width = view.width() - 2 * kBorder - LabelColumnWidth();
+  const double height = view.height() - 2 * kBorder;
+  const double roomAlong = (vertical ? width : height) - kBetween * (n - 1);
+  const double roomAcross = vertical ? height : width;
+  if (roomAlong <= 0 || roomAcross <= 0 || along <= 0 || across <= 0) return kSmallestScale;
+  return std::max(kSmallestScale,
+                  std::min({roomAlong / along, roomAcross / across, kLargestFitScale}));
+}
+
+PreviewCanvas::Geometry PreviewCanvas::Compute(double scale) const {
+  Geometry g;
+  if (!summary_ || summary_->run.files.empty()) return g;
+  const RunPlan& run = summary_->run;
+  const bool vertical = run.options.vertical;
+  double at = kBorder;
+  double right = kBorder, bottom = kBorder;
+  for (const PlannedFile& f : run.files) {
+    const QRectF r = vertical ? QRectF(at, kBorder, f.width * scale, f.height * scale)
+                              : QRectF(kBorder, at, f.width * scale, f.height * scale);
+    g.parts.push_back(r);
+    at += (vertical ? r.width() : r.height()) + kBetween;
+    right = std::max(right, r.right());
+    bottom = std::max(bottom, r.bottom());
+  }
+  std::vector<preview::Box> pictures;
+  g.targets.resize(run.plan.items.size());
+  for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
+    const PlannedItem& item = run.plan.items[i];
+    if (!item.placed) continue;
+    const QRectF& part = g.parts[static_cast<std::size_t>(item.canvas)];
+    g.targets[i] = QRectF(part.x() + item.x * scale, part.y() + item.y * scale, item.width * scale,
+                          item.height * scale);
+    pictures.push_back(ToBox(g.targets[i]));
+  }
+
+  // Labels of the pictures left out: beside their marks where they cover no picture, else in
+  // a column beside the drawing, never over each other.
+  const QFontMetricsF metrics(font());
+  const double column = std::max(kLabelGap + 40, LabelColumnWidth());
+  std::vector<preview::LabelWish> wishes;
+  for (const preview::LeftOut& mark : summary_->leftOut) {
+    if (mark.canvas < 0) continue;
+    const QRectF& part = g.parts[static_cast<std::size_t>(mark.canvas)];
+    const QPointF point(part.x() + mark.x * scale, part.y() + mark.y * scale);
+    const QString text = metrics.elidedText(
+        QString::fromStdString(FileNameOf(run.plan.items[mark.index].path) + ": " + mark.reason),
+        Qt::ElideRight, column - kLabelGap - 8);
+    g.marks.push_back(point);
+    g.texts.push_back(text);
+    wishes.push_back({point.x(), point.y(), metrics.horizontalAdvance(text) + 6, metrics.height()});
+  }
+  const double asideX = right + kLabelGap;
+  const QSize view = ViewportSize();
+  const preview::Box bounds{0, 0, std::max<double>(view.width(), right + kBorder),
+                            std::max<double>(view.height(), bottom + kBorder)};
+  for (const preview::Box& box : preview::PlaceLabels(wishes, pictures, bounds, asideX)) {
+    g.labels.push_back(ToRect(box));
+    g.aside.push_back(box.x >= asideX);
+    right = std::max(right, box.Right() - kBorder);
+    bottom = std::max(bottom, box.Bottom());
+  }
+  g.size = QSizeF(right + kBorder, bottom + kBorder);
+  return g;
+}
+
+void PreviewCanvas::Relayout() {
+  const Geometry g = Compute(Scale());
+  QSize wanted(static_cast<int>(std::ceil(g.size.width())),
+               static_cast<int>(std::ceil(g.size.height())));
+  if (fitted_) wanted = wanted.expandedTo(ViewportSize());
+  wanted = wanted.expandedTo(minimumSize());
+  if (wanted != size()) resize(wanted);
+  update();
+}
+
+double PreviewCanvas::Zoom() const {
+  return Scale() * devicePixelRatioF();
+}
+
+void PreviewCanvas::ApplyScale(double scale, QPointF anchor) {
+  const double old = Scale();
+  scale = std::clamp(scale, kSmallestScale, kLargestScale);
+  // Never a canvas too large for the screen's drawing.
+  if (summary_) {
+    double longest = 1;
+    for (const PlannedFile& f : summary_->run.files) {
+      longest = std::max<double>({longest, static_cast<double>(f.width), f.height * 1.0});
+    }
+    longest *= static_cast<double>(std::max<std::size_t>(1, summary_->run.files.size()));
+    scale = std::min(scale, kLargestSide / longest);
+  }
+  // The output point under the anchor stays under it.
+  QPoint scroll;
+  if (area_ != nullptr) {
+    scroll = QPoint(area_->horizontalScrollBar()->value(), area_->verticalScrollBar()->value());
+  }
+  const QPointF content = (anchor + scroll - QPointF(kBorder, kBorder)) / old;
+  fitted_ = false;
+  scale_ = scale;
+  Relayout();
+  if (area_ != nullptr) {
+    const QPointF moved = content * scale + QPointF(kBorder, kBorder) - anchor;
+    area_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(moved.x())));
+    area_->verticalScrollBar()->setValue(static_cast<int>(std::lround(moved.y())));
+  }
+  if (zoomChanged_) zoomChanged_();
+}
+
+void PreviewCanvas::ZoomBy(int steps, std::optional<QPoint> anchor) {
+  const QSize view = ViewportSize();
+  const QPointF at = anchor ? QPointF(*anchor) : QPointF(view.width() / 2.0, view.height() / 2.0);
+  ApplyScale(Scale() * std::pow(kStep, steps), at);
+}
+
+void PreviewCanvas::Fit() {
+  fitted_ = true;
+  Relayout();
+  if (zoomChanged_) zoomChanged_();
+}
+
+void PreviewCanvas::Actual() {
+  ApplyScale(1.0 / devicePixelRatioF(), QPointF(0, 0));
+}
+
+void PreviewCanvas::wheelEvent(QWheelEvent* event) {
+  // Shift with the wheel scrolls sideways as the scroll area does; the wheel alone, or with
+  // Ctrl, zooms about the pointer.
+  if (event->modifiers() & Qt::ShiftModifier) {
+    event->ignore();
+    return;
+  }
+  const int steps = event->angleDelta().y() / 120;
+  if (steps == 0) return;
+  const QPoint inView = area_ != nullptr
+                            ? area_->viewport()->mapFromGlobal(event->globalPosition().toPoint())
+                            : event->position().toPoint();
+  ZoomBy(steps, inView);
+  event->accept();
+}
+
+void PreviewCanvas::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || area_ == nullptr) return;
+  dragFrom_ = event->globalPosition().toPoint();
+  dragScroll_ = QPoint(area_->horizontalScrollBar()->value(), area_->verticalScrollBar()->value());
+  setCursor(Qt::ClosedHandCursor);
+}
+
+void PreviewCanvas::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragFrom_ || area_ == nullptr) return;
+  const QPoint moved = event->globalPosition().toPoint() - *dragFrom_;
+  area_->horizontalScrollBar()->setValue(dragScroll_.x() - moved.x());
+  area_->verticalScrollBar()->setValue(dragScroll_.y() - moved.y());
+}
+
+void PreviewCanvas::mouseReleaseEvent(QMouseEvent*) {
+  dragFrom_.reset();
+  setCursor(Qt::OpenHandCursor);
 }
 
 const QImage* PreviewCanvas::ImageOf(const std::string& path) {
@@ -80,59 +315,46 @@ const QImage* PreviewCanvas::ImageOf(const std::string& path) {
   return &cached.image;
 }
 
-void PreviewCanvas::paintEvent(QPaintEvent*) {
+void PreviewCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().window());
+  const QRectF exposed = event->rect();
+  painter.fillRect(exposed, palette().window());
   thumbnailsDrawn_ = 0;
   cutsDrawn_ = 0;
+  labels_.clear();
   if (!summary_ || summary_->run.files.empty()) return;
   const RunPlan& run = summary_->run;
-  const bool vertical = run.options.vertical;
-
-  // Parts of a horizontal join are stacked downwards, those of a vertical one side by side; one
-  // scale for all, so their sizes compare.
-  // A sliced strip shows whole, its cuts drawn across it.
-  double along = 0, across = 0;  // along: the direction parts are laid out in
-  for (const PlannedCanvas& f : run.plan.canvases) {
-    along += vertical ? f.width : f.height;
-    across = std::max<double>(across, vertical ? f.height : f.width);
-  }
-  const int n = static_cast<int>(run.plan.canvases.size());
-  const double roomAlong = (vertical ? width() : height()) - 2 * kBorder - kBetween * (n - 1);
-  const double roomAcross = (vertical ? height() : width()) - 2 * kBorder;
-  if (roomAlong <= 0 || roomAcross <= 0) return;
-  const double scale = std::min({roomAlong / along, roomAcross / across, kLargestScale});
-
-  std::vector<QRectF> parts;
-  double at = kBorder;
-  for (const PlannedCanvas& f : run.plan.canvases) {
-    const QRectF r = vertical ? QRectF(at, kBorder, f.width * scale, f.height * scale)
-                              : QRectF(kBorder, at, f.width * scale, f.height * scale);
-    parts.push_back(r);
-    at += (vertical ? r.width() : r.height()) + kBetween;
-  }
+  const Geometry g = Compute(Scale());
 
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const Rgba background = summary_->background;
-  for (std::size_t p = 0; p < parts.size(); ++p) FillBackground(painter, parts[p], background);
+  for (const QRectF& part : g.parts) FillBackground(painter, part, exposed, summary_->background);
 
   for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
     const PlannedItem& item = run.plan.items[i];
     if (!item.placed) continue;
-    const QRectF& part = parts[static_cast<std::size_t>(item.canvas)];
-    const QRectF target(part.x() + item.x * scale, part.y() + item.y * scale, item.width * scale,
-                        item.height * scale);
+    const QRectF& target = g.targets[i];
     const QImage* image = ImageOf(item.path);
     const auto& info = run.probes[i].info;
     if (image && info && info->width > 0 && info->height > 0) {
-      // The planned crop, in the thumbnail's pixels.
-      const double sx = static_cast<double>(image->width()) / info->width;
-      const double sy = static_cast<double>(image->height()) / info->height;
-      const QRectF source(item.source.x * sx, item.source.y * sy, item.source.width * sx,
-                          item.source.height * sy);
-      painter.drawImage(target, *image, source);
       ++thumbnailsDrawn_;
-    } else {
+      if (!target.intersects(exposed)) continue;
+      // The planned crop, in the thumbnail's pixels. A thumbnail shorter than its picture's
+      // holds the rows read before damage: the run keeps those and fills the rest.
+      const std::int32_t longer = std::max(info->width, info->height);
+      const double fullHeight =
+          platform::ThumbnailSide(info->height, longer, thumbnails_.MaxSide());
+      const double sx = static_cast<double>(image->width()) / info->width;
+      const double sy = fullHeight / info->height;
+      QRectF source(item.source.x * sx, item.source.y * sy, item.source.width * sx,
+                    item.source.height * sy);
+      QRectF drawn = target;
+      if (source.bottom() > image->height() && source.height() > 0) {
+        const double kept = std::max(0.0, image->height() - source.top());
+        drawn.setHeight(target.height() * kept / source.height());
+        source.setHeight(kept);
+      }
+      if (source.height() > 0) painter.drawImage(drawn, *image, source);
+    } else if (target.intersects(exposed)) {
       painter.fillRect(target, QColor(205, 212, 222));
       painter.setPen(QColor(150, 160, 175));
       painter.drawRect(target.adjusted(0, 0, -1, -1));
@@ -141,24 +363,25 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
 
   // The part boundaries, each with its number.
   QPen boundary(QColor(30, 90, 200), 1, Qt::DashLine);
-  for (std::size_t p = 0; p < parts.size(); ++p) {
+  for (std::size_t p = 0; p < g.parts.size(); ++p) {
     painter.setPen(boundary);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(parts[p].adjusted(-1, -1, 0, 0));
-    if (parts.size() > 1 && run.cuts.empty()) {
-      const QString label = QString::number(p + 1);
-      const QRectF box(parts[p].x(), parts[p].y(), 16, 14);
+    painter.drawRect(g.parts[p].adjusted(-1, -1, 0, 0));
+    // A sliced strip shows whole, its pieces numbered at their cuts instead.
+    if (g.parts.size() > 1 && run.cuts.empty()) {
+      const QRectF box(g.parts[p].x(), g.parts[p].y(), 16, 14);
       painter.fillRect(box, QColor(30, 90, 200));
       painter.setPen(Qt::white);
-      painter.drawText(box, Qt::AlignCenter, label);
+      painter.drawText(box, Qt::AlignCenter, QString::number(p + 1));
     }
   }
 
   // The cuts of a sliced strip, each piece with its number.
   if (!run.cuts.empty()) {
+    const double scale = Scale();
     for (std::size_t f = 0; f < run.files.size(); ++f) {
       const PlannedFile& file = run.files[f];
-      const QRectF& part = parts[static_cast<std::size_t>(file.canvas)];
+      const QRectF& part = g.parts[static_cast<std::size_t>(file.canvas)];
       const double y = part.y() + file.from * scale;
       if (file.from > 0) {
         painter.setPen(QPen(QColor(220, 40, 140), 2, Qt::DashLine));
@@ -172,37 +395,30 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
     cutsDrawn_ = static_cast<int>(run.cuts.size());
   }
 
-  // Pictures left out: a red mark where they would have gone, with the name and the reason.
-  // Each label stays inside the canvas and clear of the labels before it.
-  labels_.clear();
-  const QFontMetricsF metrics(painter.font());
-  const double widest = std::max(40.0, width() - 2.0 * kLabelInset);
-  painter.setPen(QPen(QColor(200, 20, 20), 2));
+  // Pictures left out: a red mark where they would have gone, and a label with the name and
+  // the reason, joined to its mark by a thin line when it sits beside the drawing.
+  const QColor red(200, 20, 20);
+  std::size_t m = 0;
   for (const preview::LeftOut& mark : summary_->leftOut) {
     if (mark.canvas < 0) continue;
-    const QRectF& part = parts[static_cast<std::size_t>(mark.canvas)];
-    const QPointF point(part.x() + mark.x * scale, part.y() + mark.y * scale);
+    const QRectF& part = g.parts[static_cast<std::size_t>(mark.canvas)];
+    const QPointF point = g.marks[m];
     const QPointF end =
-        vertical ? QPointF(part.right(), point.y()) : QPointF(point.x(), part.bottom());
+        run.options.vertical
+            ? QPointF(std::min(part.right(), point.x() + mark.length * Scale()), point.y())
+            : QPointF(point.x(), std::min(part.bottom(), point.y() + mark.length * Scale()));
+    painter.setPen(QPen(red, 2));
     painter.drawLine(point, end);
-    const QString text = metrics.elidedText(
-        QString::fromStdString(FileNameOf(run.plan.items[mark.index].path) + ": " + mark.reason),
-        Qt::ElideMiddle, widest - 4);
-    QRectF label(point.x() + 3, point.y() + 2, metrics.horizontalAdvance(text) + 4,
-                 metrics.height());
-    if (label.right() > width() - kLabelInset) label.moveRight(width() - kLabelInset);
-    if (label.left() < kLabelInset) label.moveLeft(kLabelInset);
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (const QRectF& other : labels_) {
-        if (!other.intersects(label)) continue;
-        label.moveTop(other.bottom() + 1);
-        moved = true;
-      }
+    const QRectF& label = g.labels[m];
+    if (g.aside[m]) {
+      painter.setPen(QPen(QColor(200, 20, 20, 140), 1));
+      painter.drawLine(point, QPointF(label.left(), label.center().y()));
     }
+    painter.fillRect(label, QColor(255, 255, 255, 235));
+    painter.setPen(QPen(red, 1));
+    painter.drawText(label.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, g.texts[m]);
     labels_.push_back(label);
-    painter.fillRect(label, QColor(255, 255, 255, 230));
-    painter.drawText(label.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    ++m;
   }
 }
 

@@ -45,8 +45,10 @@ TEST(PreviewModel, JoinCutIntoPartsByTheFormatLimit) {
   EXPECT_EQ(s.fileLines, (std::vector<std::string>{
                              "joined-1.png: 12000 \u00D7 100 pixels, 24 bits, PNG, 2 pictures",
                              "joined-2.png: 9000 \u00D7 120 pixels, 24 bits, PNG, 2 pictures"}));
-  EXPECT_EQ(s.warnings, (std::vector<std::string>{"The output is cut into 2 files: a PNG part may "
-                                                  "be at most 16383 pixels wide."}));
+  // The width limit is the program's default for any part, not the PNG format's.
+  EXPECT_EQ(s.warnings, (std::vector<std::string>{"The output is cut into 2 files: any part may "
+                                                  "be at most 16383 pixels wide unless a part "
+                                                  "size is chosen."}));
 
   // A vertical JPEG is cut by its own height limit; a grid grows across, so it is cut there.
   JoinRequest tall = Input({"a.png", "a.png"}, "joined.jpg", true);
@@ -85,6 +87,33 @@ TEST(PreviewModel, UnreadablePictureIsMarkedWhereItWouldGo) {
   EXPECT_EQ(none.title, "Preview: nothing to join");
   EXPECT_EQ(none.totals, "0 pictures, 0 files");
   EXPECT_EQ(none.leftOut.at(0).canvas, -1);
+}
+
+TEST(PreviewModel, WarningsCollapseToOneLineWithCounts) {
+  std::map<std::string, platform::PictureInfo> sizes{{"a.png", {9000, 40, 24}},
+                                                     {"b.png", {9000, 40, 24}}};
+  struct Case {
+    const char* what;
+    std::vector<std::string> inputs;
+    std::size_t warnings;
+    std::string line;
+  };
+  std::vector<std::string> forty = {"a.png"};
+  for (int i = 0; i < 40; ++i) forty.push_back("missing" + std::to_string(i) + ".png");
+  std::vector<std::string> fortyCut = forty;
+  fortyCut.push_back("b.png");
+  const Case cases[] = {
+      {"none", {"a.png"}, 0, ""},
+      {"one, as it is", {"a.png", "missing.png"}, 1, ""},
+      {"forty left out", forty, 40, "40 warnings: 40 pictures left out."},
+      {"cut and left out", fortyCut, 41, "41 warnings: cut into 2 files, 40 pictures left out."},
+  };
+  for (const Case& c : cases) {
+    const PreviewSummary s = MakePreview(Input(c.inputs, "joined.png"), FakeProbe(sizes));
+    ASSERT_EQ(s.warnings.size(), c.warnings) << c.what;
+    EXPECT_EQ(s.warningLine, c.warnings == 1 ? s.warnings.front() : c.line) << c.what;
+    EXPECT_EQ(s.warningLine.find('\n'), std::string::npos) << c.what;
+  }
 }
 
 TEST(PreviewModel, OutputTooLargeForItsFormat) {

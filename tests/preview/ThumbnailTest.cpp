@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "PictureFixtures.h"
@@ -35,6 +37,35 @@ void ExpectHalves(const platform::Bitmap& t) {
   EXPECT_NEAR(row[left], 0, 12);
   EXPECT_NEAR(row[right], 255, 12);
   EXPECT_NEAR(row[right + 2], 0, 12);
+}
+
+TEST(Thumbnail, AJpegCutShortKeepsItsTopRows) {
+  test::TempDir dir;
+  // Top half red, bottom half blue.
+  auto picture = platform::Bitmap::CreateDib(400, 400, 24);
+  for (std::int32_t y = 0; y < 400; ++y) {
+    std::uint8_t* row = picture->TopRow(y);
+    for (std::int32_t x = 0; x < 400; ++x, row += 3) {
+      row[0] = y < 200 ? 0 : 255, row[1] = 0, row[2] = y < 200 ? 255 : 0;
+    }
+  }
+  const std::string whole = dir.file("whole.jpg");
+  platform::WriteJpeg(*picture, whole, 90);
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string cut = dir.file("cut.jpg");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 5);
+
+  // As a join reads it: the rows before the cut, and no more.
+  const auto t = platform::LoadThumbnail(cut, 100, true);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->Width(), 100);
+  EXPECT_GT(t->Height(), 10);
+  EXPECT_LT(t->Height(), 100);
+  EXPECT_NEAR(t->TopRow(t->Height() / 2)[2], 255, 12);  // red, from the top half
+  EXPECT_NEAR(platform::LoadThumbnail(whole, 100, true)->Height(), 100, 0);
+  // Asked for all or nothing, it raises as before.
+  EXPECT_THROW(platform::LoadThumbnail(cut, 100), RuntimeError);
 }
 
 TEST(Thumbnail, ReducedInProportionFromEachFormat) {

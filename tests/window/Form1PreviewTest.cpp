@@ -1,7 +1,11 @@
 // The "Preview" button: the preview window, what it says, and how it follows the main window.
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTest>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -10,6 +14,7 @@
 #include "WindowFixture.h"
 #include "imaging/cDIBSection.h"
 #include "preview/ThumbnailLoader.h"
+#include "window/PreviewCanvas.h"
 #include "window/PreviewWindow.h"
 
 namespace {
@@ -121,11 +126,114 @@ TEST_F(Form1Preview, SaysWhereTheJoinIsCutAndWhatIsLeftOut) {
             "2 pictures, 2 files");
   const std::string warnings = preview.WarningsText().toStdString();
   EXPECT_NE(
-      warnings.find("The output is cut into 2 files: a BMP part may be at most 16383 pixels wide."),
+      warnings.find("The output is cut into 2 files: any part may be at most 16383 pixels wide"),
       std::string::npos)
       << warnings;
   EXPECT_NE(warnings.find("Cannot be read, left out: broken.bmp: "), std::string::npos) << warnings;
   EXPECT_TRUE(fs::is_empty(Desktop()));  // nothing written
+}
+
+TEST_F(Form1Preview, NamesTheFileTheRunWrites) {
+  using Exists = jx::window::OutputChoices::Exists;
+  Start();
+  const std::string out = dir.path().string() + "/out";
+  Control<QLineEdit>("Text1")->setText(QString::fromStdString(out));
+  form->AppendPath(Picture("a.bmp", 40, 30));
+  jx::window::PreviewWindow& preview = Open();
+  struct Case {
+    Exists rule;
+    std::vector<std::string> before;  // files in the folder before the run
+    const char* written;
+  };
+  const Case cases[] = {
+      {Exists::kReplace, {"holiday grid.tif"}, "holiday grid.tif"},
+      {Exists::kNumber, {}, "holiday grid.tif"},
+      {Exists::kNumber, {"holiday grid.tif"}, "holiday grid (2).tif"},
+      {Exists::kNumber, {"holiday grid-1.tif", "holiday grid (2).tif"}, "holiday grid (3).tif"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    for (const std::string& name : c.before) std::ofstream(out + "/" + name) << "old";
+    jx::window::OutputChoices choices;
+    choices.format = "tif";
+    choices.name = "holiday grid";
+    choices.exists = c.rule;
+    form->SetOutput(choices);
+    const std::string line = std::string(c.written) + ":";
+    EXPECT_TRUE(WaitFor([&] { return preview.DetailsText().toStdString().starts_with(line); }))
+        << preview.DetailsText().toStdString() << " != " << line;
+    Click("PushButton2");  // the run names its file the same way
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(out)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_TRUE(fs::exists(out + "/" + c.written)) << c.written;
+    EXPECT_EQ(files, c.before.size() + (c.rule == Exists::kReplace ? 0 : 1)) << c.written;
+  }
+}
+
+TEST_F(Form1Preview, FortyPicturesLeftOutTakeOneLineAndTheLabelsStayApart) {
+  Start();
+  form->AppendPath(Picture("a.bmp", 400, 30));
+  for (int i = 0; i < 40; ++i) {
+    const std::string path = dir.file("broken" + std::to_string(i) + ".bmp");
+    std::ofstream(path) << "BM not a picture";
+    form->AppendPath(path);
+  }
+  jx::window::PreviewWindow& preview = Open();
+  ASSERT_TRUE(TitleBecomes("Preview: 400 \u00D7 30"));
+  EXPECT_EQ(preview.WarningLine().toStdString(), "40 warnings: 40 pictures left out.");
+  EXPECT_EQ(preview.WarningsText().count('\n'), 39);
+  // The window does not grow with them: it stays on the screen.
+  EXPECT_TRUE(form->screen()->availableGeometry().contains(preview.frameGeometry()));
+  (void)preview.grab();
+  const std::vector<QRectF> labels = preview.LeftOutLabels();
+  ASSERT_EQ(labels.size(), 40u);
+  const QRectF picture(10, 10, 400 * preview.Canvas().Zoom(), 30 * preview.Canvas().Zoom());
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_FALSE(labels[i].intersects(picture.adjusted(1, 1, -1, -1))) << i;
+    for (std::size_t k = 0; k < i; ++k) EXPECT_FALSE(labels[i].intersects(labels[k])) << i << k;
+  }
+}
+
+TEST_F(Form1Preview, ZoomsAndPansAVeryTallStrip) {
+  Start();
+  for (int i = 0; i < 4; ++i) {
+    form->AppendPath(Picture(("s" + std::to_string(i) + ".bmp").c_str(), 60, 4000));
+  }
+  Control<QRadioButton>("Option2")->click();  // up and down
+  jx::window::PreviewWindow& preview = Open();
+  ASSERT_TRUE(TitleBecomes("Preview: 60 \u00D7 16000"));
+  jx::window::PreviewCanvas& canvas = preview.Canvas();
+  ASSERT_TRUE(canvas.Fitted());
+  const double fit = canvas.Zoom();
+  EXPECT_LT(fit, 0.1);
+  canvas.ZoomBy(3);
+  EXPECT_FALSE(canvas.Fitted());
+  EXPECT_NEAR(canvas.Zoom(), fit * 1.25 * 1.25 * 1.25, 1e-9);
+  canvas.Actual();
+  EXPECT_DOUBLE_EQ(canvas.Zoom(), 1.0);
+  EXPECT_GE(canvas.height(), 16000);
+  // Panned by the scroll bar, then by a drag upwards.
+  auto* scroll = preview.findChild<QScrollArea*>("PreviewScroll");
+  ASSERT_NE(scroll, nullptr);
+  scroll->verticalScrollBar()->setValue(5000);
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 5000);
+  QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(30, 300));
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 100), canvas.mapToGlobal(QPointF(30, 100)),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(&canvas, &move);
+  QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(30, 100));
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 5200);
+  // The keys: Ctrl+- zooms out, Ctrl++ (typed with Shift or not) zooms in, Ctrl+0 fits again.
+  QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_NEAR(canvas.Zoom(), 1 / 1.25, 1e-9);
+  QTest::keyClick(&preview, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_NEAR(canvas.Zoom(), 1, 1e-9);
+  QTest::keyClick(&preview, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_NEAR(canvas.Zoom(), 1.25, 1e-9);
+  QTest::keyClick(&preview, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_TRUE(canvas.Fitted());
+  EXPECT_DOUBLE_EQ(canvas.Zoom(), fit);
 }
 
 TEST_F(Form1Preview, LabelsOfPicturesLeftOutStayApartAndInside) {

@@ -23,4 +23,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // pipe or socket) is left as it is.
 void DeleteQuietly(const std::string& path);
 
+// The file "Add a number" writes for the name `formed`: `formed` itself when neither it nor its
+// first numbered part ("<name>-1.<ext>") exists, else "<name> (n).<ext>" in the same folder for
+// the first n from 2 that neither uses; "" when no n up to 99999 is free. The run and the
+// preview both name their files by it, so the preview shows what the run writes.
+std::string NumberedName(const std::string& formed);
+
 }  // namespace jx

@@ -1,6 +1,7 @@
 #include "platform/picture/Thumbnail.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/RuntimeError.h"
@@ -50,13 +51,20 @@ std::int32_t ThumbnailSide(std::int32_t side, std::int32_t longer, std::int32_t 
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(scaled, 1, maxSide));
 }
 
-std::unique_ptr<Bitmap> LoadThumbnail(const std::string& path, std::int32_t maxSide) {
+std::unique_ptr<Bitmap> LoadThumbnail(const std::string& path, std::int32_t maxSide,
+                                      bool rowsBeforeDamage) {
   if (maxSide < 1) Raise(err::kInvalidCall);
   const std::string name = PictureDisplayName(path);
   std::unique_ptr<PictureRows> rows;
   if (IsJpeg(path, name)) {
-    auto reduced = ReducedJpeg(path, name, maxSide);
-    if (reduced) rows = HoldPictureRows(std::move(reduced));
+    try {
+      auto reduced = ReducedJpeg(path, name, maxSide);
+      if (reduced) rows = HoldPictureRows(std::move(reduced));
+    } catch (...) {
+      // The reduced decoding gives all or nothing; by rows, as a join reads it, the rows
+      // before the damage still come.
+      if (!rowsBeforeDamage) throw;
+    }
   }
   if (!rows) rows = OpenPictureRows(path);
   const PictureInfo info = rows->Info();
@@ -70,7 +78,17 @@ std::unique_ptr<Bitmap> LoadThumbnail(const std::string& path, std::int32_t maxS
   if (!thumbnail) Raise(err::kOutOfMemory);
   for (std::int32_t y = 0; y < h; ++y) {
     std::uint8_t* row = thumbnail->TopRow(y);
-    rows->Read(&row, 1);
+    try {
+      rows->Read(&row, 1);
+    } catch (...) {
+      if (!rowsBeforeDamage || y == 0) throw;
+      auto kept = Bitmap::CreateDib(w, y, 24);
+      if (!kept) Raise(err::kOutOfMemory);
+      for (std::int32_t k = 0; k < y; ++k) {
+        std::memcpy(kept->TopRow(k), thumbnail->TopRow(k), 3 * static_cast<std::size_t>(w));
+      }
+      return kept;
+    }
   }
   return thumbnail;
 }
