@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "join/plan/PathNames.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/core/StepRunner.h"
@@ -395,8 +396,10 @@ void Form1::WriteSizePair() {
 
 void Form1::Report(const ErrorReport& report) {
   if (stopRequested_) return;  // the program is ending: no more boxes
-  services_.MessageBox(report.Text(), services::MessageButtons::kOk,
-                       services::MessageIcon::kWarning, "Application Error");
+  // A run may hold many pictures that fail: its reports can be skipped for the rest of it; the
+  // box at its end still lists what was left out.
+  if (joinBusy_ && skipReports_) return;
+  if (services_.ReportBox(report.Text(), joinBusy_) && joinBusy_) skipReports_ = true;
 }
 
 void Form1::ShowMessage(const std::string& text) {
@@ -497,6 +500,11 @@ void Form1::PushButton8_Click() {
     text += "\r\r";
     text += "Questions? Please contact Team Tarnwell at ";
     text += settings::kContactPage;
+    // The path is offered for copying, to paste into a browser by hand.
+    if (shows == HelpShows::kManual && !stopRequested_) {
+      services_.CopyOfferBox(text, applicationTitle_, manual);
+      return;
+    }
     ShowMessage(text);
   });
 }
@@ -541,10 +549,18 @@ void Form1::SetProgress(double value, const std::string& text) {
   const double clamped = value < 0 ? 0 : (value > 100 ? 100 : value);
   progressBar1_->setValue(static_cast<int>(clamped + 0.5));
   // The bar's format treats "%" specially; a file name shows as it is.
-  progressBar1_->setFormat(QString::fromStdString(text).replace("%", "%%"));
+  std::string shown = text;
+  if (joinBusy_ && runCount_ > 0 && runIndex_ < runInputs_.size()) {
+    const double elapsed =
+        runClock_.isValid() ? static_cast<double>(runClock_.elapsed()) / 1000.0 : 0.0;
+    shown = RunProgressText(FileNameOf(runInputs_[runIndex_]), runIndex_, runCount_,
+                            SecondsLeft(elapsed, runIndex_, runCount_));
+  }
+  progressBar1_->setFormat(QString::fromStdString(shown).replace("%", "%%"));
 }
 
 void Form1::SetBusyPointer(bool busy) {
+  if (busy != joinBusy_) ShowRunning(busy);
   joinBusy_ = busy;
   ShowBusyState();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "platform/services/WindowServices.h"
 #include "window/FileListView.h"
 #include "window/OutputSettings.h"
+#include "window/model/RunSummary.h"
 
 class QGroupBox;
 class QLabel;
@@ -121,6 +123,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   bool LosslessOutput() const override { return output_.lossless; }
   std::string ChooseOutputFile(const std::string& formed) override;
   void ShowDone(const std::vector<std::string>& written) override;
+  // After a stop: which files were written.
+  void ShowStopped(const std::vector<std::string>& written) override;
   // Kept for the end of the run, where the box names them under what was written.
   void ColourProfileIgnored(const std::string& path, const std::string& reason) override;
 
@@ -152,6 +156,9 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void InEvent(const char* location, const std::function<void()>& body);
   void SetWindowPointer(Pointer pointer);
   void SetScanBusy(bool busy);
+  void ShowRunning(bool running);
+  void PictureBegins(std::size_t index, std::size_t count);
+  void NoteFailure(const Diagnostic& diagnostic);
   void ShowBusyState();
   void PointerOverButton();
   void PointerOverBackground();
@@ -217,6 +224,13 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   std::atomic<bool> stopRun_{false};        // the run going on is to stop (Escape)
   bool eventFailureShown_ = false;
   std::vector<std::string> colourNotes_;  // this run's pictures read as sRGB, and why
+  // The run going on: its pictures, the one being drawn, since when, and what was left out.
+  std::vector<std::string> runInputs_;
+  std::size_t runIndex_ = 0;
+  std::size_t runCount_ = 0;
+  QElapsedTimer runClock_;
+  std::vector<LeftOut> leftOut_;
+  bool skipReports_ = false;  // "Skip further reports in this run" was ticked
 };
 
 }  // namespace jx::window

@@ -8,6 +8,7 @@
 #include "platform/files/FolderPath.h"
 #include "window/Form1.h"
 #include "window/OutputDialog.h"
+#include "window/model/RunSummary.h"
 
 namespace jx::window {
 
@@ -87,21 +88,24 @@ std::string Form1::ChooseOutputFile(const std::string& formed) {
 
 void Form1::ShowDone(const std::vector<std::string>& written) {
   if (stopRequested_) return;
-  if (written.empty()) {
+  RunOutcome outcome;
+  outcome.written = written;
+  outcome.leftOut = leftOut_;
+  outcome.notes = colourNotes_;
+  const EndOfRunText end = EndOfRun(outcome);
+  // Neither layout chosen: no run was made, and nothing was meant to be written.
+  if (written.empty() && runInputs_.empty() && leftOut_.empty()) {
     ShowMessage(kDoneMessage);
+    return;
+  }
+  if (end.plain) {
+    ShowMessage(end.text);
     return;
   }
   const std::string& first = written.front();
   const auto slash = first.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : first.substr(0, slash + 1);
-  std::string detail = "Wrote " + FileNameOf(first);
-  if (written.size() > 1) {
-    detail += " and " + std::to_string(written.size() - 1) +
-              (written.size() == 2 ? " more file" : " more files");
-  }
-  detail += " in " + folder;
-  for (const std::string& note : colourNotes_) detail += "\n" + note;
-  const auto answer = services_.DoneBox(kDoneMessage, detail);
+  const auto answer = services_.DoneBox(end.text, end.detail);
   if (answer == services::MessageAnswer::kOpenFolder) services_.OpenFolder(folder);
   if (answer == services::MessageAnswer::kOpenPicture) (void)services_.OpenFile(first);
 }

@@ -177,7 +177,9 @@ TEST_F(Form1Join, FailingPicturesAreReportedAndTheRunEnds) {
   Click("PushButton2");
   ASSERT_FALSE(Reports().empty());
   EXPECT_NE(Reports()[0].find("modJoinImages.JoinImages"), std::string::npos) << Reports()[0];
-  EXPECT_EQ(services.Messages().back().text, "Done.");
+  // Not "Done." alone: what was left out, and why.
+  EXPECT_EQ(services.Messages().back().text,
+            "Done.\r\r1 file was left out: broken.jpg: invalid picture.");
   EXPECT_EQ(Bar()->text(), "Progress Bar");
 }
 

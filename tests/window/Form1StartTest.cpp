@@ -281,6 +281,9 @@ TEST_F(Form1Start, HelpOpensTheInstalledManual) {
   EXPECT_NE(text.find(manual), std::string::npos) << text;
   EXPECT_EQ(text.find(".NET"), std::string::npos) << text;
   EXPECT_NE(text.find(jx::settings::kContactPage), std::string::npos);
+  // Its path is offered for copying.
+  EXPECT_EQ(services.CopyOffers(), std::vector<std::string>{manual});
+  EXPECT_EQ(services.Messages()[0].title, "Juxtaplex");
   EXPECT_TRUE(Reports().empty());
 }
 

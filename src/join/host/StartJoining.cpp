@@ -128,7 +128,9 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
   // A stopped run gets no "Done." box; a refused one says why instead.
   if (status == Status::kRefusedSize) {
     steps.Step(126, [&] { host.ShowMessage(refusal + "."); });
-  } else if (status != Status::kStopped) {
+  } else if (status == Status::kStopped) {
+    steps.Step(126, [&] { host.ShowStopped(outcome.filesWritten); });
+  } else {
     steps.Step(126, [&] { host.ShowDone(outcome.filesWritten); });
   }
   return finish(status);

@@ -31,6 +31,21 @@ class WindowServices {
   // where), with OK, "Open Folder" and "Open Picture". Returns kOk, kOpenFolder or kOpenPicture.
   virtual MessageAnswer DoneBox(const std::string& text, const std::string& detail) = 0;
 
+  // An error report ("Application Error", a warning) during a run; with `offerSkip` it also
+  // offers "Skip further reports in this run". Returns true when that was ticked.
+  virtual bool ReportBox(const std::string& text, bool offerSkip) {
+    (void)offerSkip;
+    MessageBox(text, MessageButtons::kOk, MessageIcon::kWarning, "Application Error");
+    return false;
+  }
+
+  // A plain message with a button that copies `copied` (a path) to the clipboard besides OK.
+  virtual void CopyOfferBox(const std::string& text, const std::string& title,
+                            const std::string& copied) {
+    (void)copied;
+    MessageBox(text, MessageButtons::kOk, MessageIcon::kNone, title);
+  }
+
   // A modal input box; "" when cancelled.
   virtual std::string InputBox(const std::string& prompt, const std::string& title,
                                const std::string& defaultText) = 0;
