@@ -10,9 +10,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -35,6 +38,12 @@ namespace {
 
 constexpr int kClientWidth = 536;   // 8040 twips
 constexpr int kClientHeight = 606;  // 9090 twips
+// The list may shrink to its header and a row, so that a small screen still holds the window.
+constexpr int kListDesignHeight = 169;
+constexpr int kListLeastHeight = 40;
+constexpr int kMoveButtonsGap = 8;
+// The window manager's frame before it is known: a title bar and thin borders.
+constexpr QMargins kFrameGuess(4, 30, 4, 4);
 constexpr int kColumnTwips = 6500;
 
 const char* const kListToolTip =
@@ -69,7 +78,7 @@ QString FrameSheet(const QColor& background) {
 Form1::Form1(services::WindowServices& services, files::FileSystem& fs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       services_(services),
       fs_(fs),
       applicationTitle_(settings::kProductName) {
@@ -81,7 +90,8 @@ Form1::Form1(services::WindowServices& services, files::FileSystem& fs, QWidget*
 Form1::~Form1() = default;
 
 void Form1::BuildControls() {
-  setFixedSize(kClientWidth, kClientHeight);
+  setMinimumSize(kClientWidth, kClientHeight - (kListDesignHeight - kListLeastHeight));
+  resize(kClientWidth, kClientHeight);
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
@@ -175,6 +185,30 @@ void Form1::BuildControls() {
   progressBar1_->setFormat("Progress Bar");
 
   for (QGroupBox* f : {frame1_, frame2_, frame3_}) f->setStyleSheet(FrameSheet(Qt::white));
+
+  // The list takes the extra room; Help and the rows under it widen; the buttons at the
+  // right move with the edge. The list comes first: the buttons beside it follow its top.
+  placements_.push_back(Placement{listView1_, listView1_->geometry(), 0, 0, false});
+  auto place = [this](QWidget* w, int moveX, int widen, bool below) {
+    placements_.push_back(Placement{w, w->geometry(), moveX, widen, below});
+  };
+  place(pushButton8_, 0, 2, false);
+  place(pushButton1_, 0, 1, true);
+  place(pushButton6_, 0, 1, true);
+  place(pushButton4_, 1, 1, true);
+  place(pushButton7_, 1, 1, true);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{frame1_, frame2_, frame3_, pushButton2_, progressBar1_}) {
+    place(w, 0, 2, true);
+  }
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{pushButton10_, pushButton11_, pushButton12_, pushButton9_}) {
+    place(w, 2, 0, false);
+  }
+  place(slider2_, 0, 2, false);
+  place(text1_, 0, 2, false);
+  placements_.push_back(Placement{pushButton3_, pushButton3_->geometry(), 0, 0, false});
+  placements_.push_back(Placement{pushButton5_, pushButton5_->geometry(), 0, 0, false});
 
   // A click on an option chooses it and clears its partner; the pair is written at once.
   auto pair = [this](QRadioButton* chosen, QRadioButton* partner, void (Form1::*write)()) {
@@ -321,11 +355,72 @@ void Form1::FormLoad() {
   RestoreLayout();
   RestoreOutput();
 
-  // Centred on the screen.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+  FitToScreen();
+}
+
+void Form1::PlaceControls() {
+  const int dx = std::max(0, width() - kClientWidth);
+  const int dy = std::max(kListLeastHeight - kListDesignHeight, height() - kClientHeight);
+  auto share = [dx](int part) { return part == 2 ? dx : part == 1 ? dx / 2 : 0; };
+  for (const Placement& p : placements_) {
+    QRect r = p.design;
+    if (p.widget == listView1_) {
+      r.adjust(0, 0, dx, dy);
+    } else if (p.widget == pushButton3_ || p.widget == pushButton5_) {
+      // Move Up and Move Down share the list's height, one above the other.
+      const int h = (kListDesignHeight + dy - kMoveButtonsGap) / 2;
+      r.translate(dx, 0);
+      const int listTop = listView1_->geometry().top();
+      r.setTop(p.widget == pushButton3_ ? listTop : listTop + h + kMoveButtonsGap);
+      r.setHeight(h);
+    } else {
+      r.translate(p.widget == pushButton4_ || p.widget == pushButton7_ ? share(1) : share(p.moveX),
+                  p.belowList ? dy : 0);
+      // The right half of a row takes what the left half's share left over.
+      const int grow =
+          (p.widget == pushButton4_ || p.widget == pushButton7_) ? dx - dx / 2 : share(p.widen);
+      r.setWidth(r.width() + grow);
+    }
+    p.widget->setGeometry(r);
   }
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceControls();
+}
+
+void Form1::FitToScreen() {
+  QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect outer = frameGeometry();
+  QMargins frame(geometry().left() - outer.left(), geometry().top() - outer.top(),
+                 outer.right() - geometry().right(), outer.bottom() - geometry().bottom());
+  if (!fitted_ && frame.isNull()) frame = kFrameGuess;
+  // As large as the window is made, but no larger than the screen holds.
+  const int w =
+      std::max(minimumWidth(), std::min(width(), area.width() - frame.left() - frame.right()));
+  const int h = std::max(minimumHeight(), std::min(fitted_ ? height() : kClientHeight,
+                                                   area.height() - frame.top() - frame.bottom()));
+  resize(w, h);
+  const int outerW = w + frame.left() + frame.right();
+  const int outerH = h + frame.top() + frame.bottom();
+  // Centred; the title bar never above the screen's top, the left edge never off its left.
+  QPoint at = fitted_ ? outer.topLeft() : area.center() - QPoint(outerW / 2, outerH / 2);
+  at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - outerW)));
+  at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outerH)));
+  move(at);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (fitted_) return;
+  // Once shown the window manager's frame is known: the window is fitted again with it.
+  QTimer::singleShot(50, this, [this] {
+    fitted_ = true;
+    FitToScreen();
+  });
 }
 
 void Form1::ApplySkin() {

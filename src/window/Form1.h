@@ -133,11 +133,17 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
+  // Lays the controls out for the window's size: the extra room goes to the list.
+  void PlaceControls();
+  // Sizes the window to its screen and places it whole on it.
+  void FitToScreen();
   void BuildKeys();
   void RestoreOutput();
   void RememberList();
@@ -204,6 +210,17 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   QSlider* slider2_ = nullptr;
   QLineEdit* text1_ = nullptr;
   QProgressBar* progressBar1_ = nullptr;
+
+  // How each control follows the window's size from its place at the smallest width.
+  struct Placement {
+    QWidget* widget;
+    QRect design;    // at 536 × 606
+    int moveX;       // 0, 1 (half the extra width) or 2 (all of it)
+    int widen;       // the same, for its width
+    bool belowList;  // moves down with the list's bottom
+  };
+  std::vector<Placement> placements_;
+  bool fitted_ = false;  // placed once the window manager's frame is known
 
   LayoutChoices layout_;
   OutputChoices output_;
