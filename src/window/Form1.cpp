@@ -15,6 +15,7 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -42,6 +43,8 @@ constexpr int kClientHeight = 606;  // 9090 twips
 constexpr int kListDesignHeight = 169;
 constexpr int kListLeastHeight = 40;
 constexpr int kMoveButtonsGap = 8;
+constexpr int kMoveButtonsTwoLines = 40;
+constexpr int kMoveButtonsWider = 40;
 // The window manager's frame before it is known: a title bar and thin borders.
 constexpr QMargins kFrameGuess(4, 30, 4, 4);
 constexpr int kColumnTwips = 6500;
@@ -355,7 +358,7 @@ void Form1::FormLoad() {
   RestoreLayout();
   RestoreOutput();
 
-  FitToScreen();
+  FitToScreen(true);
 }
 
 void Form1::PlaceControls() {
@@ -370,6 +373,13 @@ void Form1::PlaceControls() {
       // Move Up and Move Down share the list's height, one above the other.
       const int h = (kListDesignHeight + dy - kMoveButtonsGap) / 2;
       r.translate(dx, 0);
+      // Too short for a caption in two lines, they take room from the list for one.
+      if (h < kMoveButtonsTwoLines) {
+        r.adjust(-kMoveButtonsWider, 0, 0, 0);
+        QRect list = listView1_->geometry();
+        list.setRight(r.left() - kMoveButtonsGap - 1);
+        listView1_->setGeometry(list);
+      }
       const int listTop = listView1_->geometry().top();
       r.setTop(p.widget == pushButton3_ ? listTop : listTop + h + kMoveButtonsGap);
       r.setHeight(h);
@@ -390,7 +400,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
   PlaceControls();
 }
 
-void Form1::FitToScreen() {
+void Form1::FitToScreen(bool opening) {
   QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect area = screen->availableGeometry();
@@ -401,13 +411,13 @@ void Form1::FitToScreen() {
   // As large as the window is made, but no larger than the screen holds.
   const int w =
       std::max(minimumWidth(), std::min(width(), area.width() - frame.left() - frame.right()));
-  const int h = std::max(minimumHeight(), std::min(fitted_ ? height() : kClientHeight,
+  const int h = std::max(minimumHeight(), std::min(opening ? kClientHeight : height(),
                                                    area.height() - frame.top() - frame.bottom()));
   resize(w, h);
   const int outerW = w + frame.left() + frame.right();
   const int outerH = h + frame.top() + frame.bottom();
   // Centred; the title bar never above the screen's top, the left edge never off its left.
-  QPoint at = fitted_ ? outer.topLeft() : area.center() - QPoint(outerW / 2, outerH / 2);
+  QPoint at = opening ? area.center() - QPoint(outerW / 2, outerH / 2) : outer.topLeft();
   at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - outerW)));
   at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outerH)));
   move(at);
@@ -419,7 +429,11 @@ void Form1::showEvent(QShowEvent* event) {
   // Once shown the window manager's frame is known: the window is fitted again with it.
   QTimer::singleShot(50, this, [this] {
     fitted_ = true;
-    FitToScreen();
+    FitToScreen(true);
+    // Moved to another screen, it is fitted to that one.
+    if (QWindow* window = windowHandle()) {
+      connect(window, &QWindow::screenChanged, this, [this] { FitToScreen(false); });
+    }
   });
 }
 

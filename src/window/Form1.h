@@ -142,8 +142,9 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void BuildControls();
   // Lays the controls out for the window's size: the extra room goes to the list.
   void PlaceControls();
-  // Sizes the window to its screen and places it whole on it.
-  void FitToScreen();
+  // Sizes the window to its screen and places it whole on it: as it opens at its own size,
+  // centred; later at the size it has, where it is.
+  void FitToScreen(bool opening);
   void BuildKeys();
   void RestoreOutput();
   void RememberList();
