@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "join/drawing/PictureSource.h"
 #include "join/plan/PathNames.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/RuntimeError.h"
@@ -86,11 +87,18 @@ Form1::Form1(services::WindowServices& services, files::FileSystem& fs, QWidget*
       fs_(fs),
       applicationTitle_(settings::kProductName) {
   setObjectName("Form1");
+  connect(&runWatcher_, &QFutureWatcherBase::finished, this,
+          [this] { ShowRunEvent([this] { FinishRun(); }); });
   BuildControls();
   FormLoad();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+  // A run still going (the window closed during it) ends at its next safe point; its thread
+  // never waits for this one, so waiting here ends.
+  stopRequested_ = true;
+  run_.waitForFinished();
+}
 
 void Form1::BuildControls() {
   setMinimumSize(kClientWidth, kClientHeight - (kListDesignHeight - kListLeastHeight));
@@ -660,10 +668,8 @@ void Form1::SetProgress(double value, const std::string& text) {
   // The bar's format treats "%" specially; a file name shows as it is.
   std::string shown = text;
   if (joinBusy_ && runCount_ > 0 && runIndex_ < runInputs_.size()) {
-    const double elapsed =
-        runClock_.isValid() ? static_cast<double>(runClock_.elapsed()) / 1000.0 : 0.0;
     shown = RunProgressText(FileNameOf(runInputs_[runIndex_]), runIndex_, runCount_,
-                            SecondsLeft(elapsed, runIndex_, runCount_));
+                            SecondsLeft(runElapsed_, runIndex_, runCount_));
   }
   progressBar1_->setFormat(QString::fromStdString(shown).replace("%", "%%"));
 }

@@ -1,8 +1,11 @@
 #pragma once
 #include <QCursor>
-#include <QElapsedTimer>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QWidget>
 #include <atomic>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "join/host/JoinHost.h"
+#include "join/host/StartJoining.h"
 #include "platform/core/ErrorReport.h"
 #include "platform/files/FileSystem.h"
 #include "platform/services/WindowServices.h"
@@ -65,6 +69,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   // Asks a running join to stop at its next safe point (Escape): files written stay, the one
   // being written is removed.
   void StopRun();
+  // True from "Start Joining" until the end of the run has been shown.
+  bool Running() const;
 
   // The preview window once opened, else null; it follows every change of the list and options.
   PreviewWindow* Preview() const { return preview_.get(); }
@@ -108,9 +114,6 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void DoEvents() override;
   ReportSink& Reports() override { return *this; }
   bool StopRequested() const override { return stopRequested_.load() || stopRun_.load(); }
-  // The join runs on a worker; its events are shown on this thread.
-  JoinResult RunJoin(const JoinRequest& request, JoinEvents& events, const StopQuery& stop,
-                     PictureSource& source) override;
   bool IsBusy() const override { return pointer_ == Pointer::kBusy; }
   std::string OutputFolderText() const override;
   bool HorizontalChosen() const override;
@@ -164,7 +167,10 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void SetWindowPointer(Pointer pointer);
   void SetScanBusy(bool busy);
   void ShowRunning(bool running);
-  void PictureBegins(std::size_t index, std::size_t count);
+  void StartRun();
+  void FinishRun();
+  void ShowRunEvent(const std::function<void()>& body);
+  void PictureBegins(std::size_t index, std::size_t count, double elapsed);
   void NoteFailure(const Diagnostic& diagnostic);
   void ShowBusyState();
   void PointerOverButton();
@@ -246,9 +252,18 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   std::vector<std::string> runInputs_;
   std::size_t runIndex_ = 0;
   std::size_t runCount_ = 0;
-  QElapsedTimer runClock_;
+  double runElapsed_ = 0;  // seconds from its start to the start of the picture being drawn
   std::vector<LeftOut> leftOut_;
   bool skipReports_ = false;  // "Skip further reports in this run" was ticked
+  // The request of the run going on, and the run on the thread pool with what it ended with.
+  std::unique_ptr<JoinRequestRun> job_;
+  std::unique_ptr<PictureSource> source_;
+  QFuture<void> run_;
+  QFutureWatcher<void> runWatcher_;
+  JoinResult runResult_;
+  std::exception_ptr runFailure_;
+  std::deque<std::function<void()>> runQueue_;  // its events waiting to be shown
+  bool showingRunEvents_ = false;
 };
 
 }  // namespace jx::window

@@ -2,6 +2,7 @@
 // reports, and what the end of a run says.
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <fstream>
 
 #include "WindowFixture.h"
@@ -67,10 +68,18 @@ TEST_F(Form1Run, StartJoiningBecomesStopAndTheRestIsDisabled) {
   EXPECT_EQ(bars[0], "Processing: Picture 1 of 5: Sunset.jpg");
   EXPECT_EQ(bars[1].rfind("Processing: Picture 2 of 5: Sunset.jpg \u00b7 about ", 0), 0u)
       << bars[1];
-  // Stopped in picture 3: the first two were written, and the box names them.
-  EXPECT_FALSE(fs::exists(Out() + "/joined-3.jpg"));
-  EXPECT_EQ(PlainMessages(), Entries{"Stopped. 2 files were written:\r\r" + Out() +
-                                     "/joined-1.jpg\r" + Out() + "/joined-2.jpg"});
+  // The run goes on without waiting for the window: stopped a little after picture 3 was
+  // shown, it has written some files, not all, and the box names exactly those.
+  Entries written;
+  for (const auto& e : fs::directory_iterator(Out())) written.push_back(e.path().string());
+  std::sort(written.begin(), written.end());
+  ASSERT_LT(written.size(), 5u);
+  std::string stopped = written.empty() ? "Stopped. No file was written."
+                                        : "Stopped. " + std::to_string(written.size()) +
+                                              (written.size() == 1 ? " file was" : " files were") +
+                                              " written:\r";
+  for (const auto& path : written) stopped += "\r" + path;
+  EXPECT_EQ(PlainMessages(), Entries{stopped});
   // Afterwards everything is back.
   EXPECT_EQ(start->text(), "Start Joining");
   EXPECT_TRUE(Control<QPushButton>("PushButton6")->isEnabled());

@@ -1,11 +1,13 @@
 #include "join/host/StartJoining.h"
 
 #include <cctype>
+#include <memory>
 
 #include "join/drawing/PictureSource.h"
 #include "join/host/JoinImages.h"
 #include "join/output/OutputFormat.h"
 #include "join/plan/PathNames.h"
+#include "platform/core/RuntimeError.h"
 #include "platform/core/StepRunner.h"
 #include "platform/files/WritableFolder.h"
 
@@ -35,16 +37,43 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host) {
   return StartJoining(host, source);
 }
 
-JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
-  using Status = JoinRequestOutcome::Status;
+struct JoinRequestRun::State {
+  explicit State(JoinRequestHost& h) : host(h), steps(h.Reports(), kRequestLocation) {}
+  JoinRequestHost& host;
+  StepRunner steps;
   JoinRequestOutcome outcome;
-  if (host.IsBusy()) return outcome;  // joins never nest
+  JoinRequestOutcome::Status status = JoinRequestOutcome::Status::kBusy;
+  std::string refusal;
+  int runStep = 0;  // the step the join runs in: 110 (vertical) or 114 (horizontal)
+  std::unique_ptr<JoinImagesRun> run;
+  bool ended = false;
+};
 
-  StepRunner steps(host.Reports(), kRequestLocation);
+JoinRequestRun::JoinRequestRun(JoinRequestHost& host) : state_(std::make_unique<State>(host)) {}
+JoinRequestRun::~JoinRequestRun() = default;
+
+const JoinRequest& JoinRequestRun::Request() const {
+  return state_->run->Request();
+}
+JoinEvents& JoinRequestRun::Events() {
+  return state_->run->Events();
+}
+const JoinRequestOutcome& JoinRequestRun::Outcome() const {
+  return state_->outcome;
+}
+
+bool JoinRequestRun::Begin() {
+  using Status = JoinRequestOutcome::Status;
+  State& s = *state_;
+  JoinRequestHost& host = s.host;
+  StepRunner& steps = s.steps;
+  JoinRequestOutcome& outcome = s.outcome;
+  if (host.IsBusy()) return false;  // joins never nest
   auto finish = [&](Status status) {
     outcome.status = status;
     outcome.failures += steps.Failures();
-    return outcome;
+    s.ended = true;
+    return false;
   };
 
   bool noFiles = false;
@@ -102,38 +131,83 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
     return finish(Status::kRefusedLayout);
   }
 
-  Status status = Status::kNoLayout;
-  auto run = [&](bool vertical) {
-    if (outcome.outputFile.empty()) return;  // no name was formed: nothing to write to
-    JoinResult result = JoinImages(host, source, outcome.outputFile, vertical);
-    outcome.filesWritten = std::move(result.filesWritten);
-    outcome.failures += result.failures;
-    status = result.stopped ? Status::kStopped : Status::kJoined;
-    if (!result.refusal.empty()) status = Status::kRefusedSize, refusal = result.refusal;
-  };
+  s.status = Status::kNoLayout;
   bool vertical = false;
   bool horizontal = false;
   steps.Step(108, [&] { vertical = host.VerticalChosen(); });
   if (vertical) {
-    steps.Step(110, [&] { run(true); });
+    s.runStep = 110;
   } else {
     steps.Step(112, [&] { horizontal = host.HorizontalChosen(); });
-    if (horizontal) steps.Step(114, [&] { run(false); });
+    if (horizontal) s.runStep = 114;
   }
+  // No name was formed: nothing to write to.
+  if (s.runStep != 0 && !outcome.outputFile.empty()) {
+    steps.Step(s.runStep, [&] {
+      s.run = std::make_unique<JoinImagesRun>(host, outcome.outputFile, vertical);
+    });
+    if (s.run) return true;
+  }
+  End();
+  return false;
+}
 
+JoinRequestOutcome JoinRequestRun::Finish(JoinResult joined) {
+  using Status = JoinRequestOutcome::Status;
+  State& s = *state_;
+  JoinResult result = s.run->Finish(std::move(joined));
+  s.outcome.filesWritten = std::move(result.filesWritten);
+  s.outcome.failures += result.failures;
+  s.status = result.stopped ? Status::kStopped : Status::kJoined;
+  if (!result.refusal.empty()) s.status = Status::kRefusedSize, s.refusal = result.refusal;
+  End();
+  return s.outcome;
+}
+
+JoinRequestOutcome JoinRequestRun::Fail(std::exception_ptr failure) {
+  state_->steps.ReportAt(state_->runStep, AsRuntimeError(failure));
+  End();
+  return state_->outcome;
+}
+
+void JoinRequestRun::End() {
+  using Status = JoinRequestOutcome::Status;
+  State& s = *state_;
+  if (s.ended) return;
+  s.ended = true;
+  JoinRequestHost& host = s.host;
+  StepRunner& steps = s.steps;
+  const Status status = s.status;
   steps.Step(116, [&] { host.SetBusyPointer(false); });
   steps.Step(118, [&] {
     host.SetProgress(0.0, status == Status::kStopped ? kStoppedProgressText : kIdleProgressText);
   });
   // A stopped run gets no "Done." box; a refused one says why instead.
   if (status == Status::kRefusedSize) {
-    steps.Step(126, [&] { host.ShowMessage(refusal + "."); });
+    steps.Step(126, [&] { host.ShowMessage(s.refusal + "."); });
   } else if (status == Status::kStopped) {
-    steps.Step(126, [&] { host.ShowStopped(outcome.filesWritten); });
+    steps.Step(126, [&] { host.ShowStopped(s.outcome.filesWritten); });
   } else {
-    steps.Step(126, [&] { host.ShowDone(outcome.filesWritten); });
+    steps.Step(126, [&] { host.ShowDone(s.outcome.filesWritten); });
   }
-  return finish(status);
+  s.outcome.status = status;
+  s.outcome.failures += steps.Failures();
+}
+
+JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
+  JoinRequestRun run(host);
+  if (!run.Begin()) return run.Outcome();
+  const StopQuery stop = [&host] {
+    host.DoEvents();
+    return host.StopRequested();
+  };
+  JoinResult result;
+  try {
+    result = host.RunJoin(run.Request(), run.Events(), stop, source);
+  } catch (...) {
+    return run.Fail(std::current_exception());
+  }
+  return run.Finish(std::move(result));
 }
 
 }  // namespace jx

@@ -93,6 +93,9 @@ class ScriptedServices : public WindowServices {
   void Randomize() override { ++randomizeCalls_; }
   double RandomFraction() override { return random_; }
   void ProcessPendingEvents() override;
+  // The pending-events hook runs here too, so that a test acts in the middle of a run.
+  void RunPictureShown() override { ProcessPendingEvents(); }
+  bool RunsInStep() const override { return true; }
 
  private:
   SettingsStore& store_;

@@ -78,6 +78,13 @@ class WindowServices {
   virtual void Randomize() = 0;
   virtual double RandomFraction() = 0;
 
+  // Told each time the window has shown that a run started its next picture; nothing to do
+  // for a desktop (tests act there, in the middle of a run).
+  virtual void RunPictureShown() {}
+  // Whether a run waits, at each picture it starts, until the window has shown it. A desktop
+  // lets it run ahead; tests, which act in the middle of a run, have every picture seen.
+  virtual bool RunsInStep() const { return false; }
+
   // Lets every handler that is due run now, on this thread.
   virtual void ProcessPendingEvents() = 0;
 };
