@@ -102,10 +102,9 @@ JoinRequest RequestFromOptions(const CliOptions& options) {
   request.quality = options.quality;
   request.lossless = options.lossless;
   if (options.output.empty()) {
-    request.outputFile = OutputFileName(
-        options.folder, options.format.empty()
-                            ? (options.files.empty() ? std::string() : options.files.front())
-                            : "joined." + options.format);
+    request.outputFile = FormOutputName(
+        options.folder, options.files.empty() ? std::string() : options.files.front(),
+        options.format);
   } else {
     request.outputFile = options.output;
     request.format = options.format;

@@ -24,27 +24,6 @@ bool Taken(const std::string& path) {
          std::filesystem::file_type::not_found;
 }
 
-// "<folder>/<name> (n).<ext>" for the first n from 2 that neither the file nor its first
-// numbered part (<name> (n)-1.<ext>) uses.
-std::string NumberedName(const std::string& formed) {
-  const auto slash = formed.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string() : formed.substr(0, slash + 1);
-  const std::string file = formed.substr(folder.size());
-  const auto dot = file.rfind('.');
-  const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-  const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
-  auto takenName = [&](const std::string& base) {
-    return Taken(folder + base + extension) || Taken(folder + base + "-1" + extension);
-  };
-  if (!takenName(stem)) return formed;
-  for (int n = 2; n < 100000; ++n) {
-    const std::string base = stem + " (" + std::to_string(n) + ")";
-    if (!takenName(base)) return folder + base + extension;
-  }
-  return {};  // a folder this full gets nothing written rather than a replaced file
-}
-
 }  // namespace
 
 void Form1::RestoreOutput() {
@@ -75,7 +54,7 @@ std::string Form1::ChooseOutputFile(const std::string& formed) {
     case OutputChoices::Exists::kReplace:
       return formed;
     case OutputChoices::Exists::kNumber:
-      return NumberedName(formed);
+      return FreeOutputName(formed);
     case OutputChoices::Exists::kAsk:
       break;
   }

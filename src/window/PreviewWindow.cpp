@@ -6,6 +6,7 @@
 
 #include "join/host/JoinImages.h"
 #include "join/host/StartJoining.h"
+#include "join/plan/PathNames.h"
 #include "platform/picture/Picture.h"
 #include "window/PreviewCanvas.h"
 
@@ -76,9 +77,7 @@ JoinRequest PreviewWindow::ReadInput() const {
   if (host_.ItemCount() > 0) first = host_.ItemText(1);
   const std::string chosen = host_.OutputExtension();
   return ReadJoinRequest(
-      host_,
-      OutputFileName(host_.OutputFolderText(), chosen.empty() ? first : "joined." + chosen,
-                     host_.OutputBaseName()),
+      host_, FormOutputName(host_.OutputFolderText(), first, chosen, host_.OutputBaseName()),
       host_.VerticalChosen());
 }
 

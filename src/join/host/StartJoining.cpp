@@ -19,17 +19,7 @@ std::string NotWritableMessage(const std::string& reason) {
 
 std::string OutputFileName(const std::string& folderText, const std::string& item1,
                            const std::string& base) {
-  // Only the file name of item 1 decides the extension, so a dot in a folder name cannot leak
-  // folders into the output name; a name without one (or ending in one) gives a bitmap.
-  const std::string name = FileNameOf(item1);
-  std::string extension = name.find('.') == std::string::npos ? std::string() : ExtensionOf(name);
-  if (extension.empty()) extension = "bmp";
-  std::string out = folderText;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += base;
-  out += '.';
-  out += extension;
-  return out;
+  return FormOutputName(folderText, item1, std::string(), base);
 }
 
 JoinRequestOutcome StartJoining(JoinRequestHost& host) {
@@ -101,9 +91,9 @@ bool JoinRequestRun::Begin() {
   steps.Step(104, [&] { host.SetBusyPointer(true); });
   steps.Step(106, [&] {
     const std::string chosen = host.OutputExtension();
-    const std::string formed = OutputFileName(
-        host.OutputFolderText(), chosen.empty() ? host.ItemText(1) : "joined." + chosen,
-        host.OutputBaseName());
+    const std::string formed =
+        FormOutputName(host.OutputFolderText(), chosen.empty() ? host.ItemText(1) : std::string(),
+                       chosen, host.OutputBaseName());
     outcome.outputFile = host.ChooseOutputFile(formed);
     if (outcome.outputFile.empty()) notChosen = true;
   });
