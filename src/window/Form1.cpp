@@ -231,16 +231,27 @@ void Form1::BuildControls() {
           QSignalBlocker block(chosen);
           chosen->setChecked(true);
         }
+        BindOptions();
         return;
       }
       {
         QSignalBlocker block(partner);
         partner->setChecked(false);
       }
+      BindOptions();
       InEvent(("Form1." + chosen->objectName().toStdString() + "_Click").c_str(),
               [&] { (this->*write)(); });
     });
   };
+  // The model follows every change of the options, the slider and the folder, also those made
+  // with signals blocked (below) or while the settings are restored.
+  for (QRadioButton* o : {option1_, option2_, option6_, option7_}) {
+    connect(o, &QRadioButton::toggled, this, [this] { BindOptions(); });
+  }
+  connect(slider2_, &QSlider::valueChanged, this,
+          [this](int value) { model_.Choices().percent = value; });
+  connect(text1_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { model_.Choices().folderText = text.toStdString(); });
   pair(option1_, option2_, &Form1::WriteLayoutPair);
   pair(option2_, option1_, &Form1::WriteLayoutPair);
   pair(option6_, option7_, &Form1::WriteSizePair);
@@ -474,6 +485,7 @@ void Form1::RestoreOption(QRadioButton* button, QRadioButton* partner, const cha
     button->setChecked(value);
     restoring_ = false;
   }
+  BindOptions();
   // Choosing an option, also here, writes its pair.
   if (value) {
     if (button == option1_ || button == option2_) {
@@ -646,20 +658,33 @@ std::int32_t Form1::ItemCount() const {
 std::string Form1::ItemText(std::int32_t position) const {
   return listView1_->Text(position);
 }
+std::size_t Form1::PathCount() const {
+  return static_cast<std::size_t>(std::max(listView1_->Count(), 0));
+}
+std::string Form1::PathAt(std::size_t index) const {
+  return listView1_->Text(static_cast<std::int32_t>(index) + 1);
+}
 bool Form1::ReducedSize() const {
-  return option7_->isChecked();
+  return model_.Choices().reduced;
 }
 std::int32_t Form1::SliderValue() const {
-  return slider2_->value();
+  return model_.Choices().percent;
 }
 std::string Form1::OutputFolderText() const {
-  return files::ExpandHome(text1_->text().toStdString());
+  return model_.OutputFolder();
 }
 bool Form1::HorizontalChosen() const {
-  return option1_->isChecked();
+  return model_.Choices().horizontal;
 }
 bool Form1::VerticalChosen() const {
-  return option2_->isChecked();
+  return model_.Choices().vertical;
+}
+
+void Form1::BindOptions() {
+  WindowChoices& choices = model_.Choices();
+  choices.horizontal = option1_->isChecked();
+  choices.vertical = option2_->isChecked();
+  choices.reduced = option7_->isChecked();
 }
 
 void Form1::SetProgress(double value, const std::string& text) {

@@ -20,6 +20,7 @@
 #include "window/FileListView.h"
 #include "window/OutputSettings.h"
 #include "window/model/RunSummary.h"
+#include "window/model/WindowModel.h"
 
 class QGroupBox;
 class QLabel;
@@ -43,7 +44,11 @@ inline constexpr const char* kSettingsSection = "Juxtaplex";
 
 // The program's window: the input list, the options, the output folder, the progress bar and
 // the buttons that act on them. It runs a join through the engine's host interface.
-class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private FileListEvents {
+class Form1 : public QWidget,
+              public JoinRequestHost,
+              public ReportSink,
+              private FileListEvents,
+              private PathList {
  public:
   // Builds the window and runs its start-up sequence.
   Form1(services::WindowServices& services, files::FileSystem& fs, QWidget* parent = nullptr);
@@ -84,7 +89,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   // The output choices a run takes; setting them keeps them with the settings and shows on the
   // "Output..." button whether they differ from the defaults.
   void SetOutput(const OutputChoices& choices);
-  OutputChoices Output() const { return output_; }
+  OutputChoices Output() const { return model_.Choices().output; }
 
   // Appends a path to the input list, after the last entry.
   void AppendPath(const std::string& path);
@@ -96,6 +101,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void TakeFiles(const std::vector<std::string>& paths);
 
   FileListView& List() { return *listView1_; }
+  const WindowModel& Model() const { return model_; }
   std::vector<std::string> ListTexts() const { return listView1_->Texts(); }
   std::string ApplicationTitleText() const { return applicationTitle_; }
 
@@ -118,12 +124,12 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   std::string OutputFolderText() const override;
   bool HorizontalChosen() const override;
   bool VerticalChosen() const override;
-  LayoutChoices Layout() const override { return layout_; }
+  LayoutChoices Layout() const override { return model_.Choices().layout; }
   void ShowMessage(const std::string& text) override;
   std::string OutputExtension() const override;
-  std::string OutputBaseName() const override { return output_.name; }
-  int OutputQuality() const override { return output_.quality; }
-  bool LosslessOutput() const override { return output_.lossless; }
+  std::string OutputBaseName() const override { return model_.Choices().output.name; }
+  int OutputQuality() const override { return model_.Choices().output.quality; }
+  bool LosslessOutput() const override { return model_.Choices().output.lossless; }
   std::string ChooseOutputFile(const std::string& formed) override;
   void ShowDone(const std::vector<std::string>& written) override;
   // After a stop: which files were written.
@@ -179,6 +185,12 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps);
   std::string BesideProgram(const std::string& name);
 
+  // PathList: the model's view of the list.
+  std::size_t PathCount() const override;
+  std::string PathAt(std::size_t index) const override;
+  // Copies the options' state to the model after every change of them.
+  void BindOptions();
+
   // FileListEvents
   void ListEntryPressed() override;
   void ListMouseDown() override;
@@ -229,8 +241,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   std::vector<Placement> placements_;
   bool fitted_ = false;  // placed once the window manager's frame is known
 
-  LayoutChoices layout_;
-  OutputChoices output_;
+  // The choices the controls are bound to, and what a run and the preview read.
+  WindowModel model_{*this};
   // The list before each removal, clearing or move, the latest last.
   std::vector<std::vector<std::string>> undo_;
   bool dragRemembered_ = false;  // the list before the drag going on is kept

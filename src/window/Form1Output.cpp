@@ -28,29 +28,30 @@ bool Taken(const std::string& path) {
 
 void Form1::RestoreOutput() {
   // Each value falls back to its default on its own; nothing here stops the start.
-  output_ = ReadOutputSettings(services_.Settings());
-  pushButton12_->setText(OutputCaption(output_));
+  model_.Choices().output = ReadOutputSettings(services_.Settings());
+  pushButton12_->setText(OutputCaption(model_.Choices().output));
 }
 
 void Form1::SetOutput(const OutputChoices& choices) {
-  output_ = choices;
-  pushButton12_->setText(OutputCaption(output_));
-  InEvent("Form1.PushButton12_Click", [&] { WriteOutputSettings(services_.Settings(), output_); });
+  model_.Choices().output = choices;
+  pushButton12_->setText(OutputCaption(model_.Choices().output));
+  InEvent("Form1.PushButton12_Click",
+          [&] { WriteOutputSettings(services_.Settings(), model_.Choices().output); });
   PreviewChanged();
 }
 
 void Form1::PushButton12_Click() {
   if (IsBusy()) return;  // a run has read its choices already
-  OutputDialog dialog(output_, this);
+  OutputDialog dialog(model_.Choices().output, this);
   if (dialog.exec() == QDialog::Accepted && dialog.Acceptable()) SetOutput(dialog.Choices());
 }
 
 std::string Form1::OutputExtension() const {
-  return output_.format == "first" ? std::string() : output_.format;
+  return model_.Choices().output.format == "first" ? std::string() : model_.Choices().output.format;
 }
 
 std::string Form1::ChooseOutputFile(const std::string& formed) {
-  switch (output_.exists) {
+  switch (model_.Choices().output.exists) {
     case OutputChoices::Exists::kReplace:
       return formed;
     case OutputChoices::Exists::kNumber:
