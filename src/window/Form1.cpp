@@ -592,10 +592,13 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
   // A join in progress is work a person may not want to lose: closing asks first.
   if (joinBusy_ && !stopRequested_) {
-    const auto answer = services_.MessageBox(
-        "Pictures are being joined. Stop the run and close the window?\r\rFiles already "
-        "written stay; the one being written is removed.",
-        services::MessageButtons::kYesNo, services::MessageIcon::kWarning, applicationTitle_);
+    services::MessageAnswer answer = services::MessageAnswer::kNo;
+    HoldRunEvents([&] {
+      answer = services_.MessageBox(
+          "Pictures are being joined. Stop the run and close the window?\r\rFiles already "
+          "written stay; the one being written is removed.",
+          services::MessageButtons::kYesNo, services::MessageIcon::kWarning, applicationTitle_);
+    });
     if (answer != services::MessageAnswer::kYes) {
       event->ignore();
       return;
@@ -608,6 +611,10 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::PushButton8_Click() {
+  HoldRunEvents([this] { ShowHelp(); });
+}
+
+void Form1::ShowHelp() {
   StepRunner steps(*this, "Form1.PushButton8_Click");
   steps.Step(100, [&] {
     const std::string manual =

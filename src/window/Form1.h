@@ -149,6 +149,7 @@ class Form1 : public QWidget,
 
  private:
   void BuildControls();
+  void ShowHelp();
   // Lays the controls out for the window's size: the extra room goes to the list.
   void PlaceControls();
   // Sizes the window to its screen and places it whole on it: as it opens at its own size,
@@ -176,6 +177,7 @@ class Form1 : public QWidget,
   void StartRun();
   void FinishRun();
   void ShowRunEvent(const std::function<void()>& body);
+  void HoldRunEvents(const std::function<void()>& body);
   void PictureBegins(std::size_t index, std::size_t count, double elapsed);
   void NoteFailure(const Diagnostic& diagnostic);
   void ShowBusyState();

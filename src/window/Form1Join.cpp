@@ -155,7 +155,7 @@ void Form1::FinishRun() {
 void Form1::ShowRunEvent(const std::function<void()>& body) {
   // A report box shown for one event lets the next ones arrive: they wait their turn here, so
   // that everything is shown in order and the end comes last.
-  runQueue_.push_back(body);
+  if (body) runQueue_.push_back(body);
   if (showingRunEvents_) return;
   showingRunEvents_ = true;
   while (!runQueue_.empty()) {
@@ -168,6 +168,25 @@ void Form1::ShowRunEvent(const std::function<void()>& body) {
     }
   }
   showingRunEvents_ = false;
+}
+
+void Form1::HoldRunEvents(const std::function<void()>& body) {
+  // A box of the window's own (closing's question, Help's message) shown during a run: the
+  // run's events and its end wait behind it, as they do behind a report.
+  const bool outermost = !showingRunEvents_;
+  showingRunEvents_ = true;
+  try {
+    body();
+  } catch (...) {
+    if (outermost) showingRunEvents_ = false;
+    throw;
+  }
+  if (!outermost) return;
+  showingRunEvents_ = false;
+  if (!runQueue_.empty()) {
+    QMetaObject::invokeMethod(
+        this, [this] { ShowRunEvent({}); }, Qt::QueuedConnection);
+  }
 }
 
 bool Form1::Running() const {
