@@ -33,6 +33,7 @@
 #include "window/HelpChoice.h"
 #include "window/PreviewWindow.h"
 #include "window/Twips.h"
+#include "window/model/WindowSteps.h"
 
 namespace jx::window {
 
@@ -317,21 +318,24 @@ std::string Form1::BesideProgram(const std::string& name) {
 }
 
 void Form1::FormLoad() {
-  StepRunner steps(*this, "Form1.Form_Load");
-  steps.Step(100, [&] { ApplySkin(); });
+  StepRunner steps(*this, kLoadLocation);
+  steps.Step(load_step::kSkin, [&] { ApplySkin(); });
 
   bool handThere = false;
-  steps.Step(104, [&] { handThere = fs_.Status(BesideProgram("HAND-M.CUR")).has_value(); });
-  if (handThere) steps.Step(106, [&] { hand_ = LoadCursorFile(BesideProgram("HAND-M.CUR")); });
+  steps.Step(load_step::kFindPointer,
+             [&] { handThere = fs_.Status(BesideProgram("HAND-M.CUR")).has_value(); });
+  if (handThere)
+    steps.Step(load_step::kLoadPointer,
+               [&] { hand_ = LoadCursorFile(BesideProgram("HAND-M.CUR")); });
 
   // About one start in a hundred visits the home page.
-  steps.Step(108, [&] {
+  steps.Step(load_step::kHomePageDraw, [&] {
     services_.Randomize();
     const int draw = 1 + static_cast<int>(services_.RandomFraction() * 100.0);
     if (draw == 7) services_.OpenAddress(settings::kHomePage);
   });
 
-  steps.Step(126, [&] {
+  steps.Step(load_step::kTitleAndIcon, [&] {
     setWindowTitle(settings::kProductName);
     const QString icon =
         QFile::decodeName(QByteArray::fromStdString(BesideProgram("juxtaplex.ico")));
@@ -342,15 +346,16 @@ void Form1::FormLoad() {
     applicationTitle_ = services::ApplicationTitle(settings::kProductName);
   });
 
-  steps.Step(128, [&] { listView1_->setHeaderLabels({"Image File(s)"}); });
-  steps.Step(130, [&] { listView1_->header()->resizeSection(0, TwipsToPixels(kColumnTwips)); });
+  steps.Step(load_step::kListHeader, [&] { listView1_->setHeaderLabels({"Image File(s)"}); });
+  steps.Step(load_step::kListColumn,
+             [&] { listView1_->header()->resizeSection(0, TwipsToPixels(kColumnTwips)); });
 
-  steps.Step(132, [&] { RestoreOption(option1_, option2_, "Option1", true); });
-  steps.Step(134, [&] { RestoreOption(option2_, option1_, "Option2", false); });
-  steps.Step(136, [&] { RestoreOption(option6_, option7_, "Option6", true); });
-  steps.Step(138, [&] { RestoreOption(option7_, option6_, "Option7", false); });
+  steps.Step(load_step::kOption1, [&] { RestoreOption(option1_, option2_, "Option1", true); });
+  steps.Step(load_step::kOption2, [&] { RestoreOption(option2_, option1_, "Option2", false); });
+  steps.Step(load_step::kOption6, [&] { RestoreOption(option6_, option7_, "Option6", true); });
+  steps.Step(load_step::kOption7, [&] { RestoreOption(option7_, option6_, "Option7", false); });
 
-  steps.Step(140, [&] {
+  steps.Step(load_step::kSlider, [&] {
     const std::optional<std::string> stored =
         services_.Settings().Get(kSettingsApplication, kSettingsSection, "Slider2");
     if (!stored) return;
@@ -361,7 +366,7 @@ void Form1::FormLoad() {
     slider2_->setValue(value);
   });
 
-  steps.Step(142, [&] {
+  steps.Step(load_step::kFolder, [&] {
     std::optional<std::string> stored =
         services_.Settings().Get(kSettingsApplication, kSettingsSection, "Text1");
     if (!stored) {
@@ -615,8 +620,8 @@ void Form1::PushButton8_Click() {
 }
 
 void Form1::ShowHelp() {
-  StepRunner steps(*this, "Form1.PushButton8_Click");
-  steps.Step(100, [&] {
+  StepRunner steps(*this, kHelpLocation);
+  steps.Step(kHelpStep, [&] {
     const std::string manual =
         std::filesystem::path(BesideProgram(kManualFromProgramFolder)).lexically_normal().string();
     const HelpShows shows = ChooseHelp(settings::kHomePage, settings::kPlaceholderHomePage,
@@ -646,14 +651,16 @@ void Form1::ShowHelp() {
 }
 
 void Form1::PushButton9_Click() {
-  StepRunner steps(*this, "Form1.PushButton9_Click");
+  StepRunner steps(*this, kFolderButtonLocation);
   std::string chosen;
-  steps.Step(100, [&] { chosen = services_.ChooseFolder("Please select folder:"); });
+  steps.Step(folder_step::kChoose,
+             [&] { chosen = services_.ChooseFolder("Please select folder:"); });
   if (chosen.empty()) return;  // 102
   if (chosen.back() != '/') {
-    steps.Step(106, [&] { text1_->setText(QString::fromStdString(chosen + "/")); });
+    steps.Step(folder_step::kWithSlash,
+               [&] { text1_->setText(QString::fromStdString(chosen + "/")); });
   } else {
-    steps.Step(108, [&] { text1_->setText(QString::fromStdString(chosen)); });
+    steps.Step(folder_step::kAsChosen, [&] { text1_->setText(QString::fromStdString(chosen)); });
   }
 }
 

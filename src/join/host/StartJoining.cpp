@@ -5,6 +5,7 @@
 
 #include "join/drawing/PictureSource.h"
 #include "join/host/JoinImages.h"
+#include "join/host/ReportSteps.h"
 #include "join/output/OutputFormat.h"
 #include "join/plan/PathNames.h"
 #include "platform/core/RuntimeError.h"
@@ -34,7 +35,7 @@ struct JoinRequestRun::State {
   JoinRequestOutcome outcome;
   JoinRequestOutcome::Status status = JoinRequestOutcome::Status::kBusy;
   std::string refusal;
-  int runStep = 0;  // the step the join runs in: 110 (vertical) or 114 (horizontal)
+  int runStep = 0;  // the step the join runs in, vertical or horizontal
   std::unique_ptr<JoinImagesRun> run;
   bool ended = false;
 };
@@ -67,29 +68,32 @@ bool JoinRequestRun::Begin() {
   };
 
   bool noFiles = false;
-  steps.Step(100, [&] { noFiles = host.ItemCount() <= 0; });
+  steps.Step(request_step::kCheckList, [&] { noFiles = host.ItemCount() <= 0; });
   if (noFiles) {
-    steps.Step(130, [&] { host.ShowMessage(kNoFilesMessage); });
+    steps.Step(request_step::kRefuseEmptyList, [&] { host.ShowMessage(kNoFilesMessage); });
     return finish(Status::kNoFiles);
   }
   bool noFolder = false;
   bool notChosen = false;
-  steps.Step(102, [&] { noFolder = !FolderExists(host.OutputFolderText()); });
+  steps.Step(request_step::kCheckFolder,
+             [&] { noFolder = !FolderExists(host.OutputFolderText()); });
   if (noFolder) {
-    steps.Step(128, [&] { host.ShowMessage(kNoFolderMessage); });
+    steps.Step(request_step::kRefuseFolder, [&] { host.ShowMessage(kNoFolderMessage); });
     return finish(Status::kNoFolder);
   }
 
   // Found before any picture is read, in the system's words.
   std::string unwritable;
-  steps.Step(102, [&] { unwritable = files::FolderWriteProblem(host.OutputFolderText()); });
+  steps.Step(request_step::kCheckFolder,
+             [&] { unwritable = files::FolderWriteProblem(host.OutputFolderText()); });
   if (!unwritable.empty()) {
-    steps.Step(128, [&] { host.ShowMessage(NotWritableMessage(unwritable)); });
+    steps.Step(request_step::kRefuseFolder,
+               [&] { host.ShowMessage(NotWritableMessage(unwritable)); });
     return finish(Status::kNotWritable);
   }
 
-  steps.Step(104, [&] { host.SetBusyPointer(true); });
-  steps.Step(106, [&] {
+  steps.Step(request_step::kBusy, [&] { host.SetBusyPointer(true); });
+  steps.Step(request_step::kFormName, [&] {
     const std::string chosen = host.OutputExtension();
     const std::string formed =
         FormOutputName(host.OutputFolderText(), chosen.empty() ? host.ItemText(1) : std::string(),
@@ -98,7 +102,7 @@ bool JoinRequestRun::Begin() {
     if (outcome.outputFile.empty()) notChosen = true;
   });
   if (notChosen) {
-    steps.Step(116, [&] { host.SetBusyPointer(false); });
+    steps.Step(request_step::kIdle, [&] { host.SetBusyPointer(false); });
     return finish(Status::kNotChosen);
   }
 
@@ -116,20 +120,20 @@ bool JoinRequestRun::Begin() {
   }
   if (!refusal.empty()) {
     refusal[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(refusal[0])));
-    steps.Step(116, [&] { host.SetBusyPointer(false); });
-    steps.Step(126, [&] { host.ShowMessage(refusal + "."); });
+    steps.Step(request_step::kIdle, [&] { host.SetBusyPointer(false); });
+    steps.Step(request_step::kEnd, [&] { host.ShowMessage(refusal + "."); });
     return finish(Status::kRefusedLayout);
   }
 
   s.status = Status::kNoLayout;
   bool vertical = false;
   bool horizontal = false;
-  steps.Step(108, [&] { vertical = host.VerticalChosen(); });
+  steps.Step(request_step::kReadVertical, [&] { vertical = host.VerticalChosen(); });
   if (vertical) {
-    s.runStep = 110;
+    s.runStep = request_step::kJoinVertical;
   } else {
-    steps.Step(112, [&] { horizontal = host.HorizontalChosen(); });
-    if (horizontal) s.runStep = 114;
+    steps.Step(request_step::kReadHorizontal, [&] { horizontal = host.HorizontalChosen(); });
+    if (horizontal) s.runStep = request_step::kJoinHorizontal;
   }
   // No name was formed: nothing to write to.
   if (s.runStep != 0 && !outcome.outputFile.empty()) {
@@ -168,17 +172,17 @@ void JoinRequestRun::End() {
   JoinRequestHost& host = s.host;
   StepRunner& steps = s.steps;
   const Status status = s.status;
-  steps.Step(116, [&] { host.SetBusyPointer(false); });
-  steps.Step(118, [&] {
+  steps.Step(request_step::kIdle, [&] { host.SetBusyPointer(false); });
+  steps.Step(request_step::kIdleProgress, [&] {
     host.SetProgress(0.0, status == Status::kStopped ? kStoppedProgressText : kIdleProgressText);
   });
   // A stopped run gets no "Done." box; a refused one says why instead.
   if (status == Status::kRefusedSize) {
-    steps.Step(126, [&] { host.ShowMessage(s.refusal + "."); });
+    steps.Step(request_step::kEnd, [&] { host.ShowMessage(s.refusal + "."); });
   } else if (status == Status::kStopped) {
-    steps.Step(126, [&] { host.ShowStopped(s.outcome.filesWritten); });
+    steps.Step(request_step::kEnd, [&] { host.ShowStopped(s.outcome.filesWritten); });
   } else {
-    steps.Step(126, [&] { host.ShowDone(s.outcome.filesWritten); });
+    steps.Step(request_step::kEnd, [&] { host.ShowDone(s.outcome.filesWritten); });
   }
   s.outcome.status = status;
   s.outcome.failures += steps.Failures();
