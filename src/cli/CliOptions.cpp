@@ -103,10 +103,9 @@ JoinRequest RequestFromOptions(const CliOptions& options) {
   request.lossless = options.lossless;
   request.mapFile = options.mapFile;
   if (options.output.empty()) {
-    request.outputFile = OutputFileName(
-        options.folder, options.format.empty()
-                            ? (options.files.empty() ? std::string() : options.files.front())
-                            : "joined." + options.format);
+    request.outputFile = FormOutputName(
+        options.folder, options.files.empty() ? std::string() : options.files.front(),
+        options.format);
   } else {
     request.outputFile = options.output;
     request.format = options.format;

@@ -10,12 +10,18 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
+#include "join/drawing/PictureSource.h"
+#include "join/plan/PathNames.h"
 #include "platform/core/BuildSettings.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/core/StepRunner.h"
@@ -27,6 +33,7 @@
 #include "window/HelpChoice.h"
 #include "window/PreviewWindow.h"
 #include "window/Twips.h"
+#include "window/model/WindowSteps.h"
 
 namespace jx::window {
 
@@ -34,6 +41,14 @@ namespace {
 
 constexpr int kClientWidth = 536;   // 8040 twips
 constexpr int kClientHeight = 606;  // 9090 twips
+// The list may shrink to its header and a row, so that a small screen still holds the window.
+constexpr int kListDesignHeight = 169;
+constexpr int kListLeastHeight = 40;
+constexpr int kMoveButtonsGap = 8;
+constexpr int kMoveButtonsTwoLines = 40;
+constexpr int kMoveButtonsWider = 40;
+// The window manager's frame before it is known: a title bar and thin borders.
+constexpr QMargins kFrameGuess(4, 30, 4, 4);
 constexpr int kColumnTwips = 6500;
 
 const char* const kListToolTip =
@@ -68,19 +83,27 @@ QString FrameSheet(const QColor& background) {
 Form1::Form1(services::WindowServices& services, files::FileSystem& fs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       services_(services),
       fs_(fs),
       applicationTitle_(settings::kProductName) {
   setObjectName("Form1");
+  connect(&runWatcher_, &QFutureWatcherBase::finished, this,
+          [this] { ShowRunEvent([this] { FinishRun(); }); });
   BuildControls();
   FormLoad();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+  // A run still going (the window closed during it) ends at its next safe point; its thread
+  // never waits for this one, so waiting here ends.
+  stopRequested_ = true;
+  run_.waitForFinished();
+}
 
 void Form1::BuildControls() {
-  setFixedSize(kClientWidth, kClientHeight);
+  setMinimumSize(kClientWidth, kClientHeight - (kListDesignHeight - kListLeastHeight));
+  resize(kClientWidth, kClientHeight);
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
@@ -175,6 +198,30 @@ void Form1::BuildControls() {
 
   for (QGroupBox* f : {frame1_, frame2_, frame3_}) f->setStyleSheet(FrameSheet(Qt::white));
 
+  // The list takes the extra room; Help and the rows under it widen; the buttons at the
+  // right move with the edge. The list comes first: the buttons beside it follow its top.
+  placements_.push_back(Placement{listView1_, listView1_->geometry(), 0, 0, false});
+  auto place = [this](QWidget* w, int moveX, int widen, bool below) {
+    placements_.push_back(Placement{w, w->geometry(), moveX, widen, below});
+  };
+  place(pushButton8_, 0, 2, false);
+  place(pushButton1_, 0, 1, true);
+  place(pushButton6_, 0, 1, true);
+  place(pushButton4_, 1, 1, true);
+  place(pushButton7_, 1, 1, true);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{frame1_, frame2_, frame3_, pushButton2_, progressBar1_}) {
+    place(w, 0, 2, true);
+  }
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{pushButton10_, pushButton11_, pushButton12_, pushButton9_}) {
+    place(w, 2, 0, false);
+  }
+  place(slider2_, 0, 2, false);
+  place(text1_, 0, 2, false);
+  placements_.push_back(Placement{pushButton3_, pushButton3_->geometry(), 0, 0, false});
+  placements_.push_back(Placement{pushButton5_, pushButton5_->geometry(), 0, 0, false});
+
   // A click on an option chooses it and clears its partner; the pair is written at once.
   auto pair = [this](QRadioButton* chosen, QRadioButton* partner, void (Form1::*write)()) {
     connect(chosen, &QRadioButton::toggled, this, [this, chosen, partner, write](bool on) {
@@ -185,16 +232,27 @@ void Form1::BuildControls() {
           QSignalBlocker block(chosen);
           chosen->setChecked(true);
         }
+        BindOptions();
         return;
       }
       {
         QSignalBlocker block(partner);
         partner->setChecked(false);
       }
+      BindOptions();
       InEvent(("Form1." + chosen->objectName().toStdString() + "_Click").c_str(),
               [&] { (this->*write)(); });
     });
   };
+  // The model follows every change of the options, the slider and the folder, also those made
+  // with signals blocked (below) or while the settings are restored.
+  for (QRadioButton* o : {option1_, option2_, option6_, option7_}) {
+    connect(o, &QRadioButton::toggled, this, [this] { BindOptions(); });
+  }
+  connect(slider2_, &QSlider::valueChanged, this,
+          [this](int value) { model_.Choices().percent = value; });
+  connect(text1_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { model_.Choices().folderText = text.toStdString(); });
   pair(option1_, option2_, &Form1::WriteLayoutPair);
   pair(option2_, option1_, &Form1::WriteLayoutPair);
   pair(option6_, option7_, &Form1::WriteSizePair);
@@ -260,21 +318,24 @@ std::string Form1::BesideProgram(const std::string& name) {
 }
 
 void Form1::FormLoad() {
-  StepRunner steps(*this, "Form1.Form_Load");
-  steps.Step(100, [&] { ApplySkin(); });
+  StepRunner steps(*this, kLoadLocation);
+  steps.Step(load_step::kSkin, [&] { ApplySkin(); });
 
   bool handThere = false;
-  steps.Step(104, [&] { handThere = fs_.Status(BesideProgram("HAND-M.CUR")).has_value(); });
-  if (handThere) steps.Step(106, [&] { hand_ = LoadCursorFile(BesideProgram("HAND-M.CUR")); });
+  steps.Step(load_step::kFindPointer,
+             [&] { handThere = fs_.Status(BesideProgram("HAND-M.CUR")).has_value(); });
+  if (handThere)
+    steps.Step(load_step::kLoadPointer,
+               [&] { hand_ = LoadCursorFile(BesideProgram("HAND-M.CUR")); });
 
   // About one start in a hundred visits the home page.
-  steps.Step(108, [&] {
+  steps.Step(load_step::kHomePageDraw, [&] {
     services_.Randomize();
     const int draw = 1 + static_cast<int>(services_.RandomFraction() * 100.0);
     if (draw == 7) services_.OpenAddress(settings::kHomePage);
   });
 
-  steps.Step(126, [&] {
+  steps.Step(load_step::kTitleAndIcon, [&] {
     setWindowTitle(settings::kProductName);
     const QString icon =
         QFile::decodeName(QByteArray::fromStdString(BesideProgram("juxtaplex.ico")));
@@ -285,15 +346,16 @@ void Form1::FormLoad() {
     applicationTitle_ = services::ApplicationTitle(settings::kProductName);
   });
 
-  steps.Step(128, [&] { listView1_->setHeaderLabels({"Image File(s)"}); });
-  steps.Step(130, [&] { listView1_->header()->resizeSection(0, TwipsToPixels(kColumnTwips)); });
+  steps.Step(load_step::kListHeader, [&] { listView1_->setHeaderLabels({"Image File(s)"}); });
+  steps.Step(load_step::kListColumn,
+             [&] { listView1_->header()->resizeSection(0, TwipsToPixels(kColumnTwips)); });
 
-  steps.Step(132, [&] { RestoreOption(option1_, option2_, "Option1", true); });
-  steps.Step(134, [&] { RestoreOption(option2_, option1_, "Option2", false); });
-  steps.Step(136, [&] { RestoreOption(option6_, option7_, "Option6", true); });
-  steps.Step(138, [&] { RestoreOption(option7_, option6_, "Option7", false); });
+  steps.Step(load_step::kOption1, [&] { RestoreOption(option1_, option2_, "Option1", true); });
+  steps.Step(load_step::kOption2, [&] { RestoreOption(option2_, option1_, "Option2", false); });
+  steps.Step(load_step::kOption6, [&] { RestoreOption(option6_, option7_, "Option6", true); });
+  steps.Step(load_step::kOption7, [&] { RestoreOption(option7_, option6_, "Option7", false); });
 
-  steps.Step(140, [&] {
+  steps.Step(load_step::kSlider, [&] {
     const std::optional<std::string> stored =
         services_.Settings().Get(kSettingsApplication, kSettingsSection, "Slider2");
     if (!stored) return;
@@ -304,7 +366,7 @@ void Form1::FormLoad() {
     slider2_->setValue(value);
   });
 
-  steps.Step(142, [&] {
+  steps.Step(load_step::kFolder, [&] {
     std::optional<std::string> stored =
         services_.Settings().Get(kSettingsApplication, kSettingsSection, "Text1");
     if (!stored) {
@@ -320,11 +382,83 @@ void Form1::FormLoad() {
   RestoreLayout();
   RestoreOutput();
 
-  // Centred on the screen.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+  FitToScreen(true);
+}
+
+void Form1::PlaceControls() {
+  const int dx = std::max(0, width() - kClientWidth);
+  const int dy = std::max(kListLeastHeight - kListDesignHeight, height() - kClientHeight);
+  auto share = [dx](int part) { return part == 2 ? dx : part == 1 ? dx / 2 : 0; };
+  for (const Placement& p : placements_) {
+    QRect r = p.design;
+    if (p.widget == listView1_) {
+      r.adjust(0, 0, dx, dy);
+    } else if (p.widget == pushButton3_ || p.widget == pushButton5_) {
+      // Move Up and Move Down share the list's height, one above the other.
+      const int h = (kListDesignHeight + dy - kMoveButtonsGap) / 2;
+      r.translate(dx, 0);
+      // Too short for a caption in two lines, they take room from the list for one.
+      if (h < kMoveButtonsTwoLines) {
+        r.adjust(-kMoveButtonsWider, 0, 0, 0);
+        QRect list = listView1_->geometry();
+        list.setRight(r.left() - kMoveButtonsGap - 1);
+        listView1_->setGeometry(list);
+      }
+      const int listTop = listView1_->geometry().top();
+      r.setTop(p.widget == pushButton3_ ? listTop : listTop + h + kMoveButtonsGap);
+      r.setHeight(h);
+    } else {
+      r.translate(p.widget == pushButton4_ || p.widget == pushButton7_ ? share(1) : share(p.moveX),
+                  p.belowList ? dy : 0);
+      // The right half of a row takes what the left half's share left over.
+      const int grow =
+          (p.widget == pushButton4_ || p.widget == pushButton7_) ? dx - dx / 2 : share(p.widen);
+      r.setWidth(r.width() + grow);
+    }
+    p.widget->setGeometry(r);
   }
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceControls();
+}
+
+void Form1::FitToScreen(bool opening) {
+  QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect outer = frameGeometry();
+  QMargins frame(geometry().left() - outer.left(), geometry().top() - outer.top(),
+                 outer.right() - geometry().right(), outer.bottom() - geometry().bottom());
+  if (!fitted_ && frame.isNull()) frame = kFrameGuess;
+  // As large as the window is made, but no larger than the screen holds.
+  const int w =
+      std::max(minimumWidth(), std::min(width(), area.width() - frame.left() - frame.right()));
+  const int h = std::max(minimumHeight(), std::min(opening ? kClientHeight : height(),
+                                                   area.height() - frame.top() - frame.bottom()));
+  resize(w, h);
+  const int outerW = w + frame.left() + frame.right();
+  const int outerH = h + frame.top() + frame.bottom();
+  // Centred; the title bar never above the screen's top, the left edge never off its left.
+  QPoint at = opening ? area.center() - QPoint(outerW / 2, outerH / 2) : outer.topLeft();
+  at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - outerW)));
+  at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outerH)));
+  move(at);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (fitted_) return;
+  // Once shown the window manager's frame is known: the window is fitted again with it.
+  QTimer::singleShot(50, this, [this] {
+    fitted_ = true;
+    FitToScreen(true);
+    // Moved to another screen, it is fitted to that one.
+    if (QWindow* window = windowHandle()) {
+      connect(window, &QWindow::screenChanged, this, [this] { FitToScreen(false); });
+    }
+  });
 }
 
 void Form1::ApplySkin() {
@@ -356,6 +490,7 @@ void Form1::RestoreOption(QRadioButton* button, QRadioButton* partner, const cha
     button->setChecked(value);
     restoring_ = false;
   }
+  BindOptions();
   // Choosing an option, also here, writes its pair.
   if (value) {
     if (button == option1_ || button == option2_) {
@@ -395,8 +530,10 @@ void Form1::WriteSizePair() {
 
 void Form1::Report(const ErrorReport& report) {
   if (stopRequested_) return;  // the program is ending: no more boxes
-  services_.MessageBox(report.Text(), services::MessageButtons::kOk,
-                       services::MessageIcon::kWarning, "Application Error");
+  // A run may hold many pictures that fail: its reports can be skipped for the rest of it; the
+  // box at its end still lists what was left out.
+  if (joinBusy_ && skipReports_) return;
+  if (services_.ReportBox(report.Text(), joinBusy_) && joinBusy_) skipReports_ = true;
 }
 
 void Form1::ShowMessage(const std::string& text) {
@@ -460,10 +597,13 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
   // A join in progress is work a person may not want to lose: closing asks first.
   if (joinBusy_ && !stopRequested_) {
-    const auto answer = services_.MessageBox(
-        "Pictures are being joined. Stop the run and close the window?\r\rFiles already "
-        "written stay; the one being written is removed.",
-        services::MessageButtons::kYesNo, services::MessageIcon::kWarning, applicationTitle_);
+    services::MessageAnswer answer = services::MessageAnswer::kNo;
+    HoldRunEvents([&] {
+      answer = services_.MessageBox(
+          "Pictures are being joined. Stop the run and close the window?\r\rFiles already "
+          "written stay; the one being written is removed.",
+          services::MessageButtons::kYesNo, services::MessageIcon::kWarning, applicationTitle_);
+    });
     if (answer != services::MessageAnswer::kYes) {
       event->ignore();
       return;
@@ -476,8 +616,12 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::PushButton8_Click() {
-  StepRunner steps(*this, "Form1.PushButton8_Click");
-  steps.Step(100, [&] {
+  HoldRunEvents([this] { ShowHelp(); });
+}
+
+void Form1::ShowHelp() {
+  StepRunner steps(*this, kHelpLocation);
+  steps.Step(kHelpStep, [&] {
     const std::string manual =
         std::filesystem::path(BesideProgram(kManualFromProgramFolder)).lexically_normal().string();
     const HelpShows shows = ChooseHelp(settings::kHomePage, settings::kPlaceholderHomePage,
@@ -497,19 +641,26 @@ void Form1::PushButton8_Click() {
     text += "\r\r";
     text += "Questions? Please contact Team Tarnwell at ";
     text += settings::kContactPage;
+    // The path is offered for copying, to paste into a browser by hand.
+    if (shows == HelpShows::kManual && !stopRequested_) {
+      services_.CopyOfferBox(text, applicationTitle_, manual);
+      return;
+    }
     ShowMessage(text);
   });
 }
 
 void Form1::PushButton9_Click() {
-  StepRunner steps(*this, "Form1.PushButton9_Click");
+  StepRunner steps(*this, kFolderButtonLocation);
   std::string chosen;
-  steps.Step(100, [&] { chosen = services_.ChooseFolder("Please select folder:"); });
+  steps.Step(folder_step::kChoose,
+             [&] { chosen = services_.ChooseFolder("Please select folder:"); });
   if (chosen.empty()) return;  // 102
   if (chosen.back() != '/') {
-    steps.Step(106, [&] { text1_->setText(QString::fromStdString(chosen + "/")); });
+    steps.Step(folder_step::kWithSlash,
+               [&] { text1_->setText(QString::fromStdString(chosen + "/")); });
   } else {
-    steps.Step(108, [&] { text1_->setText(QString::fromStdString(chosen)); });
+    steps.Step(folder_step::kAsChosen, [&] { text1_->setText(QString::fromStdString(chosen)); });
   }
 }
 
@@ -521,30 +672,49 @@ std::int32_t Form1::ItemCount() const {
 std::string Form1::ItemText(std::int32_t position) const {
   return listView1_->Text(position);
 }
+std::size_t Form1::PathCount() const {
+  return static_cast<std::size_t>(std::max(listView1_->Count(), 0));
+}
+std::string Form1::PathAt(std::size_t index) const {
+  return listView1_->Text(static_cast<std::int32_t>(index) + 1);
+}
 bool Form1::ReducedSize() const {
-  return option7_->isChecked();
+  return model_.Choices().reduced;
 }
 std::int32_t Form1::SliderValue() const {
-  return slider2_->value();
+  return model_.Choices().percent;
 }
 std::string Form1::OutputFolderText() const {
-  return files::ExpandHome(text1_->text().toStdString());
+  return model_.OutputFolder();
 }
 bool Form1::HorizontalChosen() const {
-  return option1_->isChecked();
+  return model_.Choices().horizontal;
 }
 bool Form1::VerticalChosen() const {
-  return option2_->isChecked();
+  return model_.Choices().vertical;
+}
+
+void Form1::BindOptions() {
+  WindowChoices& choices = model_.Choices();
+  choices.horizontal = option1_->isChecked();
+  choices.vertical = option2_->isChecked();
+  choices.reduced = option7_->isChecked();
 }
 
 void Form1::SetProgress(double value, const std::string& text) {
   const double clamped = value < 0 ? 0 : (value > 100 ? 100 : value);
   progressBar1_->setValue(static_cast<int>(clamped + 0.5));
   // The bar's format treats "%" specially; a file name shows as it is.
-  progressBar1_->setFormat(QString::fromStdString(text).replace("%", "%%"));
+  std::string shown = text;
+  if (joinBusy_ && runCount_ > 0 && runIndex_ < runInputs_.size()) {
+    shown = RunProgressText(FileNameOf(runInputs_[runIndex_]), runIndex_, runCount_,
+                            SecondsLeft(runElapsed_, runIndex_, runCount_));
+  }
+  progressBar1_->setFormat(QString::fromStdString(shown).replace("%", "%%"));
 }
 
 void Form1::SetBusyPointer(bool busy) {
+  if (busy != joinBusy_) ShowRunning(busy);
   joinBusy_ = busy;
   ShowBusyState();
 }

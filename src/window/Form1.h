@@ -1,7 +1,11 @@
 #pragma once
 #include <QCursor>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QWidget>
 #include <atomic>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,11 +13,14 @@
 #include <vector>
 
 #include "join/host/JoinHost.h"
+#include "join/host/StartJoining.h"
 #include "platform/core/ErrorReport.h"
 #include "platform/files/FileSystem.h"
 #include "platform/services/WindowServices.h"
 #include "window/FileListView.h"
 #include "window/OutputSettings.h"
+#include "window/model/RunSummary.h"
+#include "window/model/WindowModel.h"
 
 class QGroupBox;
 class QLabel;
@@ -37,7 +44,11 @@ inline constexpr const char* kSettingsSection = "Juxtaplex";
 
 // The program's window: the input list, the options, the output folder, the progress bar and
 // the buttons that act on them. It runs a join through the engine's host interface.
-class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private FileListEvents {
+class Form1 : public QWidget,
+              public JoinRequestHost,
+              public ReportSink,
+              private FileListEvents,
+              private PathList {
  public:
   // Builds the window and runs its start-up sequence.
   Form1(services::WindowServices& services, files::FileSystem& fs, QWidget* parent = nullptr);
@@ -65,6 +76,8 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   // Asks a running join to stop at its next safe point (Escape): files written stay, the one
   // being written is removed.
   void StopRun();
+  // True from "Start Joining" until the end of the run has been shown.
+  bool Running() const;
 
   // The preview window once opened, else null; it follows every change of the list and options.
   PreviewWindow* Preview() const { return preview_.get(); }
@@ -78,7 +91,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   // The output choices a run takes; setting them keeps them with the settings and shows on the
   // "Output..." button whether they differ from the defaults.
   void SetOutput(const OutputChoices& choices);
-  OutputChoices Output() const { return output_; }
+  OutputChoices Output() const { return model_.Choices().output; }
 
   // Appends a path to the input list, after the last entry.
   void AppendPath(const std::string& path);
@@ -90,6 +103,7 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void TakeFiles(const std::vector<std::string>& paths);
 
   FileListView& List() { return *listView1_; }
+  const WindowModel& Model() const { return model_; }
   std::vector<std::string> ListTexts() const { return listView1_->Texts(); }
   std::string ApplicationTitleText() const { return applicationTitle_; }
 
@@ -108,21 +122,21 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void DoEvents() override;
   ReportSink& Reports() override { return *this; }
   bool StopRequested() const override { return stopRequested_.load() || stopRun_.load(); }
-  // The join runs on a worker; its events are shown on this thread.
-  JoinResult RunJoin(const JoinRequest& request, JoinEvents& events, const StopQuery& stop,
-                     PictureSource& source) override;
   bool IsBusy() const override { return pointer_ == Pointer::kBusy; }
   std::string OutputFolderText() const override;
   bool HorizontalChosen() const override;
   bool VerticalChosen() const override;
-  LayoutChoices Layout() const override { return layout_; }
+  LayoutChoices Layout() const override { return model_.Choices().layout; }
   void ShowMessage(const std::string& text) override;
   std::string OutputExtension() const override;
-  std::string OutputBaseName() const override { return output_.name; }
-  int OutputQuality() const override { return output_.quality; }
-  bool LosslessOutput() const override { return output_.lossless; }
+  std::string OutputBaseName() const override { return model_.Choices().output.name; }
+  int OutputQuality() const override { return model_.Choices().output.quality; }
+  bool LosslessOutput() const override { return model_.Choices().output.lossless; }
   std::string ChooseOutputFile(const std::string& formed) override;
   void ShowDone(const std::vector<std::string>& written) override;
+  void ShowNotDone(const std::string& text, const std::vector<std::string>& written) override;
+  // After a stop: which files were written.
+  void ShowStopped(const std::vector<std::string>& written) override;
   // Kept for the end of the run, where the box names them under what was written.
   void ColourProfileIgnored(const std::string& path, const std::string& reason) override;
 
@@ -131,11 +145,19 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
+  void ShowHelp();
+  // Lays the controls out for the window's size: the extra room goes to the list.
+  void PlaceControls();
+  // Sizes the window to its screen and places it whole on it: as it opens at its own size,
+  // centred; later at the size it has, where it is.
+  void FitToScreen(bool opening);
   void BuildKeys();
   void RestoreOutput();
   void ShowCount();
@@ -153,6 +175,13 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   void InEvent(const char* location, const std::function<void()>& body);
   void SetWindowPointer(Pointer pointer);
   void SetScanBusy(bool busy);
+  void ShowRunning(bool running);
+  void StartRun();
+  void FinishRun();
+  void ShowRunEvent(const std::function<void()>& body);
+  void HoldRunEvents(const std::function<void()>& body);
+  void PictureBegins(std::size_t index, std::size_t count, double elapsed);
+  void NoteFailure(const Diagnostic& diagnostic);
   void ShowBusyState();
   void PointerOverButton();
   void PointerOverBackground();
@@ -161,6 +190,12 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   int AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps,
                     bool picturesOnly);
   std::string BesideProgram(const std::string& name);
+
+  // PathList: the model's view of the list.
+  std::size_t PathCount() const override;
+  std::string PathAt(std::size_t index) const override;
+  // Copies the options' state to the model after every change of them.
+  void BindOptions();
 
   // FileListEvents
   void ListEntryPressed() override;
@@ -203,8 +238,19 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   QLineEdit* text1_ = nullptr;
   QProgressBar* progressBar1_ = nullptr;
 
-  LayoutChoices layout_;
-  OutputChoices output_;
+  // How each control follows the window's size from its place at the smallest width.
+  struct Placement {
+    QWidget* widget;
+    QRect design;    // at 536 × 606
+    int moveX;       // 0, 1 (half the extra width) or 2 (all of it)
+    int widen;       // the same, for its width
+    bool belowList;  // moves down with the list's bottom
+  };
+  std::vector<Placement> placements_;
+  bool fitted_ = false;  // placed once the window manager's frame is known
+
+  // The choices the controls are bound to, and what a run and the preview read.
+  WindowModel model_{*this};
   // The preview goes first: its threads read the thumbnail source.
   std::unique_ptr<preview::ThumbnailSource> thumbnails_;
   std::unique_ptr<PreviewWindow> preview_;
@@ -220,6 +266,22 @@ class Form1 : public QWidget, public JoinRequestHost, public ReportSink, private
   std::atomic<bool> stopRun_{false};        // the run going on is to stop (Escape)
   bool eventFailureShown_ = false;
   std::vector<std::string> colourNotes_;  // this run's pictures read as sRGB, and why
+  // The run going on: its pictures, the one being drawn, since when, and what was left out.
+  std::vector<std::string> runInputs_;
+  std::size_t runIndex_ = 0;
+  std::size_t runCount_ = 0;
+  double runElapsed_ = 0;  // seconds from its start to the start of the picture being drawn
+  std::vector<LeftOut> leftOut_;
+  bool skipReports_ = false;  // "Skip further reports in this run" was ticked
+  // The request of the run going on, and the run on the thread pool with what it ended with.
+  std::unique_ptr<JoinRequestRun> job_;
+  std::unique_ptr<PictureSource> source_;
+  QFuture<void> run_;
+  QFutureWatcher<void> runWatcher_;
+  JoinResult runResult_;
+  std::exception_ptr runFailure_;
+  std::deque<std::function<void()>> runQueue_;  // its events waiting to be shown
+  bool showingRunEvents_ = false;
 };
 
 }  // namespace jx::window

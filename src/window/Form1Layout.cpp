@@ -17,20 +17,21 @@ QString LayoutCaption(const LayoutChoices& choices) {
 
 void Form1::RestoreLayout() {
   // Each value falls back to its default on its own; nothing here stops the start.
-  layout_ = ReadLayoutSettings(services_.Settings());
-  pushButton10_->setText(LayoutCaption(layout_));
+  model_.Choices().layout = ReadLayoutSettings(services_.Settings());
+  pushButton10_->setText(LayoutCaption(model_.Choices().layout));
 }
 
 void Form1::SetLayout(const LayoutChoices& choices) {
-  layout_ = choices;
-  pushButton10_->setText(LayoutCaption(layout_));
-  InEvent("Form1.PushButton10_Click", [&] { WriteLayoutSettings(services_.Settings(), layout_); });
+  model_.Choices().layout = choices;
+  pushButton10_->setText(LayoutCaption(model_.Choices().layout));
+  InEvent("Form1.PushButton10_Click",
+          [&] { WriteLayoutSettings(services_.Settings(), model_.Choices().layout); });
   PreviewChanged();
 }
 
 void Form1::PushButton10_Click() {
   if (IsBusy()) return;  // a run has read its choices already; no dialog inside its events
-  LayoutDialog dialog(layout_, VerticalChosen(), this);
+  LayoutDialog dialog(model_.Choices().layout, VerticalChosen(), this);
   if (dialog.exec() == QDialog::Accepted && dialog.Acceptable()) SetLayout(dialog.Choices());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/files/FolderPath.h"
 #include "window/Form1.h"
 #include "window/OutputDialog.h"
+#include "window/model/RunSummary.h"
 
 namespace jx::window {
 
@@ -27,33 +28,34 @@ bool Taken(const std::string& path) {
 
 void Form1::RestoreOutput() {
   // Each value falls back to its default on its own; nothing here stops the start.
-  output_ = ReadOutputSettings(services_.Settings());
-  pushButton12_->setText(OutputCaption(output_));
+  model_.Choices().output = ReadOutputSettings(services_.Settings());
+  pushButton12_->setText(OutputCaption(model_.Choices().output));
 }
 
 void Form1::SetOutput(const OutputChoices& choices) {
-  output_ = choices;
-  pushButton12_->setText(OutputCaption(output_));
-  InEvent("Form1.PushButton12_Click", [&] { WriteOutputSettings(services_.Settings(), output_); });
+  model_.Choices().output = choices;
+  pushButton12_->setText(OutputCaption(model_.Choices().output));
+  InEvent("Form1.PushButton12_Click",
+          [&] { WriteOutputSettings(services_.Settings(), model_.Choices().output); });
   PreviewChanged();
 }
 
 void Form1::PushButton12_Click() {
   if (IsBusy()) return;  // a run has read its choices already
-  OutputDialog dialog(output_, this);
+  OutputDialog dialog(model_.Choices().output, this);
   if (dialog.exec() == QDialog::Accepted && dialog.Acceptable()) SetOutput(dialog.Choices());
 }
 
 std::string Form1::OutputExtension() const {
-  return output_.format == "first" ? std::string() : output_.format;
+  return model_.Choices().output.format == "first" ? std::string() : model_.Choices().output.format;
 }
 
 std::string Form1::ChooseOutputFile(const std::string& formed) {
-  switch (output_.exists) {
+  switch (model_.Choices().output.exists) {
     case OutputChoices::Exists::kReplace:
       return formed;
     case OutputChoices::Exists::kNumber:
-      return NumberedName(formed);
+      return FreeOutputName(formed);
     case OutputChoices::Exists::kAsk:
       break;
   }
@@ -66,21 +68,24 @@ std::string Form1::ChooseOutputFile(const std::string& formed) {
 
 void Form1::ShowDone(const std::vector<std::string>& written) {
   if (stopRequested_) return;
-  if (written.empty()) {
+  RunOutcome outcome;
+  outcome.written = written;
+  outcome.leftOut = leftOut_;
+  outcome.notes = colourNotes_;
+  const EndOfRunText end = EndOfRun(outcome);
+  // Neither layout chosen: no run was made, and nothing was meant to be written.
+  if (written.empty() && runInputs_.empty() && leftOut_.empty()) {
     ShowMessage(kDoneMessage);
+    return;
+  }
+  if (end.plain) {
+    ShowMessage(end.text);
     return;
   }
   const std::string& first = written.front();
   const auto slash = first.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : first.substr(0, slash + 1);
-  std::string detail = "Wrote " + FileNameOf(first);
-  if (written.size() > 1) {
-    detail += " and " + std::to_string(written.size() - 1) +
-              (written.size() == 2 ? " more file" : " more files");
-  }
-  detail += " in " + folder;
-  for (const std::string& note : colourNotes_) detail += "\n" + note;
-  const auto answer = services_.DoneBox(kDoneMessage, detail);
+  const auto answer = services_.DoneBox(end.text, end.detail);
   if (answer == services::MessageAnswer::kOpenFolder) services_.OpenFolder(folder);
   if (answer == services::MessageAnswer::kOpenPicture) (void)services_.OpenFile(first);
 }

@@ -83,9 +83,7 @@ void Form1::PushButton11_Click() {
     if (!thumbnails_) thumbnails_ = std::make_unique<preview::FileThumbnails>();
     preview_ = std::make_unique<PreviewWindow>(*this, *thumbnails_, this);
     // The name the run writes, by the same rule the run applies.
-    preview_->SetNaming([this](const std::string& formed) {
-      return output_.exists == OutputChoices::Exists::kNumber ? NumberedName(formed) : formed;
-    });
+    preview_->SetNaming([this](const std::string& formed) { return model_.OutputFileFor(formed); });
   }
   // Placed once shown, when the frame the window manager gives it is known, and once more
   // when that frame arrives late.

@@ -10,6 +10,7 @@
 
 #include "join/host/JoinImages.h"
 #include "join/host/StartJoining.h"
+#include "join/plan/PathNames.h"
 #include "platform/picture/Picture.h"
 #include "window/PreviewCanvas.h"
 
@@ -176,8 +177,7 @@ JoinRequest PreviewWindow::ReadInput() const {
   if (host_.ItemCount() > 0) first = host_.ItemText(1);
   const std::string chosen = host_.OutputExtension();
   const std::string formed =
-      OutputFileName(host_.OutputFolderText(), chosen.empty() ? first : "joined." + chosen,
-                     host_.OutputBaseName());
+      FormOutputName(host_.OutputFolderText(), first, chosen, host_.OutputBaseName());
   const std::string written = naming_ ? naming_(formed) : formed;
   return ReadJoinRequest(host_, written.empty() ? formed : written, host_.VerticalChosen());
 }

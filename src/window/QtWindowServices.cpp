@@ -1,14 +1,18 @@
 #include "window/QtWindowServices.h"
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStandardPaths>
@@ -91,6 +95,39 @@ services::MessageAnswer QtWindowServices::DoneBox(const std::string& text,
   return services::MessageAnswer::kOk;
 }
 
+bool QtWindowServices::ReportBox(const std::string& text, bool offerSkip) {
+  QMessageBox box(QMessageBox::Warning, "Application Error", Displayed(text), QMessageBox::Ok,
+                  owner_);
+  box.setObjectName("ReportBox");
+  box.setTextFormat(Qt::PlainText);
+  if (offerSkip) {
+    // The box owns the check box it is given.
+    box.setCheckBox(std::make_unique<QCheckBox>("Skip further reports in this run").release());
+  }
+  FitTitle(box);
+  box.exec();
+  return box.checkBox() != nullptr && box.checkBox()->isChecked();
+}
+
+void QtWindowServices::CopyOfferBox(const std::string& text, const std::string& title,
+                                    const std::string& copied) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title.empty() ? title_ : title),
+                  Displayed(text), QMessageBox::Ok, owner_);
+  box.setObjectName("CopyOfferBox");
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* copy = box.addButton("Copy Path", QMessageBox::ActionRole);
+  // A click on it copies and leaves the box open, so that its text can still be read.
+  copy->disconnect();
+  QObject::connect(copy, &QPushButton::clicked, &box, [copied, copy] {
+    QGuiApplication::clipboard()->setText(QFile::decodeName(QByteArray::fromStdString(copied)));
+    copy->setText("Copied");
+  });
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  FitTitle(box);
+  box.exec();
+}
+
 std::string QtWindowServices::InputBox(const std::string& prompt, const std::string& title,
                                        const std::string& defaultText) {
   bool ok = false;
@@ -143,8 +180,28 @@ void QtWindowServices::OpenAddress(const std::string& address) {
 }
 
 bool QtWindowServices::OpenFile(const std::string& path) {
-  return QDesktopServices::openUrl(
-      QUrl::fromLocalFile(QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(path)))));
+  const QUrl url =
+      QUrl::fromLocalFile(QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(path))));
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  // The toolkit hands the file to xdg-open and counts a started xdg-open as success; its exit
+  // status tells whether a program took the file. It is waited for a while: one that is still
+  // running then has started a program in the foreground.
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  if (!opener.isEmpty()) {
+    auto* process = std::make_unique<QProcess>(QCoreApplication::instance()).release();
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process](QProcess::ProcessError e) {
+                       if (e == QProcess::FailedToStart) process->deleteLater();
+                     });
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(opener, {url.toString()});
+    if (!process->waitForStarted(3000)) return false;
+    if (!process->waitForFinished(4000)) return true;
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+  }
+#endif
+  return QDesktopServices::openUrl(url);
 }
 
 std::string QtWindowServices::DesktopFolder() {

@@ -18,6 +18,9 @@ class QtWindowServices : public services::WindowServices {
   services::MessageAnswer MessageBox(const std::string& text, services::MessageButtons buttons,
                                      services::MessageIcon icon, const std::string& title) override;
   services::MessageAnswer DoneBox(const std::string& text, const std::string& detail) override;
+  bool ReportBox(const std::string& text, bool offerSkip) override;
+  void CopyOfferBox(const std::string& text, const std::string& title,
+                    const std::string& copied) override;
   std::string InputBox(const std::string& prompt, const std::string& title,
                        const std::string& defaultText) override;
   std::vector<std::string> OpenFiles(const std::string& title,

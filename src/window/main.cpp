@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(jx::settings::kProductName);
   QApplication::setApplicationVersion(jx::settings::kVersion);
   QApplication::setOrganizationName(jx::window::kSettingsApplication);
-  QGuiApplication::setDesktopFileName("juxtaplex");
+  QGuiApplication::setDesktopFileName(jx::settings::kAppId);
 
   const jx::window::WindowCommandLine line =
       jx::window::ParseWindowCommandLine(Arguments(argc, argv), CurrentFolder());

@@ -86,3 +86,27 @@ TEST(DeleteQuietly, RemovesFilesAndIgnoresEverythingElse) {
 
 }  // namespace
 }  // namespace jx
+
+namespace {
+
+TEST(FormOutputName, OneRuleForTheWindowThePreviewAndTheCommandLine) {
+  EXPECT_EQ(jx::FormOutputName("/o", "/p/a.JPG", ""), "/o/joined.JPG");
+  EXPECT_EQ(jx::FormOutputName("/o/", "/p.d/a", ""),
+            "/o/joined.bmp");  // the folder's dot stays out
+  EXPECT_EQ(jx::FormOutputName("/o", "/p/a.jpg", "png", "holiday grid"), "/o/holiday grid.png");
+  EXPECT_EQ(jx::FormOutputName("/o", "", "webp"), "/o/joined.webp");
+}
+
+TEST(FreeOutputName, NumbersPastNamesAndFirstPartsThatAreTaken) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("jx-free-name-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string formed = (dir / "joined.png").string();
+  EXPECT_EQ(jx::FreeOutputName(formed), formed);
+  std::ofstream((dir / "joined.png").string()) << "x";
+  std::ofstream((dir / "joined (2)-1.png").string()) << "x";  // a part of an earlier run
+  EXPECT_EQ(jx::FreeOutputName(formed), (dir / "joined (3).png").string());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -29,7 +29,7 @@ root=$tmp/root/somewhere/else
 mkdir -p "$root"
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/juxtaplex usr/bin/juxtaplex-join \
-  usr/share/applications/juxtaplex.desktop \
+  usr/share/applications/example.tarnwell.Juxtaplex.desktop \
   usr/share/metainfo/example.tarnwell.Juxtaplex.metainfo.xml \
   usr/share/man/man1/juxtaplex.1.gz usr/share/man/man1/juxtaplex-join.1.gz \
   usr/share/doc/juxtaplex/manual.html usr/share/doc/juxtaplex/window-samples.png \
@@ -46,8 +46,10 @@ for size in 16 22 24 32 48 64 128 256; do
     fail "no ${size}x${size} icon"
 done
 # The installed menu entry and description are the valid ones.
-"$(dirname "$0")/validate_desktop_files.sh" "$root/usr/share/applications/juxtaplex.desktop" \
-  "$root/usr/share/metainfo/example.tarnwell.Juxtaplex.metainfo.xml" >/dev/null ||
+"$(dirname "$0")/validate_desktop_files.sh" \
+  "$root/usr/share/applications/example.tarnwell.Juxtaplex.desktop" \
+  "$root/usr/share/metainfo/example.tarnwell.Juxtaplex.metainfo.xml" \
+  "$root/usr/share/doc/juxtaplex" >/dev/null ||
   fail "the installed desktop files do not validate"
 # The manual's pictures are the ones it shows.
 grep -q 'src="window-samples.png"' "$root/usr/share/doc/juxtaplex/manual.html"

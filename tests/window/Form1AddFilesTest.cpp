@@ -176,7 +176,10 @@ TEST_F(AddFiles, ScanDuringAJoinLeavesTheJoinGuarded) {
   MakeTree();
   Fill({"X", "Y"});
   form->SetBusyPointer(true);  // as a running join does
-  ScanFolder("jpg", Path("R"));
+  // The button shows disabled during a join; Ctrl+Shift+O still reaches it.
+  services.AnswerInput("jpg");
+  services.AnswerFolder(Path("R"));
+  form->PushButton4_Click();
   EXPECT_EQ(Texts().size(), 8u);
   EXPECT_TRUE(form->IsBusy());
   Click("PushButton6");

@@ -99,7 +99,9 @@ TEST_F(Form1Join, ARunThatWritesNothingSaysSo) {
   Fill({Out() + "/notes.bmp", Out() + "/gone.bmp"});
   Click("PushButton2");
   EXPECT_EQ(Reports().size(), 2u);  // each file once
-  EXPECT_EQ(PlainMessages(), Entries{"Nothing was written."});
+  // ... and names what was left out, and why.
+  EXPECT_EQ(PlainMessages(), Entries{"Nothing was written.\r\r2 files were left out: notes.bmp: "
+                                     "invalid picture; gone.bmp: file not found."});
   EXPECT_EQ(services.Messages().back().title, "Juxtaplex");
   EXPECT_FALSE(fs::exists(Out() + "/joined.bmp"));
   EXPECT_FALSE(form->IsBusy());
@@ -189,7 +191,9 @@ TEST_F(Form1Join, FailingPicturesAreReportedAndTheRunEnds) {
   Click("PushButton2");
   ASSERT_FALSE(Reports().empty());
   EXPECT_NE(Reports()[0].find("modJoinImages.JoinImages"), std::string::npos) << Reports()[0];
-  EXPECT_EQ(services.Messages().back().text, "Done.");
+  // Not "Done." alone: what was left out, and why.
+  EXPECT_EQ(services.Messages().back().text,
+            "Done.\r\r1 file was left out: broken.jpg: invalid picture.");
   EXPECT_EQ(Bar()->text(), "Progress Bar");
 }
 

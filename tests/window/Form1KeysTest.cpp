@@ -178,13 +178,18 @@ TEST_F(Form1Keys, EscapeStopsARunKeepingTheFilesWritten) {
     EXPECT_EQ(names[i], "joined-" + std::to_string(i + 1) + ".jpg");
     EXPECT_GT(fs::file_size(Out() + "/" + names[i]), 1000u);
   }
-  EXPECT_TRUE(PlainMessages().empty());  // no "Done."
+  // No "Done.": the files written before the stop, named in full.
+  std::string stopped = "Stopped. " + std::to_string(names.size()) +
+                        (names.size() == 1 ? " file was" : " files were") + " written:\r";
+  for (const auto& name : names) stopped += "\r" + Out() + "/" + name;
+  EXPECT_EQ(PlainMessages(), Entries{stopped});
   EXPECT_EQ(Control<QProgressBar>("ProgressBar1")->text().toStdString(), jx::kStoppedProgressText);
   EXPECT_FALSE(form->IsBusy());
   EXPECT_TRUE(form->isVisible());
 
   // The next run is not stopped by the Escape of the last one.
   services.OnPendingEvents({});
+  services.ClearRecords();
   Click("PushButton2");
   EXPECT_EQ(PlainMessages(), Entries{"Done."});
   EXPECT_TRUE(fs::exists(Out() + "/joined-6.jpg"));

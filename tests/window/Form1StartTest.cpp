@@ -24,7 +24,7 @@ TEST_F(Form1Start, BuildsTheControlsAsLaidOut) {
   Form1& w = Start();
   EXPECT_EQ(w.size(), QSize(536, 606));
   EXPECT_EQ(w.windowTitle(), "Juxtaplex");
-  EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);  // it can grow
   EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
   struct Expected {
     const char* name;
@@ -76,6 +76,40 @@ TEST_F(Form1Start, BuildsTheControlsAsLaidOut) {
     EXPECT_TRUE(QRect(0, 0, 536, 606).contains(child->geometry()))
         << child->objectName().toStdString();
   }
+}
+
+TEST_F(Form1Start, TheExtraRoomOfALargerWindowGoesToTheList) {
+  Form1& w = Start();
+  w.resize(1200, 900);
+  jx::test::App().processEvents();
+  const int dx = 1200 - 536;
+  const int dy = 900 - 606;
+  EXPECT_EQ(w.List().geometry(), QRect(8, 42, 456 + dx, 169 + dy));
+  EXPECT_EQ(Control<QPushButton>("PushButton8")->geometry(), QRect(8, 8, 520 + dx, 27));
+  EXPECT_EQ(Control<QPushButton>("PushButton3")->geometry().right(), 1200 - 9);
+  EXPECT_EQ(Control<QPushButton>("PushButton2")->geometry(), QRect(8, 536 + dy, 520 + dx, 27));
+  EXPECT_EQ(Control<QPushButton>("PushButton4")->geometry().right(), 1200 - 9);
+  EXPECT_EQ(Control<QPushButton>("PushButton9")->geometry().right() + 1 + 16,
+            Control<QGroupBox>("Frame3")->width());
+  // The controls keep their order and stay apart; all of them inside the window.
+  auto inside = [&](int width, int height) {
+    for (QWidget* child : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisible()) continue;
+      EXPECT_TRUE(QRect(0, 0, width, height).contains(child->geometry()))
+          << child->objectName().toStdString() << " at " << width << " x " << height;
+    }
+    EXPECT_LT(Control<QPushButton>("PushButton5")->geometry().bottom(),
+              Control<QPushButton>("PushButton1")->geometry().top());
+    EXPECT_LT(Control<QPushButton>("PushButton3")->geometry().bottom(),
+              Control<QPushButton>("PushButton5")->geometry().top());
+  };
+  inside(1200, 900);
+  // The smallest window, for a small screen, keeps every control with a row of the list.
+  w.resize(100, 100);
+  jx::test::App().processEvents();
+  EXPECT_EQ(w.size(), w.minimumSize());
+  EXPECT_GE(w.List().height(), 40);
+  inside(w.width(), w.height());
 }
 
 TEST_F(Form1Start, FirstStartUsesDefaultsAndWritesThem) {
@@ -306,6 +340,9 @@ TEST_F(Form1Start, HelpOpensTheInstalledManual) {
   EXPECT_NE(text.find(manual), std::string::npos) << text;
   EXPECT_EQ(text.find(".NET"), std::string::npos) << text;
   EXPECT_NE(text.find(jx::settings::kContactPage), std::string::npos);
+  // Its path is offered for copying.
+  EXPECT_EQ(services.CopyOffers(), std::vector<std::string>{manual});
+  EXPECT_EQ(services.Messages()[0].title, "Juxtaplex");
   EXPECT_TRUE(Reports().empty());
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -66,7 +67,19 @@ class WindowFixture : public ::testing::Test {
     EXPECT_NE(control, nullptr) << name;
     return control;
   }
-  void Click(const char* button) { Control<QPushButton>(button)->click(); }
+  // A click, and the run it starts until its end has been shown.
+  void Click(const char* button) {
+    Control<QPushButton>(button)->click();
+    WaitForRun();
+  }
+  void WaitForRun() {
+    QElapsedTimer waited;
+    waited.start();
+    while (form && form->Running() && waited.elapsed() < 120000) {
+      App().processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_FALSE(form && form->Running()) << "the run did not end";
+  }
 
   // The error reports shown so far, as "location step: description".
   std::vector<std::string> Reports() const {

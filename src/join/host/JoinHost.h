@@ -111,6 +111,16 @@ class JoinRequestHost : public JoinHost {
     ShowMessage("Done.");
   }
 
+  // The end of a run that wrote nothing, or not every file: `text` says so ("Nothing was
+  // written."); the host may add what was left out.
+  virtual void ShowNotDone(const std::string& text, const std::vector<std::string>& written) {
+    (void)written;
+    ShowMessage(text);
+  }
+
+  // The end of a run that was stopped: the host may tell which files were written.
+  virtual void ShowStopped(const std::vector<std::string>& written) { (void)written; }
+
   // A plain message with an OK button and the application title: "No files added.",
   // "Folder does not exist. Please select another folder.", "Done.".
   virtual void ShowMessage(const std::string& text) = 0;

@@ -93,18 +93,39 @@ JoinRequest ReadJoinRequest(const JoinHost& host, const std::string& outputFile,
   return request;
 }
 
+struct JoinImagesRun::State {
+  State(JoinHost& host, const std::string& outputFile, bool vertical)
+      : steps(host.Reports(), kJoinLocation),
+        request(ReadJoinRequest(host, outputFile, vertical, &steps)),
+        events(host, steps, request) {}
+  StepRunner steps;
+  const JoinRequest request;
+  HostEvents events;
+};
+
+JoinImagesRun::JoinImagesRun(JoinHost& host, const std::string& outputFile, bool vertical)
+    : state_(std::make_unique<State>(host, outputFile, vertical)) {}
+JoinImagesRun::~JoinImagesRun() = default;
+
+const JoinRequest& JoinImagesRun::Request() const {
+  return state_->request;
+}
+JoinEvents& JoinImagesRun::Events() {
+  return state_->events;
+}
+JoinResult JoinImagesRun::Finish(JoinResult result) {
+  result.failures = state_->steps.Failures();
+  return result;
+}
+
 JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& sOutputFile,
                       bool bVertical) {
-  StepRunner steps(host.Reports(), kJoinLocation);
   const StopQuery stop = [&host] {
     host.DoEvents();
     return host.StopRequested();
   };
-  const JoinRequest request = ReadJoinRequest(host, sOutputFile, bVertical, &steps);
-  HostEvents events(host, steps, request);
-  JoinResult result = host.RunJoin(request, events, stop, source);
-  result.failures = steps.Failures();
-  return result;
+  JoinImagesRun run(host, sOutputFile, bVertical);
+  return run.Finish(host.RunJoin(run.Request(), run.Events(), stop, source));
 }
 
 }  // namespace jx

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "join/Join.h"
@@ -28,5 +29,25 @@ JoinResult JoinImages(JoinHost& host, const std::string& sOutputFile, bool bVert
 // The same, with the pictures from `source`.
 JoinResult JoinImages(JoinHost& host, PictureSource& source, const std::string& sOutputFile,
                       bool bVertical);
+
+// JoinImages in its halves, for a host that runs the join elsewhere and is told when it ends:
+// the request read from the host, the events as the host shows them (on the host's thread),
+// and the result once the join is over.
+class JoinImagesRun {
+ public:
+  JoinImagesRun(JoinHost& host, const std::string& outputFile, bool vertical);
+  ~JoinImagesRun();
+  JoinImagesRun(const JoinImagesRun&) = delete;
+  JoinImagesRun& operator=(const JoinImagesRun&) = delete;
+
+  const JoinRequest& Request() const;
+  JoinEvents& Events();
+  // The failures reported in the run added to its result.
+  JoinResult Finish(JoinResult result);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace jx

@@ -1,11 +1,14 @@
 #include "join/host/StartJoining.h"
 
 #include <cctype>
+#include <memory>
 
 #include "join/drawing/PictureSource.h"
 #include "join/host/JoinImages.h"
+#include "join/host/ReportSteps.h"
 #include "join/output/OutputFormat.h"
 #include "join/plan/PathNames.h"
+#include "platform/core/RuntimeError.h"
 #include "platform/core/StepRunner.h"
 #include "platform/files/WritableFolder.h"
 
@@ -24,17 +27,7 @@ std::string NotDoneMessage(std::size_t written, std::size_t failed) {
 
 std::string OutputFileName(const std::string& folderText, const std::string& item1,
                            const std::string& base) {
-  // Only the file name of item 1 decides the extension, so a dot in a folder name cannot leak
-  // folders into the output name; a name without one (or ending in one) gives a bitmap.
-  const std::string name = FileNameOf(item1);
-  std::string extension = name.find('.') == std::string::npos ? std::string() : ExtensionOf(name);
-  if (extension.empty()) extension = "bmp";
-  std::string out = folderText;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += base;
-  out += '.';
-  out += extension;
-  return out;
+  return FormOutputName(folderText, item1, std::string(), base);
 }
 
 JoinRequestOutcome StartJoining(JoinRequestHost& host) {
@@ -42,51 +35,81 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host) {
   return StartJoining(host, source);
 }
 
-JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
-  using Status = JoinRequestOutcome::Status;
+struct JoinRequestRun::State {
+  explicit State(JoinRequestHost& h) : host(h), steps(h.Reports(), kRequestLocation) {}
+  JoinRequestHost& host;
+  StepRunner steps;
   JoinRequestOutcome outcome;
-  if (host.IsBusy()) return outcome;  // joins never nest
+  JoinRequestOutcome::Status status = JoinRequestOutcome::Status::kBusy;
+  std::string refusal;
+  int runStep = 0;  // the step the join runs in, vertical or horizontal
+  std::unique_ptr<JoinImagesRun> run;
+  bool ended = false;
+};
 
-  StepRunner steps(host.Reports(), kRequestLocation);
+JoinRequestRun::JoinRequestRun(JoinRequestHost& host) : state_(std::make_unique<State>(host)) {}
+JoinRequestRun::~JoinRequestRun() = default;
+
+const JoinRequest& JoinRequestRun::Request() const {
+  return state_->run->Request();
+}
+JoinEvents& JoinRequestRun::Events() {
+  return state_->run->Events();
+}
+const JoinRequestOutcome& JoinRequestRun::Outcome() const {
+  return state_->outcome;
+}
+
+bool JoinRequestRun::Begin() {
+  using Status = JoinRequestOutcome::Status;
+  State& s = *state_;
+  JoinRequestHost& host = s.host;
+  StepRunner& steps = s.steps;
+  JoinRequestOutcome& outcome = s.outcome;
+  if (host.IsBusy()) return false;  // joins never nest
   auto finish = [&](Status status) {
     outcome.status = status;
     outcome.failures += steps.Failures();
-    return outcome;
+    s.ended = true;
+    return false;
   };
 
   bool noFiles = false;
-  steps.Step(100, [&] { noFiles = host.ItemCount() <= 0; });
+  steps.Step(request_step::kCheckList, [&] { noFiles = host.ItemCount() <= 0; });
   if (noFiles) {
-    steps.Step(130, [&] { host.ShowMessage(kNoFilesMessage); });
+    steps.Step(request_step::kRefuseEmptyList, [&] { host.ShowMessage(kNoFilesMessage); });
     return finish(Status::kNoFiles);
   }
   bool noFolder = false;
   bool notChosen = false;
-  steps.Step(102, [&] { noFolder = !FolderExists(host.OutputFolderText()); });
+  steps.Step(request_step::kCheckFolder,
+             [&] { noFolder = !FolderExists(host.OutputFolderText()); });
   if (noFolder) {
-    steps.Step(128, [&] { host.ShowMessage(kNoFolderMessage); });
+    steps.Step(request_step::kRefuseFolder, [&] { host.ShowMessage(kNoFolderMessage); });
     return finish(Status::kNoFolder);
   }
 
   // Found before any picture is read, in the system's words.
   std::string unwritable;
-  steps.Step(102, [&] { unwritable = files::FolderWriteProblem(host.OutputFolderText()); });
+  steps.Step(request_step::kCheckFolder,
+             [&] { unwritable = files::FolderWriteProblem(host.OutputFolderText()); });
   if (!unwritable.empty()) {
-    steps.Step(128, [&] { host.ShowMessage(NotWritableMessage(unwritable)); });
+    steps.Step(request_step::kRefuseFolder,
+               [&] { host.ShowMessage(NotWritableMessage(unwritable)); });
     return finish(Status::kNotWritable);
   }
 
-  steps.Step(104, [&] { host.SetBusyPointer(true); });
-  steps.Step(106, [&] {
+  steps.Step(request_step::kBusy, [&] { host.SetBusyPointer(true); });
+  steps.Step(request_step::kFormName, [&] {
     const std::string chosen = host.OutputExtension();
-    const std::string formed = OutputFileName(
-        host.OutputFolderText(), chosen.empty() ? host.ItemText(1) : "joined." + chosen,
-        host.OutputBaseName());
+    const std::string formed =
+        FormOutputName(host.OutputFolderText(), chosen.empty() ? host.ItemText(1) : std::string(),
+                       chosen, host.OutputBaseName());
     outcome.outputFile = host.ChooseOutputFile(formed);
     if (outcome.outputFile.empty()) notChosen = true;
   });
   if (notChosen) {
-    steps.Step(116, [&] { host.SetBusyPointer(false); });
+    steps.Step(request_step::kIdle, [&] { host.SetBusyPointer(false); });
     return finish(Status::kNotChosen);
   }
 
@@ -104,49 +127,96 @@ JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
   }
   if (!refusal.empty()) {
     refusal[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(refusal[0])));
-    steps.Step(116, [&] { host.SetBusyPointer(false); });
-    steps.Step(126, [&] { host.ShowMessage(refusal + "."); });
+    steps.Step(request_step::kIdle, [&] { host.SetBusyPointer(false); });
+    steps.Step(request_step::kEnd, [&] { host.ShowMessage(refusal + "."); });
     return finish(Status::kRefusedLayout);
   }
 
-  Status status = Status::kNoLayout;
-  auto run = [&](bool vertical) {
-    if (outcome.outputFile.empty()) return;  // no name was formed: nothing to write to
-    JoinResult result = JoinImages(host, source, outcome.outputFile, vertical);
-    outcome.filesWritten = std::move(result.filesWritten);
-    outcome.writeFailures = result.writeFailures;
-    outcome.failures += result.failures;
-    status = result.stopped ? Status::kStopped : Status::kJoined;
-    if (!result.refusal.empty()) status = Status::kRefusedSize, refusal = result.refusal;
-  };
+  s.status = Status::kNoLayout;
   bool vertical = false;
   bool horizontal = false;
-  steps.Step(108, [&] { vertical = host.VerticalChosen(); });
+  steps.Step(request_step::kReadVertical, [&] { vertical = host.VerticalChosen(); });
   if (vertical) {
-    steps.Step(110, [&] { run(true); });
+    s.runStep = request_step::kJoinVertical;
   } else {
-    steps.Step(112, [&] { horizontal = host.HorizontalChosen(); });
-    if (horizontal) steps.Step(114, [&] { run(false); });
+    steps.Step(request_step::kReadHorizontal, [&] { horizontal = host.HorizontalChosen(); });
+    if (horizontal) s.runStep = request_step::kJoinHorizontal;
   }
+  // No name was formed: nothing to write to.
+  if (s.runStep != 0 && !outcome.outputFile.empty()) {
+    steps.Step(s.runStep, [&] {
+      s.run = std::make_unique<JoinImagesRun>(host, outcome.outputFile, vertical);
+    });
+    if (s.run) return true;
+  }
+  End();
+  return false;
+}
 
-  steps.Step(116, [&] { host.SetBusyPointer(false); });
-  steps.Step(118, [&] {
+JoinRequestOutcome JoinRequestRun::Finish(JoinResult joined) {
+  using Status = JoinRequestOutcome::Status;
+  State& s = *state_;
+  JoinResult result = s.run->Finish(std::move(joined));
+  s.outcome.filesWritten = std::move(result.filesWritten);
+  s.outcome.writeFailures = result.writeFailures;
+  s.outcome.failures += result.failures;
+  s.status = result.stopped ? Status::kStopped : Status::kJoined;
+  if (!result.refusal.empty()) s.status = Status::kRefusedSize, s.refusal = result.refusal;
+  End();
+  return s.outcome;
+}
+
+JoinRequestOutcome JoinRequestRun::Fail(std::exception_ptr failure) {
+  state_->steps.ReportAt(state_->runStep, AsRuntimeError(failure));
+  End();
+  return state_->outcome;
+}
+
+void JoinRequestRun::End() {
+  using Status = JoinRequestOutcome::Status;
+  State& s = *state_;
+  if (s.ended) return;
+  s.ended = true;
+  JoinRequestHost& host = s.host;
+  StepRunner& steps = s.steps;
+  const Status status = s.status;
+  steps.Step(request_step::kIdle, [&] { host.SetBusyPointer(false); });
+  steps.Step(request_step::kIdleProgress, [&] {
     host.SetProgress(0.0, status == Status::kStopped ? kStoppedProgressText : kIdleProgressText);
   });
   // A stopped run gets no "Done." box; a refused one says why instead, and one that wrote
   // nothing, or not all, says so.
-  const std::string notDone = status == Status::kJoined
-                                  ? NotDoneMessage(outcome.filesWritten.size(),
-                                                   static_cast<std::size_t>(outcome.writeFailures))
-                                  : std::string();
+  const std::string notDone =
+      status == Status::kJoined ? NotDoneMessage(s.outcome.filesWritten.size(),
+                                                 static_cast<std::size_t>(s.outcome.writeFailures))
+                                : std::string();
   if (status == Status::kRefusedSize) {
-    steps.Step(126, [&] { host.ShowMessage(refusal + "."); });
+    steps.Step(request_step::kEnd, [&] { host.ShowMessage(s.refusal + "."); });
   } else if (!notDone.empty()) {
-    steps.Step(126, [&] { host.ShowMessage(notDone); });
-  } else if (status != Status::kStopped) {
-    steps.Step(126, [&] { host.ShowDone(outcome.filesWritten); });
+    steps.Step(request_step::kEnd, [&] { host.ShowNotDone(notDone, s.outcome.filesWritten); });
+  } else if (status == Status::kStopped) {
+    steps.Step(request_step::kEnd, [&] { host.ShowStopped(s.outcome.filesWritten); });
+  } else {
+    steps.Step(request_step::kEnd, [&] { host.ShowDone(s.outcome.filesWritten); });
   }
-  return finish(status);
+  s.outcome.status = status;
+  s.outcome.failures += steps.Failures();
+}
+
+JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source) {
+  JoinRequestRun run(host);
+  if (!run.Begin()) return run.Outcome();
+  const StopQuery stop = [&host] {
+    host.DoEvents();
+    return host.StopRequested();
+  };
+  JoinResult result;
+  try {
+    result = host.RunJoin(run.Request(), run.Events(), stop, source);
+  } catch (...) {
+    return run.Fail(std::current_exception());
+  }
+  return run.Finish(std::move(result));
 }
 
 }  // namespace jx

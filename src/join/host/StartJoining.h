@@ -1,4 +1,6 @@
 #pragma once
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,9 +53,35 @@ struct JoinRequestOutcome {
 JoinRequestOutcome StartJoining(JoinRequestHost& host);
 
 class PictureSource;
+class JoinImagesRun;
 
 // The same, with the pictures from `source`.
 JoinRequestOutcome StartJoining(JoinRequestHost& host, PictureSource& source);
+
+// The "Start Joining" request in its halves, for a host that runs the join elsewhere and is
+// told when it ends: Begin runs the checks, forms the output name and reads the choices; when
+// it returns true a join of Request() is to run, its events shown through Events() on the
+// host's thread, and its result handed to Finish (or what it raised to Fail). Otherwise the
+// request has ended as Outcome() tells.
+class JoinRequestRun {
+ public:
+  explicit JoinRequestRun(JoinRequestHost& host);
+  ~JoinRequestRun();
+  JoinRequestRun(const JoinRequestRun&) = delete;
+  JoinRequestRun& operator=(const JoinRequestRun&) = delete;
+
+  bool Begin();
+  const JoinRequest& Request() const;
+  JoinEvents& Events();
+  JoinRequestOutcome Finish(JoinResult result);
+  JoinRequestOutcome Fail(std::exception_ptr failure);
+  const JoinRequestOutcome& Outcome() const;
+
+ private:
+  void End();
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The output name: the folder, "/" when it does not already end with one, `base` ("joined"),
 // "." and the extension of item 1's file name ("bmp" when that name has none).

@@ -13,6 +13,8 @@ void ScriptedServices::ClearRecords() {
   openedAddresses_.clear();
   openedFiles_.clear();
   doneDetails_.clear();
+  copyOffers_.clear();
+  skipOffers_ = 0;
   unanswered_ = 0;
 }
 
@@ -36,6 +38,23 @@ MessageAnswer ScriptedServices::DoneBox(const std::string& text, const std::stri
   const MessageAnswer answer = doneAnswers_.front();
   doneAnswers_.pop_front();
   return answer;
+}
+
+bool ScriptedServices::ReportBox(const std::string& text, bool offerSkip) {
+  messages_.push_back(
+      Message{text, MessageButtons::kOk, MessageIcon::kWarning, std::string("Application Error")});
+  if (!offerSkip) return false;
+  ++skipOffers_;
+  if (skipAnswers_.empty()) return false;
+  const bool skip = skipAnswers_.front();
+  skipAnswers_.pop_front();
+  return skip;
+}
+
+void ScriptedServices::CopyOfferBox(const std::string& text, const std::string& title,
+                                    const std::string& copied) {
+  messages_.push_back(Message{text, MessageButtons::kOk, MessageIcon::kNone, title});
+  copyOffers_.push_back(copied);
 }
 
 std::string ScriptedServices::InputBox(const std::string& prompt, const std::string& title,

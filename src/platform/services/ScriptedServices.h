@@ -40,6 +40,10 @@ class ScriptedServices : public WindowServices {
   // The answers of end-of-run boxes; without one, OK.
   void AnswerDone(MessageAnswer answer) { doneAnswers_.push_back(answer); }
 
+  // Whether the next report boxes have "Skip further reports in this run" ticked; unticked
+  // once the queue is empty.
+  void AnswerReportSkip(bool skip) { skipAnswers_.push_back(skip); }
+
   // Called at each pending-events point, so a test can act in the middle of long work.
   void OnPendingEvents(std::function<void()> hook) { pendingHook_ = std::move(hook); }
 
@@ -58,6 +62,9 @@ class ScriptedServices : public WindowServices {
   const std::vector<std::string>& OpenedFolders() const { return openedFolders_; }
   const std::vector<std::string>& OpenedAddresses() const { return openedAddresses_; }
   const std::vector<std::string>& OpenedFiles() const { return openedFiles_; }
+  // How many report boxes offered the skip, and the paths copy offers held.
+  int SkipOffers() const { return skipOffers_; }
+  const std::vector<std::string>& CopyOffers() const { return copyOffers_; }
   int Unanswered() const { return unanswered_; }
   int PendingEventCalls() const { return pendingCalls_; }
   int RandomizeCalls() const { return randomizeCalls_; }
@@ -66,6 +73,9 @@ class ScriptedServices : public WindowServices {
   MessageAnswer MessageBox(const std::string& text, MessageButtons buttons, MessageIcon icon,
                            const std::string& title) override;
   MessageAnswer DoneBox(const std::string& text, const std::string& detail) override;
+  bool ReportBox(const std::string& text, bool offerSkip) override;
+  void CopyOfferBox(const std::string& text, const std::string& title,
+                    const std::string& copied) override;
   std::string InputBox(const std::string& prompt, const std::string& title,
                        const std::string& defaultText) override;
   std::vector<std::string> OpenFiles(const std::string& title,
@@ -83,6 +93,9 @@ class ScriptedServices : public WindowServices {
   void Randomize() override { ++randomizeCalls_; }
   double RandomFraction() override { return random_; }
   void ProcessPendingEvents() override;
+  // The pending-events hook runs here too, so that a test acts in the middle of a run.
+  void RunPictureShown() override { ProcessPendingEvents(); }
+  bool RunsInStep() const override { return true; }
 
  private:
   SettingsStore& store_;
@@ -92,6 +105,9 @@ class ScriptedServices : public WindowServices {
   std::deque<std::string> folderAnswers_;
   std::deque<MessageAnswer> doneAnswers_;
   std::vector<std::string> doneDetails_;
+  std::deque<bool> skipAnswers_;
+  int skipOffers_ = 0;
+  std::vector<std::string> copyOffers_;
   std::function<void()> pendingHook_;
   std::string desktop_;
   std::string programFolder_;

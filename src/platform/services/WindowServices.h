@@ -31,6 +31,21 @@ class WindowServices {
   // where), with OK, "Open Folder" and "Open Picture". Returns kOk, kOpenFolder or kOpenPicture.
   virtual MessageAnswer DoneBox(const std::string& text, const std::string& detail) = 0;
 
+  // An error report ("Application Error", a warning) during a run; with `offerSkip` it also
+  // offers "Skip further reports in this run". Returns true when that was ticked.
+  virtual bool ReportBox(const std::string& text, bool offerSkip) {
+    (void)offerSkip;
+    MessageBox(text, MessageButtons::kOk, MessageIcon::kWarning, "Application Error");
+    return false;
+  }
+
+  // A plain message with a button that copies `copied` (a path) to the clipboard besides OK.
+  virtual void CopyOfferBox(const std::string& text, const std::string& title,
+                            const std::string& copied) {
+    (void)copied;
+    MessageBox(text, MessageButtons::kOk, MessageIcon::kNone, title);
+  }
+
   // A modal input box; "" when cancelled.
   virtual std::string InputBox(const std::string& prompt, const std::string& title,
                                const std::string& defaultText) = 0;
@@ -62,6 +77,13 @@ class WindowServices {
   // Seeds the random generator from the time of day; then fractions from 0 up to 1.
   virtual void Randomize() = 0;
   virtual double RandomFraction() = 0;
+
+  // Told each time the window has shown that a run started its next picture; nothing to do
+  // for a desktop (tests act there, in the middle of a run).
+  virtual void RunPictureShown() {}
+  // Whether a run waits, at each picture it starts, until the window has shown it. A desktop
+  // lets it run ahead; tests, which act in the middle of a run, have every picture seen.
+  virtual bool RunsInStep() const { return false; }
 
   // Lets every handler that is due run now, on this thread.
   virtual void ProcessPendingEvents() = 0;

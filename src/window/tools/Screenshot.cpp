@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
         }
       });
       window.PushButton2_Click();
+      while (window.Running()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     } else {
       saved = window.grab().save(argv[3], "PNG");
     }
