@@ -8,6 +8,7 @@
 #include "platform/picture/PictureExtensions.h"
 #include "platform/picture/PictureFile.h"
 #include "window/Form1.h"
+#include "window/model/WindowSteps.h"
 
 namespace jx::window {
 
@@ -25,9 +26,9 @@ std::vector<std::string> AllPictures() {
 }  // namespace
 
 void Form1::PushButton1_Click() {
-  StepRunner steps(*this, "Form1.PushButton1_Click");
+  StepRunner steps(*this, kAddFilesLocation);
   std::vector<std::string> chosen;
-  steps.Step(112, [&] {
+  steps.Step(add_files_step::kChoose, [&] {
     chosen = services_.OpenFiles("Add File(s) - Hold Ctrl to select multiple files",
                                  {{"All pictures", AllPictures()},
                                   {"JPEG BMP GIF", {"*.jpg", "*.jpeg", "*.bmp", "*.gif"}},
@@ -35,10 +36,12 @@ void Form1::PushButton1_Click() {
   });
   if (chosen.empty()) return;  // 114: cancelled
   if (chosen.size() == 1) {
-    steps.Step(120, [&] { AppendPath(chosen.front()); });
+    steps.Step(add_files_step::kAddOne, [&] { AppendPath(chosen.front()); });
     return;
   }
-  for (const std::string& path : chosen) steps.Step(140, [&] { AppendPath(path); });
+  for (const std::string& path : chosen) {
+    steps.Step(add_files_step::kAddEach, [&] { AppendPath(path); });
+  }
 }
 
 // Scans `folder` and its tree for files matching `pattern` and appends them; a "~" name, a
@@ -47,7 +50,7 @@ void Form1::PushButton1_Click() {
 // when the window is being closed.
 int Form1::AddFolderTree(const std::string& folder, const std::string& pattern, bool reportSteps,
                          bool picturesOnly) {
-  StepRunner steps(*this, "Form1.PushButton4_Click");
+  StepRunner steps(*this, kAddFolderLocation);
   // A dropped folder has no error report: what fails in it is left out quietly.
   auto step = [&](int number, const std::function<void()>& body) {
     if (reportSteps) {
@@ -79,9 +82,9 @@ int Form1::AddFolderTree(const std::string& folder, const std::string& pattern, 
 }
 
 void Form1::PushButton4_Click() {
-  StepRunner steps(*this, "Form1.PushButton4_Click");
+  StepRunner steps(*this, kAddFolderLocation);
   std::string answer;
-  steps.Step(100, [&] {
+  steps.Step(add_folder_step::kAskExtension, [&] {
     answer = services_.InputBox(
         "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all "
         "doc files, etc.)",
@@ -89,12 +92,13 @@ void Form1::PushButton4_Click() {
   });
   if (answer.empty()) return;  // 102
   std::string folder;
-  steps.Step(104, [&] { folder = services_.ChooseFolder("Please select folder:"); });
+  steps.Step(add_folder_step::kChooseFolder,
+             [&] { folder = services_.ChooseFolder("Please select folder:"); });
   if (folder.empty()) return;  // 106
-  steps.Step(112, [&] { SetScanBusy(true); });
+  steps.Step(add_folder_step::kBusy, [&] { SetScanBusy(true); });
   // "*" asks for every file: only those that are pictures go in, and the rest are counted.
   const int skipped = AddFolderTree(folder, "*." + answer, true, answer == "*");
-  steps.Step(136, [&] {
+  steps.Step(add_folder_step::kDone, [&] {
     SetScanBusy(false);
     if (skipped == 0) return;
     services_.MessageBox(
@@ -128,25 +132,27 @@ void Form1::TakeFiles(const std::vector<std::string>& paths) {
 }
 
 void Form1::PushButton7_Click() {
-  StepRunner steps(*this, "Form1.PushButton7_Click");
+  StepRunner steps(*this, kSamplesLocation);
   const std::string samples = BesideProgram("Samples");
   std::vector<std::string> names;
-  steps.Step(100, [&] {
+  steps.Step(samples_step::kList, [&] {
     // A missing sample folder gives no entries, and no report.
     const std::optional<files::FileStatus> status = fs_.Status(samples);
     if (!status || status->kind != files::FileKind::kDirectory) return;
     names = files::ListFolderFiles(fs_, samples, "*.*");
   });
-  for (const std::string& name : names) steps.Step(104, [&] { AppendPath(samples + "/" + name); });
+  for (const std::string& name : names) {
+    steps.Step(samples_step::kAdd, [&] { AppendPath(samples + "/" + name); });
+  }
   services::MessageAnswer answer = services::MessageAnswer::kNo;
-  steps.Step(106, [&] {
+  steps.Step(samples_step::kAskToOpen, [&] {
     answer = services_.MessageBox(
         "Would you like this software to open the folder where these sample files are stored (so "
         "that you can view them before working with them)?",
         services::MessageButtons::kYesNo, services::MessageIcon::kNone, applicationTitle_);
   });
   if (answer == services::MessageAnswer::kYes) {
-    steps.Step(108, [&] { services_.OpenFolder(samples + "/"); });
+    steps.Step(samples_step::kOpenFolder, [&] { services_.OpenFolder(samples + "/"); });
   }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/core/StepRunner.h"
 #include "window/CursorFile.h"
 #include "window/Form1.h"
+#include "window/model/WindowSteps.h"
 
 namespace jx::window {
 
@@ -72,23 +73,24 @@ void Form1::MoveChosen(const char* location, bool up) {
   if (IsBusy()) return;                  // 100
   if (listView1_->Count() == 0) return;  // 102
   std::vector<int> chosen;
-  steps.Step(104, [&] { chosen = listView1_->SelectedPositions(); });
+  steps.Step(move_step::kChosen, [&] { chosen = listView1_->SelectedPositions(); });
   const PictureList::Rows rows = RowsOf(chosen);
   PictureList::Rows now = rows;
   if (!rows.empty()) {  // 106
-    steps.Step(108, [&] {
+    steps.Step(move_step::kMove, [&] {
       now = up ? listView1_->Pictures().MoveUp(rows) : listView1_->Pictures().MoveDown(rows);
     });
   }
   if (now != rows) {
     const std::vector<int> positions = PositionsOf(now);
-    steps.Step(110, [&] { listView1_->ShowPictures(); });
-    steps.Step(112, [&] { listView1_->SelectPositions(positions); });
-    steps.Step(114, [&] { listView1_->EnsureVisible(up ? positions.front() : positions.back()); });
-    steps.Step(116, [&] { listView1_->setFocus(); });
+    steps.Step(move_step::kShow, [&] { listView1_->ShowPictures(); });
+    steps.Step(move_step::kSelect, [&] { listView1_->SelectPositions(positions); });
+    steps.Step(move_step::kEnsureVisible,
+               [&] { listView1_->EnsureVisible(up ? positions.front() : positions.back()); });
+    steps.Step(move_step::kFocusMoved, [&] { listView1_->setFocus(); });
     return;
   }
-  steps.Step(118, [&] { listView1_->setFocus(); });
+  steps.Step(move_step::kFocus, [&] { listView1_->setFocus(); });
 }
 
 void Form1::SortList(SortKey key) {
@@ -114,17 +116,17 @@ void Form1::ListSort(SortKey key) {
 }
 
 void Form1::PushButton3_Click() {
-  MoveChosen("Form1.PushButton3_Click", true);
+  MoveChosen(kMoveUpLocation, true);
 }
 
 void Form1::PushButton5_Click() {
-  MoveChosen("Form1.PushButton5_Click", false);
+  MoveChosen(kMoveDownLocation, false);
 }
 
 void Form1::PushButton6_Click() {
-  StepRunner steps(*this, "Form1.PushButton6_Click");
+  StepRunner steps(*this, kClearLocation);
   if (IsBusy()) return;
-  steps.Step(100, [&] {
+  steps.Step(kClearStep, [&] {
     listView1_->Pictures().Clear();
     listView1_->ShowPictures();
   });

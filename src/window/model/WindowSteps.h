@@ -32,4 +32,42 @@ inline constexpr int kWithSlash = 106;
 inline constexpr int kAsChosen = 108;
 }  // namespace folder_step
 
+inline constexpr const char* kAddFilesLocation = "Form1.PushButton1_Click";
+namespace add_files_step {
+inline constexpr int kChoose = 112;
+inline constexpr int kAddOne = 120;   // a single file chosen
+inline constexpr int kAddEach = 140;  // each of several
+}  // namespace add_files_step
+
+inline constexpr const char* kAddFolderLocation = "Form1.PushButton4_Click";
+namespace add_folder_step {
+inline constexpr int kAskExtension = 100;
+inline constexpr int kChooseFolder = 104;
+inline constexpr int kBusy = 112;
+inline constexpr int kDone = 136;
+}  // namespace add_folder_step
+
+inline constexpr const char* kSamplesLocation = "Form1.PushButton7_Click";
+namespace samples_step {
+inline constexpr int kList = 100;
+inline constexpr int kAdd = 104;
+inline constexpr int kAskToOpen = 106;
+inline constexpr int kOpenFolder = 108;
+}  // namespace samples_step
+
+inline constexpr const char* kMoveUpLocation = "Form1.PushButton3_Click";
+inline constexpr const char* kMoveDownLocation = "Form1.PushButton5_Click";
+namespace move_step {
+inline constexpr int kChosen = 104;
+inline constexpr int kMove = 108;
+inline constexpr int kShow = 110;
+inline constexpr int kSelect = 112;
+inline constexpr int kEnsureVisible = 114;
+inline constexpr int kFocusMoved = 116;
+inline constexpr int kFocus = 118;
+}  // namespace move_step
+
+inline constexpr const char* kClearLocation = "Form1.PushButton6_Click";
+inline constexpr int kClearStep = 100;
+
 }  // namespace jx::window
