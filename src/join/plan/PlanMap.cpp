@@ -132,7 +132,9 @@ std::string PlanJson(const RunPlan& run) {
     out += "\"path\": " + JsonString(item.path) + ", ";
     if (!item.placed) {
       out += "\"part\": null, \"reason\": ";
-      out += JsonString(item.reports.empty() ? std::string()
+      // A picture left out without a report takes no pixel of an exact size: scaled to less
+      // than one, or wholly cut away where the layout covers the part.
+      out += JsonString(item.reports.empty() ? std::string("it takes no pixel at this size")
                                              : item.reports.front().error.Description());
       out += "}";
       continue;
