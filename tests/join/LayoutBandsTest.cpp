@@ -15,6 +15,7 @@
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
 #include "join/drawing/Band.h"
+#include "join/drawing/FramePainter.h"
 #include "join/drawing/PartDrawing.h"
 #include "join/host/JoinImages.h"
 #include "join/output/PartWriter.h"
@@ -183,6 +184,22 @@ std::vector<std::vector<std::uint8_t>> DrawWhole(const RunPlan& run, std::size_t
       }
     }
   }
+  // Frames over the whole canvas at once, each pixel from its place alone.
+  const Decorations& frames = run.plan.decorations;
+  for (const PlannedItem& item : run.plan.items) {
+    if (!frames.Any() || !item.placed || item.canvas != static_cast<std::int32_t>(part)) continue;
+    for (std::int32_t y = 0; y < canvas.height; ++y) {
+      for (std::int32_t x = 0; x < canvas.width; ++x) {
+        const FrameRoom room = RoomOf(frames);
+        if (x < item.x - room.left || x >= item.x + item.width + room.right ||
+            y < item.y - room.top || y >= item.y + item.height + room.bottom) {
+          continue;
+        }
+        FramePixel(frames, item, x, y, background, alpha,
+                   rows[static_cast<std::size_t>(y)].data() + bpp * static_cast<std::size_t>(x));
+      }
+    }
+  }
   return rows;
 }
 
@@ -311,6 +328,41 @@ TEST_F(SmallPoisonedBands, RandomLayoutsDrawTheirPlanInEveryBand) {
     l.percent = l.reduced ? 20 + pick(79) : 100;
     if (!LayoutRefusal(c, l.vertical, 0, true).empty()) continue;
     SCOPED_TRACE(Describe(l));
+    ExpectSameAsWholeCanvas(dir, l);
+  }
+}
+
+TEST_F(SmallPoisonedBands, BordersCornersAndShadowsDrawTheSameInEveryBand) {
+  std::mt19937 rng(20270104);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const char* outputs[] = {"joined.png", "joined.bmp"};
+  for (int round = 0; round < 16; ++round) {
+    test::TempDir dir;
+    Layout l;
+    l.output = outputs[round % 2];
+    l.vertical = pick(2) == 1;
+    const bool png = round % 2 == 0;
+    for (int i = 0, count = 2 + pick(4); i < count; ++i) {
+      const auto kind = static_cast<InputKind>(pick(png ? 5 : 4));
+      l.files.push_back(WriteInput(dir, i, kind, 16 + pick(120), 20 + pick(300), rng));
+    }
+    LayoutChoices& c = l.choices;
+    c.align = static_cast<Align>(pick(3));
+    c.gap = pick(12);
+    c.wrap = pick(2) ? 2 : 0;
+    if (png && pick(2)) c.background = {0, 0, 0, 0};
+    Decorations& d = c.decorations;
+    d.border = pick(3) ? pick(9) : 0;
+    d.borderColour = {static_cast<std::uint8_t>(pick(256)), 40, 200,
+                      static_cast<std::uint8_t>(pick(2) ? 255 : 128)};
+    d.radius = pick(3) ? pick(40) : 0;
+    d.shadow = pick(3) != 0;
+    d.shadowX = pick(21) - 10, d.shadowY = pick(21) - 10, d.shadowBlur = pick(16);
+    if (!d.Any()) d.radius = 7;
+    l.reduced = pick(3) == 0;
+    l.percent = l.reduced ? 30 + pick(69) : 100;
+    SCOPED_TRACE(Describe(l) + " border " + BorderName(d) + " radius " + std::to_string(d.radius) +
+                 " shadow " + ShadowName(d));
     ExpectSameAsWholeCanvas(dir, l);
   }
 }

@@ -1,6 +1,7 @@
 #include "join/drawing/PartDrawing.h"
 
 #include "colour/profiles/ConvertedRows.h"
+#include "join/drawing/FramePainter.h"
 #include "join/drawing/SideBySide.h"
 #include "platform/core/OpenFiles.h"
 #include "platform/picture/PictureFile.h"
@@ -428,14 +429,16 @@ bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::si
               std::int32_t bandRows, const PartEvents& events, bool alpha,
               const ColourPlan* colours) {
   const PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(part)];
+  // Frames blend with the pictures' corners, so those are converted before they are drawn.
   PartPainter painter(plan, part, items, source, background, alpha, events, colours,
-                      pipeline.Converting());
+                      pipeline.Converting() && !plan.decorations.Any());
   for (std::int32_t top = 0; top < canvas.height; top += bandRows) {
     if (top > 0 && !events.betweenBands()) return false;
     Band& band = pipeline.Acquire();
     band.Reset(top, std::min(bandRows, canvas.height - top));
     if (poisonBands.load()) band.Poison(kBandPoison);
     const bool going = painter.Paint(band);
+    if (going) PaintFrames(plan, part, band, background, alpha);
     pipeline.Submit();
     if (!going) return false;
   }

@@ -1,5 +1,7 @@
 #include "join/options/OptionTable.h"
 
+#include "join/plan/Decorations.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -175,6 +177,39 @@ std::vector<Option> MakeTable() {
                .panel = Panel::kLayout,
                .read = [](R& o, const V& v, E&) { return o.layout.margin = v.number, true; },
                .write = [](const R& o) { return std::to_string(o.layout.margin); }});
+  t.push_back(
+      {.name = "border",
+       .kind = K::kText,
+       .placeholder = "N[:COLOUR]",
+       .help = "a border N pixels wide around each picture (0 to " + std::to_string(kMaxBorder) +
+               "), in COLOUR (as for --background; default black); the layout makes "
+               "room for it",
+       .summary = "a border around each picture",
+       .needs = "a width",
+       .takes = "N or N:COLOUR, N from 0 to " + std::to_string(kMaxBorder),
+       .read = [](R& o, const V& v, E&) { return ParseBorder(v.text, o.layout.decorations); }});
+  t.push_back(
+      {.name = "radius",
+       .kind = K::kCount,
+       .placeholder = "N",
+       .low = 0,
+       .high = kMaxRadius,
+       .help = "round each picture's corners (with its border) to a radius of N pixels, "
+               "antialiased; the background shows in the corners, transparent with a "
+               "transparent background",
+       .summary = "round each picture's corners",
+       .needs = "a number",
+       .read = [](R& o, const V& v, E&) { return o.layout.decorations.radius = v.number, true; }});
+  t.push_back(
+      {.name = "shadow",
+       .kind = K::kOptional,
+       .placeholder = "[=X,Y,BLUR[,COLOUR]]",
+       .help = "a soft drop shadow under each picture, moved X,Y pixels (default 4,4) "
+               "and blurred over BLUR pixels (default 8), in COLOUR (default #00000080); "
+               "the layout makes room for it beside each picture",
+       .summary = "a drop shadow under each picture",
+       .takes = "X,Y,BLUR or X,Y,BLUR,COLOUR (--shadow=4,4,8)",
+       .read = [](R& o, const V& v, E&) { return ParseShadow(v.text, o.layout.decorations); }});
   t.push_back(
       {.name = "background",
        .kind = K::kWord,

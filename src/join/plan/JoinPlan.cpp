@@ -356,6 +356,8 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
   std::vector<StitchOutcome> outcomes(probes.size(), StitchOutcome::kNoOverlap);
   if (choices.stitch) Stitch(probes, options.vertical, kept, outcomes);
 
+  // Each picture takes the room of its frame too (none without decorations).
+  const FrameRoom room = RoomOf(choices.decorations);
   std::vector<Sized> sized;
   bool stitchedToLast = false;  // the last picture with a size is stitched to the next
   for (std::size_t index = 0; index < probes.size(); ++index) {
@@ -400,10 +402,17 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     item.source = source;
     item.pictureWidth = probe.info->width;
     item.pictureHeight = probe.info->height;
-    sized.push_back(
-        {plan.items.size() - 1, options.vertical ? h : w, options.vertical ? w : h, gap});
+    std::int32_t along = 0, across = 0;
+    if (!Try(item, Stage::kPlaceSum, [&] {
+          along = Narrow(std::int64_t{options.vertical ? h : w} + room.Along(options.vertical));
+          across = Narrow(std::int64_t{options.vertical ? w : h} + room.Across(options.vertical));
+        })) {
+      continue;
+    }
+    sized.push_back({plan.items.size() - 1, along, across, gap});
   }
   Planner(options, choices, plan).Place(sized);
+  PlaceInFrames(plan, choices.decorations);
   // Sizes are kept only for placed items.
   for (PlannedItem& item : plan.items) {
     if (!item.placed) {

@@ -3,6 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "join/plan/Decorations.h"
+#include "join/plan/Rgba.h"
+
 namespace jx {
 
 // Where a picture sits across its row (horizontal layout) or column (vertical layout).
@@ -11,12 +14,6 @@ enum class Align { kStart, kCentre, kEnd };
 // How every picture is scaled before it is placed: its side across the layout made the largest
 // of the inputs', the smallest, or a number of pixels, keeping its proportions.
 enum class FitMode { kNone, kLargest, kSmallest, kPixels };
-
-// A colour with its opacity; alpha 255 is opaque.
-struct Rgba {
-  std::uint8_t red = 0, green = 0, blue = 0, alpha = 255;
-  bool operator==(const Rgba&) const = default;
-};
 
 inline constexpr Rgba kDefaultBackground{240, 240, 240, 255};
 
@@ -43,6 +40,7 @@ struct LayoutChoices {
   // header and footer kept once, the overlap once, no gap between stitched pictures.
   bool stitch = false;
   ColourSpaceChoice colourSpace = ColourSpaceChoice::kAuto;
+  Decorations decorations;  // borders, rounded corners and shadows around each picture
 
   bool operator==(const LayoutChoices&) const = default;
   bool IsDefault() const { return *this == LayoutChoices{}; }
