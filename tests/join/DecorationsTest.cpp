@@ -78,6 +78,7 @@ TEST(DecorationsTest, TheLayoutKeepsRoomForTheFrame) {
   Decorations d;
   d.border = 3;
   d.borderColour = {10, 20, 30, 255};
+  EXPECT_EQ(plan.decorations, choices.decorations);
   const PlannedItem& item = plan.items[0];
   for (int y = 0; y < 14; ++y) {
     for (int x = 0; x < 16; ++x) {

@@ -1,6 +1,7 @@
 #include "join/drawing/PartDrawing.h"
 
 #include "colour/profiles/ConvertedRows.h"
+#include "join/drawing/CaptionPainter.h"
 #include "join/drawing/FramePainter.h"
 #include "join/drawing/SideBySide.h"
 #include "platform/core/OpenFiles.h"
@@ -432,13 +433,17 @@ bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::si
   // Frames blend with the pictures' corners, so those are converted before they are drawn.
   PartPainter painter(plan, part, items, source, background, alpha, events, colours,
                       pipeline.Converting() && !plan.decorations.Any());
+  CaptionPainter captions(plan, part);
   for (std::int32_t top = 0; top < canvas.height; top += bandRows) {
     if (top > 0 && !events.betweenBands()) return false;
     Band& band = pipeline.Acquire();
     band.Reset(top, std::min(bandRows, canvas.height - top));
     if (poisonBands.load()) band.Poison(kBandPoison);
     const bool going = painter.Paint(band);
-    if (going) PaintFrames(plan, part, band, background, alpha);
+    if (going) {
+      PaintFrames(plan, part, band, background, alpha);
+      captions.Paint(band, alpha);
+    }
     pipeline.Submit();
     if (!going) return false;
   }

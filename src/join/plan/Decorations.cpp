@@ -1,5 +1,6 @@
 #include "join/plan/Decorations.h"
 
+#include "join/plan/Captions.h"
 #include "join/plan/JoinPlan.h"
 #include "join/plan/LayoutChoices.h"
 
@@ -62,10 +63,16 @@ FrameRoom RoomOf(const Decorations& d) {
   return room;
 }
 
-void PlaceInFrames(JoinPlan& plan, const Decorations& d) {
-  if (!d.Any()) return;
-  plan.decorations = d;
-  const FrameRoom room = RoomOf(d);
+FrameRoom RoomWithCaptions(const Decorations& d, const CaptionChoices& choices,
+                           const CaptionLayout& captions) {
+  FrameRoom room = RoomOf(d);
+  (choices.place == CaptionPlace::kAbove ? room.top : room.bottom) += captions.boxHeight;
+  return room;
+}
+
+void PlaceInFrames(JoinPlan& plan, const Decorations& d, const FrameRoom& room) {
+  if (room.left == 0 && room.top == 0 && room.right == 0 && room.bottom == 0) return;
+  if (d.Any()) plan.decorations = d;
   for (PlannedItem& item : plan.items) {
     if (!item.placed) continue;
     PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(item.canvas)];

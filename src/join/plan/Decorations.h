@@ -11,6 +11,8 @@
 namespace jx {
 
 struct JoinPlan;
+struct CaptionChoices;
+struct CaptionLayout;
 
 struct Decorations {
   std::int32_t border = 0;
@@ -35,11 +37,14 @@ struct FrameRoom {
   std::int32_t Along(bool vertical) const { return vertical ? top + bottom : left + right; }
 };
 FrameRoom RoomOf(const Decorations& decorations);
+// The same with the room of a caption box under (over) the frame.
+FrameRoom RoomWithCaptions(const Decorations& decorations, const CaptionChoices& choices,
+                           const CaptionLayout& captions);
 
 // Moves each placed picture of `plan` into its frame's room (planned as part of its place) and
 // gives that room to the background, where the frame is drawn; keeps the decorations for the
 // drawing. Nothing without decorations.
-void PlaceInFrames(JoinPlan& plan, const Decorations& decorations);
+void PlaceInFrames(JoinPlan& plan, const Decorations& decorations, const FrameRoom& room);
 
 // "N" or "N:COLOUR".
 bool ParseBorder(const std::string& text, Decorations& decorations);

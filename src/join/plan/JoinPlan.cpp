@@ -357,7 +357,8 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
   if (choices.stitch) Stitch(probes, options.vertical, kept, outcomes);
 
   // Each picture takes the room of its frame too (none without decorations).
-  const FrameRoom room = RoomOf(choices.decorations);
+  const CaptionLayout captions = PlanCaptions(probes, choices.captions);
+  const FrameRoom room = RoomWithCaptions(choices.decorations, choices.captions, captions);
   std::vector<Sized> sized;
   bool stitchedToLast = false;  // the last picture with a size is stitched to the next
   for (std::size_t index = 0; index < probes.size(); ++index) {
@@ -412,7 +413,8 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     sized.push_back({plan.items.size() - 1, along, across, gap});
   }
   Planner(options, choices, plan).Place(sized);
-  PlaceInFrames(plan, choices.decorations);
+  PlaceInFrames(plan, choices.decorations, room);
+  PlaceCaptions(plan, captions, choices.captions, choices.decorations, options.vertical);
   // Sizes are kept only for placed items.
   for (PlannedItem& item : plan.items) {
     if (!item.placed) {

@@ -87,6 +87,7 @@ struct JoinPlan {
   bool cutForBytes = false;
   // Drawn around each placed picture, in the room the layout keeps for it.
   Decorations decorations;
+  CaptionDrawing captions;
 };
 
 // The size of a picture at a percentage: each side times the single-precision factor

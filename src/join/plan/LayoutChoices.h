@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "join/plan/Captions.h"
 #include "join/plan/Decorations.h"
 #include "join/plan/Rgba.h"
 
@@ -41,6 +42,7 @@ struct LayoutChoices {
   bool stitch = false;
   ColourSpaceChoice colourSpace = ColourSpaceChoice::kAuto;
   Decorations decorations;  // borders, rounded corners and shadows around each picture
+  CaptionChoices captions;  // a caption under or over each picture
 
   bool operator==(const LayoutChoices&) const = default;
   bool IsDefault() const { return *this == LayoutChoices{}; }
