@@ -15,6 +15,7 @@
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
 #include "join/drawing/Band.h"
+#include "join/drawing/CaptionPainter.h"
 #include "join/drawing/FramePainter.h"
 #include "join/drawing/PartDrawing.h"
 #include "join/host/JoinImages.h"
@@ -200,6 +201,24 @@ std::vector<std::vector<std::uint8_t>> DrawWhole(const RunPlan& run, std::size_t
       }
     }
   }
+  // Each caption drawn in one piece.
+  const CaptionDrawing& captions = run.plan.captions;
+  if (!captions.boxes.empty()) {
+    text::Typesetter typesetter(captions.style.font, captions.style.size);
+    std::vector<std::uint8_t> coverage;
+    for (const PlannedCaption& box : captions.boxes) {
+      if (run.plan.items[box.item].canvas != static_cast<std::int32_t>(part)) continue;
+      std::vector<text::ShapedLine> lines;
+      for (const std::string& line : box.lines) lines.push_back(typesetter.Shape(line));
+      const auto height = static_cast<std::int32_t>(box.lines.size()) * captions.lineHeight;
+      std::vector<std::uint8_t*> out;
+      for (std::int32_t y = 0; y < height; ++y) {
+        out.push_back(rows[static_cast<std::size_t>(box.y + y)].data() +
+                      bpp * static_cast<std::size_t>(box.x));
+      }
+      DrawCaptionRows(captions, box, lines, typesetter, box.y, height, out.data(), alpha, coverage);
+    }
+  }
   return rows;
 }
 
@@ -332,7 +351,7 @@ TEST_F(SmallPoisonedBands, RandomLayoutsDrawTheirPlanInEveryBand) {
   }
 }
 
-TEST_F(SmallPoisonedBands, BordersCornersAndShadowsDrawTheSameInEveryBand) {
+TEST_F(SmallPoisonedBands, FramesAndCaptionsDrawTheSameInEveryBand) {
   std::mt19937 rng(20270104);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const char* outputs[] = {"joined.png", "joined.bmp"};
@@ -359,10 +378,24 @@ TEST_F(SmallPoisonedBands, BordersCornersAndShadowsDrawTheSameInEveryBand) {
     d.shadow = pick(3) != 0;
     d.shadowX = pick(21) - 10, d.shadowY = pick(21) - 10, d.shadowBlur = pick(16);
     if (!d.Any()) d.radius = 7;
+    if (pick(2)) {
+      // Names of every script, long ones shortened, on one line or two.
+      const char* names[] = {"{name}",
+                             "{stem}\\n{width}x{height}",
+                             "\u0645\u0631\u062d\u0628\u0627 {index}",
+                             "\u05e9\u05dc\u05d5\u05dd",
+                             "\u0928\u092e\u0938\u094d\u0924\u0947 {index}",
+                             "\u3053\u3093\u306b\u3061\u306f {name}"};
+      c.captions.text = names[pick(6)];
+      c.captions.size = 8 + pick(20);
+      c.captions.place = pick(2) ? CaptionPlace::kAbove : CaptionPlace::kBelow;
+      c.captions.colour = {static_cast<std::uint8_t>(pick(256)), 30, 90,
+                           static_cast<std::uint8_t>(pick(2) ? 255 : 160)};
+    }
     l.reduced = pick(3) == 0;
     l.percent = l.reduced ? 30 + pick(69) : 100;
     SCOPED_TRACE(Describe(l) + " border " + BorderName(d) + " radius " + std::to_string(d.radius) +
-                 " shadow " + ShadowName(d));
+                 " shadow " + ShadowName(d) + " caption " + c.captions.text);
     ExpectSameAsWholeCanvas(dir, l);
   }
 }
