@@ -132,5 +132,54 @@ TEST(CaptionsTest, CaptionsOfARowShareABaselineAndTheRowMakesRoom) {
   EXPECT_EQ(PlanJoin(probes, {}, {}).canvases[0].height, 90);
 }
 
+TEST(CaptionsTest, TitlesFootersAndNumbersTakeTheirPlaces) {
+  const auto probes = Probes({{120, 60}, {80, 90}, {100, 40}});
+  LayoutChoices choices;
+  choices.perFile = 2;
+  choices.captions.title = "Part {part} of {parts}";
+  choices.captions.footer = "{stem}";
+  choices.captions.number = true;
+  LayoutChoices parts;
+  parts.perFile = 2;
+  const JoinPlan plain = PlanJoin(probes, {}, parts);
+  const JoinPlan plan = PlanJoin(probes, {}, choices);
+  ASSERT_EQ(plan.canvases.size(), 2u);
+  const CaptionDrawing& drawing = plan.captions;
+  const std::int32_t strip = drawing.lineHeight + 2 * drawing.padding;
+  EXPECT_EQ(plan.canvases[0].height, plain.canvases[0].height + 2 * strip);
+  EXPECT_EQ(plan.items[0].y, strip);
+  std::vector<std::string> titles, plates;
+  for (const PlannedCaption& box : drawing.boxes) {
+    if (box.plate) {
+      plates.push_back(box.lines[0]);
+      const PlannedItem& item = plan.items[box.item];
+      EXPECT_GE(box.x, item.x);
+      EXPECT_LE(box.x + box.width, item.x + item.width);
+      EXPECT_LE(box.y + drawing.lineHeight, item.y + item.height);
+    } else {
+      titles.push_back(box.lines[0]);
+    }
+  }
+  EXPECT_EQ(plates, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Part 1 of 2", "Part 2 of 2", "pic0", "pic2"}));
+  // Every pixel is still a picture's or the background's.
+  for (std::size_t c = 0; c < plan.canvases.size(); ++c) {
+    long area = 0;
+    for (const PlannedRect& r : plan.canvases[c].background) area += long{r.width} * r.height;
+    for (const PlannedItem& item : plan.items) {
+      if (item.canvas == static_cast<std::int32_t>(c)) area += long{item.width} * item.height;
+    }
+    EXPECT_EQ(area, long{plan.canvases[c].width} * plan.canvases[c].height);
+  }
+  EXPECT_NE(TemplateRefusal("{part}"), "");
+  CaptionChoices missing;
+  missing.text = "{name}";
+  missing.font = "No Such Family At All";
+  EXPECT_NE(CaptionFontNote(missing).find("No Such Family At All"), std::string::npos);
+  missing.font = "";
+  EXPECT_EQ(CaptionFontNote(missing), "");
+  EXPECT_EQ(TemplateRefusal("{part}/{parts}", true), "");
+}
+
 }  // namespace
 }  // namespace jx

@@ -207,7 +207,7 @@ std::vector<std::vector<std::uint8_t>> DrawWhole(const RunPlan& run, std::size_t
     text::Typesetter typesetter(captions.style.font, captions.style.size);
     std::vector<std::uint8_t> coverage;
     for (const PlannedCaption& box : captions.boxes) {
-      if (run.plan.items[box.item].canvas != static_cast<std::int32_t>(part)) continue;
+      if (box.canvas != static_cast<std::int32_t>(part)) continue;
       std::vector<text::ShapedLine> lines;
       for (const std::string& line : box.lines) lines.push_back(typesetter.Shape(line));
       const auto height = static_cast<std::int32_t>(box.lines.size()) * captions.lineHeight;
@@ -391,6 +391,10 @@ TEST_F(SmallPoisonedBands, FramesAndCaptionsDrawTheSameInEveryBand) {
       c.captions.place = pick(2) ? CaptionPlace::kAbove : CaptionPlace::kBelow;
       c.captions.colour = {static_cast<std::uint8_t>(pick(256)), 30, 90,
                            static_cast<std::uint8_t>(pick(2) ? 255 : 160)};
+      c.captions.number = pick(2) == 1;
+      if (pick(2)) c.captions.title = "{part}/{parts} {name}";
+      if (pick(2)) c.captions.footer = "\u05e9\u05dc\u05d5\u05dd {part}";
+      c.perFile = pick(2) ? 2 : 0;
     }
     l.reduced = pick(3) == 0;
     l.percent = l.reduced ? 30 + pick(69) : 100;

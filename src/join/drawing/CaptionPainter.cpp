@@ -28,8 +28,18 @@ void DrawCaptionRows(const CaptionDrawing& drawing, const PlannedCaption& box,
                         coverage.data() + static_cast<std::size_t>(from - top) * width, box.width,
                         box.width, drawing.ascent);
   }
-  const Rgba c = drawing.style.colour;
+  // A number's plate is dark, its ink light, so that it reads over any picture.
+  const Rgba c = box.plate ? Rgba{255, 255, 255, 255} : drawing.style.colour;
   const std::size_t n = alpha ? 4 : 3;
+  if (box.plate) {
+    for (std::int32_t r = 0; r < rows; ++r) {
+      std::uint8_t* p = out[r];
+      for (std::size_t x = 0; x < width; ++x, p += n) {
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>((p[k] * 95 + 127) / 255);
+        if (alpha) p[3] = static_cast<std::uint8_t>(160 + p[3] * 95 / 255);
+      }
+    }
+  }
   for (std::int32_t r = 0; r < rows; ++r) {
     std::uint8_t* p = out[r];
     const std::uint8_t* cover = coverage.data() + static_cast<std::size_t>(r) * width;
@@ -62,7 +72,7 @@ void CaptionPainter::Paint(Band& band, bool alpha) {
   const std::size_t n = alpha ? 4 : 3;
   for (std::size_t b = 0; b < drawing.boxes.size(); ++b) {
     const PlannedCaption& box = drawing.boxes[b];
-    if (plan_.items[box.item].canvas != part_) continue;
+    if (box.canvas != part_) continue;
     const std::int32_t height = static_cast<std::int32_t>(box.lines.size()) * drawing.lineHeight;
     const std::int32_t y0 = std::max(top, box.y), y1 = std::min(end, box.y + height);
     if (y0 >= y1) continue;

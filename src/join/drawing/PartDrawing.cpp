@@ -431,8 +431,9 @@ bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::si
               const ColourPlan* colours) {
   const PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(part)];
   // Frames blend with the pictures' corners, so those are converted before they are drawn.
-  PartPainter painter(plan, part, items, source, background, alpha, events, colours,
-                      pipeline.Converting() && !plan.decorations.Any());
+  PartPainter painter(
+      plan, part, items, source, background, alpha, events, colours,
+      pipeline.Converting() && !plan.decorations.Any() && !plan.captions.style.number);
   CaptionPainter captions(plan, part);
   for (std::int32_t top = 0; top < canvas.height; top += bandRows) {
     if (top > 0 && !events.betweenBands()) return false;

@@ -234,6 +234,37 @@ std::vector<Option> MakeTable() {
                  o.layout.captions.text = v.text;
                  return true;
                }});
+  t.push_back({.name = "title",
+               .kind = K::kText,
+               .placeholder = "TEXT",
+               .help = "a line over each part, centred; it takes the fields of --caption (of "
+                       "the part's first picture) and {part} and {parts}",
+               .summary = "a title over each part",
+               .needs = "a text",
+               .read = [](R& o, const V& v, E& why) {
+                 why = TemplateRefusal(v.text, true);
+                 if (!why.empty()) return why = "takes a text with " + why, false;
+                 o.layout.captions.title = v.text;
+                 return true;
+               }});
+  t.push_back({.name = "footer",
+               .kind = K::kText,
+               .placeholder = "TEXT",
+               .help = "a line under each part, as --title",
+               .summary = "a footer under each part",
+               .needs = "a text",
+               .read = [](R& o, const V& v, E& why) {
+                 why = TemplateRefusal(v.text, true);
+                 if (!why.empty()) return why = "takes a text with " + why, false;
+                 o.layout.captions.footer = v.text;
+                 return true;
+               }});
+  t.push_back({.name = "number",
+               .help = "each picture's place in the list on a dark plate in its top left corner",
+               .summary = "number the pictures",
+               .read = [](R& o, const V& v, E&) {
+                 return o.layout.captions.number = v.number != 0, true;
+               }});
   t.push_back({.name = "caption-place",
                .kind = K::kWord,
                .placeholder = "below|above",

@@ -100,13 +100,15 @@ std::string TemplateFields() {
   return list;
 }
 
-std::string TemplateRefusal(const std::string& text) {
+std::string TemplateRefusal(const std::string& text, bool parts) {
   for (std::size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {
     const std::size_t end = text.find('}', at);
     if (end == std::string::npos) return "an unclosed \"{\"";
     const std::string field = text.substr(at + 1, end - at - 1);
-    if (std::find(kFields.begin(), kFields.end(), field) == kFields.end()) {
-      return "no field {" + field + "}; the fields are " + TemplateFields();
+    const bool partField = parts && (field == "part" || field == "parts");
+    if (!partField && std::find(kFields.begin(), kFields.end(), field) == kFields.end()) {
+      return "no field {" + field + "}; the fields are " + TemplateFields() +
+             (parts ? " {part} {parts}" : "");
     }
   }
   return {};
@@ -138,6 +140,10 @@ std::string FillTemplate(const std::string& text, const CaptionFacts& facts) {
       out += std::to_string(facts.height);
     else if (field == "date")
       out += PictureDate(facts.path);
+    else if (field == "part" && facts.parts > 0)
+      out += std::to_string(facts.part);
+    else if (field == "parts" && facts.parts > 0)
+      out += std::to_string(facts.parts);
     else
       out += text.substr(i, end - i + 1);
     i = end;
@@ -160,6 +166,14 @@ std::string PictureDate(const std::string& path) {
   return text;
 }
 
+std::string CaptionFontNote(const CaptionChoices& choices) {
+  if (choices.font.empty() || !choices.AnyText()) return {};
+  const text::Typesetter typesetter(choices.font, choices.size);
+  if (typesetter.FamilyFound()) return {};
+  return "no font family \"" + choices.font + "\" is installed; the captions use \"" +
+         typesetter.FamilyUsed() + "\"";
+}
+
 std::optional<CaptionPlace> ParseCaptionPlace(const std::string& text) {
   if (text == "below") return CaptionPlace::kBelow;
   if (text == "above") return CaptionPlace::kAbove;
@@ -172,7 +186,7 @@ std::string CaptionPlaceName(CaptionPlace place) {
 
 CaptionLayout PlanCaptions(const std::vector<ProbedItem>& probes, const CaptionChoices& choices) {
   CaptionLayout layout;
-  if (!choices.Any()) return layout;
+  if (!choices.AnyText()) return layout;
   layout.lines.resize(probes.size());
   text::Typesetter typesetter(choices.font, choices.size);
   if (!typesetter.Usable()) return layout;
@@ -204,17 +218,87 @@ CaptionLayout PlanCaptions(const std::vector<ProbedItem>& probes, const CaptionC
     }
     mostLines = std::max(mostLines, lines.size());
   }
-  if (mostLines == 0) return layout;
+  // Numbers, titles and footers share the captions' line.
+  std::vector<std::string> others;
+  if (choices.number) others.push_back("0123456789");
+  for (const std::string* line : {&choices.title, &choices.footer}) {
+    if (!line->empty()) others.push_back(FillTemplate(*line, {}));
+  }
+  for (const std::string& other : others) {
+    const text::ShapedLine shaped = typesetter.Shape(other);
+    ascent = std::max(ascent, shaped.ascent);
+    descent = std::max(descent, shaped.descent);
+  }
   layout.ascent = ascent;
   layout.lineHeight = ascent + descent;
   layout.padding = std::max(2, choices.size / 4);
+  if (mostLines == 0) return layout;
   layout.boxHeight = static_cast<std::int32_t>(mostLines) * layout.lineHeight + layout.padding;
   return layout;
 }
 
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
+// A strip over (`head`) or under each part with its title or footer: the part grows by it and
+// everything on it moves down past a title.
+void PlaceStrips(JoinPlan& plan, const CaptionLayout& layout, const std::string& text, bool head,
+                 text::Typesetter& typesetter) {
+  if (text.empty() || layout.lineHeight == 0) return;
+  for (std::size_t c = 0; c < plan.canvases.size(); ++c) {
+    PlannedCanvas& canvas = plan.canvases[c];
+    const auto canvasIndex = static_cast<std::int32_t>(c);
+    std::size_t first = plan.items.size();
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      if (plan.items[i].placed && plan.items[i].canvas == canvasIndex) {
+        first = std::min(first, i);
+      }
+    }
+    if (first == plan.items.size()) continue;
+    const PlannedItem& firstItem = plan.items[first];
+    const CaptionFacts facts{firstItem.path,          first + 1, firstItem.pictureWidth,
+                             firstItem.pictureHeight, c + 1,     plan.canvases.size()};
+    const std::vector<std::string> lines = LinesOf(FillTemplate(text, facts));
+    const std::int32_t strip =
+        static_cast<std::int32_t>(lines.size()) * layout.lineHeight + 2 * layout.padding;
+    if (head) {
+      for (PlannedItem& item : plan.items) {
+        if (item.placed && item.canvas == canvasIndex) item.y += strip;
+      }
+      for (PlannedRect& block : canvas.background) block.y += strip;
+      for (PlannedCaption& box : plan.captions.boxes) {
+        if (box.canvas == canvasIndex) box.y += strip;
+      }
+    }
+    const std::int32_t top = head ? 0 : canvas.height;
+    canvas.background.push_back({0, top, canvas.width, strip});
+    canvas.height += strip;
+    PlannedCaption box;
+    box.item = first;
+    box.canvas = canvasIndex;
+    box.y = top + layout.padding;
+    box.width = canvas.width;
+    for (const std::string& line : lines) {
+      box.lines.push_back(typesetter.Shorten(line, canvas.width - 2 * layout.padding));
+    }
+    plan.captions.boxes.push_back(std::move(box));
+  }
+}
+
+}  // namespace
+
 void PlaceCaptions(JoinPlan& plan, const CaptionLayout& layout, const CaptionChoices& choices,
                    const Decorations& decorations, bool vertical) {
-  if (layout.boxHeight == 0) return;
+  if (layout.lineHeight == 0) return;
   CaptionDrawing& drawing = plan.captions;
   drawing.style = choices;
   drawing.ascent = layout.ascent;
@@ -228,6 +312,7 @@ void PlaceCaptions(JoinPlan& plan, const CaptionLayout& layout, const CaptionCho
     std::int32_t top, bottom;
   };
   std::vector<Edges> edges(plan.items.size());
+  const bool captioned = layout.boxHeight > 0;
   for (std::size_t i = 0; i < plan.items.size(); ++i) {
     const PlannedItem& item = plan.items[i];
     if (!item.placed) continue;
@@ -236,9 +321,10 @@ void PlaceCaptions(JoinPlan& plan, const CaptionLayout& layout, const CaptionCho
   }
   for (std::size_t i = 0; i < plan.items.size() && i < layout.lines.size(); ++i) {
     const PlannedItem& item = plan.items[i];
-    if (!item.placed || layout.lines[i].empty()) continue;
+    if (!captioned || !item.placed || layout.lines[i].empty()) continue;
     PlannedCaption caption;
     caption.item = i;
+    caption.canvas = item.canvas;
     caption.x = item.x - decorations.border;
     caption.width = item.width + 2 * decorations.border;
     std::int32_t top = edges[i].top, bottom = edges[i].bottom;
@@ -259,6 +345,26 @@ void PlaceCaptions(JoinPlan& plan, const CaptionLayout& layout, const CaptionCho
     }
     drawing.boxes.push_back(std::move(caption));
   }
+  if (choices.number) {
+    // In the top left corner, inside the picture; left out where the picture is too small.
+    const std::int32_t inset = layout.padding;
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      const PlannedItem& item = plan.items[i];
+      if (!item.placed) continue;
+      PlannedCaption plate;
+      plate.item = i;
+      plate.canvas = item.canvas;
+      plate.plate = true;
+      plate.lines = {std::to_string(i + 1)};
+      plate.width = typesetter.Shape(plate.lines[0]).Width() + 2 * layout.padding;
+      plate.x = item.x + inset;
+      plate.y = item.y + inset;
+      if (plate.width + inset > item.width || layout.lineHeight + inset > item.height) continue;
+      drawing.boxes.push_back(std::move(plate));
+    }
+  }
+  PlaceStrips(plan, layout, choices.title, true, typesetter);
+  PlaceStrips(plan, layout, choices.footer, false, typesetter);
 }
 
 }  // namespace jx

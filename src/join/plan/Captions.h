@@ -25,9 +25,14 @@ struct CaptionChoices {
   Rgba colour{0, 0, 0, 255};
   // Captions of their own for some pictures, by path (from a list file's "path<TAB>caption").
   std::vector<std::pair<std::string, std::string>> byPath;
+  // A line over and under each part (with {part} and {parts} too), and each picture's place in
+  // the list on a plate in its corner.
+  std::string title, footer;
+  bool number = false;
 
   bool operator==(const CaptionChoices&) const = default;
   bool Any() const { return !text.empty() || !byPath.empty(); }
+  bool AnyText() const { return Any() || !title.empty() || !footer.empty() || number; }
 };
 
 inline constexpr std::int32_t kMinCaptionSize = 4;
@@ -38,10 +43,12 @@ struct CaptionFacts {
   std::string path;
   std::size_t index = 0;  // from 1, in list order
   std::int32_t width = 0, height = 0;
+  std::size_t part = 0, parts = 0;  // for titles and footers
 };
 
 // "" when every field of `text` is known, else the message that names the first one that is not.
-std::string TemplateRefusal(const std::string& text);
+// `parts`: {part} and {parts} are known too (titles and footers).
+std::string TemplateRefusal(const std::string& text, bool parts = false);
 // The fields a template takes, for help texts: "{name} {stem} ...".
 std::string TemplateFields();
 // The template filled in; "\n" (a backslash and n) or a line feed starts a new line.
@@ -51,12 +58,18 @@ std::string FillTemplate(const std::string& text, const CaptionFacts& facts);
 // neither can be read.
 std::string PictureDate(const std::string& path);
 
+// What to tell the user, once a run, when the captions' font family is not installed: the family
+// that stands in for it; "" when it is (or no text is drawn).
+std::string CaptionFontNote(const CaptionChoices& choices);
+
 std::optional<CaptionPlace> ParseCaptionPlace(const std::string& text);
 std::string CaptionPlaceName(CaptionPlace place);
 
 // One caption as drawn: its lines (shortened to the box's width) in a box of the canvas.
 struct PlannedCaption {
-  std::size_t item = 0;  // index into the plan's items
+  std::size_t item = 0;  // index into the plan's items (a title's: the part's first)
+  std::int32_t canvas = 0;
+  bool plate = false;  // a number: light ink on a dark plate over the picture
   std::int32_t x = 0, y = 0, width = 0;
   std::vector<std::string> lines;
   bool operator==(const PlannedCaption&) const = default;
