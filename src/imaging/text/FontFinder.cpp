@@ -6,6 +6,13 @@ namespace jx::text {
 
 namespace {
 
+// The program's own fontconfig setup, loaded once and freed at exit (the library's default one
+// is never freed).
+FcConfig* Config() {
+  static const FcConfigHandle config(FcInitLoadConfigAndFonts());
+  return config.get();
+}
+
 std::optional<FontFile> FileOf(FcPattern* pattern) {
   FcChar8* file = nullptr;
   if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return {};
@@ -31,7 +38,6 @@ bool FamilyNamed(FcPattern* pattern, const std::string& family) {
 }  // namespace
 
 FontFinder::FontFinder(const std::string& family, const std::string& style) {
-  FcInit();
   const std::string wanted = family.empty() ? "sans-serif" : family;
   pattern_.reset(FcPatternCreate());
   FcPatternAddString(pattern_.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(wanted.c_str()));
@@ -40,10 +46,10 @@ FontFinder::FontFinder(const std::string& family, const std::string& style) {
   }
   // Outline fonts only: bitmap fonts do not scale to the size asked for.
   FcPatternAddBool(pattern_.get(), FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern_.get(), FcMatchPattern);
+  FcConfigSubstitute(Config(), pattern_.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern_.get());
   FcResult result = FcResultNoMatch;
-  const FcPatternHandle match(FcFontMatch(nullptr, pattern_.get(), &result));
+  const FcPatternHandle match(FcFontMatch(Config(), pattern_.get(), &result));
   if (match) {
     primary_ = FileOf(match.get());
     // A generic name ("sans-serif", "serif") is always met by whatever the desktop maps it to.
@@ -52,7 +58,7 @@ FontFinder::FontFinder(const std::string& family, const std::string& style) {
                    strcasecmp(wanted.c_str(), "serif") == 0 ||
                    strcasecmp(wanted.c_str(), "monospace") == 0;
   }
-  sorted_.reset(FcFontSort(nullptr, pattern_.get(), FcTrue, nullptr, &result));
+  sorted_.reset(FcFontSort(Config(), pattern_.get(), FcTrue, nullptr, &result));
 }
 
 std::optional<FontFile> FontFinder::Covering(char32_t codepoint) const {
@@ -71,13 +77,12 @@ std::optional<FontFile> FontFinder::Covering(char32_t codepoint) const {
 }
 
 bool HasFamily(const std::string& family) {
-  FcInit();
   const FcPatternHandle pattern(FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str())));
   if (!pattern) return false;
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcConfigSubstitute(Config(), pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  const FcPatternHandle match(FcFontMatch(nullptr, pattern.get(), &result));
+  const FcPatternHandle match(FcFontMatch(Config(), pattern.get(), &result));
   return match && FamilyNamed(match.get(), family);
 }
 

@@ -319,6 +319,30 @@ void PlaceCaptions(JoinPlan& plan, const CaptionLayout& layout, const CaptionCho
     edges[i].top = item.y - room.top - (above ? layout.boxHeight : 0);
     edges[i].bottom = item.y + item.height + room.bottom + (above ? 0 : layout.boxHeight);
   }
+  if (!vertical) {
+    // Left to right, a row is the pictures whose places overlap in their rows on one canvas
+    // (rows never overlap one another): each picture takes its row's top and foot.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      if (plan.items[i].placed) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const auto ca = plan.items[a].canvas, cb = plan.items[b].canvas;
+      return ca != cb ? ca < cb : edges[a].top < edges[b].top;
+    });
+    for (std::size_t start = 0; start < order.size();) {
+      std::size_t end = start + 1;
+      Edges row = edges[order[start]];
+      while (end < order.size() &&
+             plan.items[order[end]].canvas == plan.items[order[start]].canvas &&
+             edges[order[end]].top < row.bottom) {
+        row.bottom = std::max(row.bottom, edges[order[end]].bottom);
+        ++end;
+      }
+      for (std::size_t k = start; k < end; ++k) edges[order[k]] = row;
+      start = end;
+    }
+  }
   for (std::size_t i = 0; i < plan.items.size() && i < layout.lines.size(); ++i) {
     const PlannedItem& item = plan.items[i];
     if (!captioned || !item.placed || layout.lines[i].empty()) continue;
@@ -327,18 +351,7 @@ void PlaceCaptions(JoinPlan& plan, const CaptionLayout& layout, const CaptionCho
     caption.canvas = item.canvas;
     caption.x = item.x - decorations.border;
     caption.width = item.width + 2 * decorations.border;
-    std::int32_t top = edges[i].top, bottom = edges[i].bottom;
-    if (!vertical) {
-      // A row is every picture whose place overlaps this one's rows on the same canvas: rows
-      // never overlap one another.
-      for (std::size_t k = 0; k < plan.items.size(); ++k) {
-        const PlannedItem& other = plan.items[k];
-        if (!other.placed || other.canvas != item.canvas) continue;
-        if (edges[k].bottom <= edges[i].top || edges[k].top >= edges[i].bottom) continue;
-        top = std::min(top, edges[k].top);
-        bottom = std::max(bottom, edges[k].bottom);
-      }
-    }
+    const std::int32_t top = edges[i].top, bottom = edges[i].bottom;
     caption.y = above ? top : bottom - layout.boxHeight + layout.padding;
     for (const std::string& line : layout.lines[i]) {
       caption.lines.push_back(typesetter.Shorten(line, caption.width));
