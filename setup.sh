@@ -20,6 +20,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-pil zsh fish parallel
+  libharfbuzz-dev libfreetype-dev libfontconfig-dev libfribidi-dev libharfbuzz-bin
+  fonts-dejavu-core fonts-noto-core fonts-droid-fallback
   fonts-liberation xvfb xauth x11-apps
   dpkg-dev file desktop-file-utils appstream
 )

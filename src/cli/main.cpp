@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
     return jx::cli::kExitRefused;
   }
 
+  if (const std::string note = jx::CaptionFontNote(options.layout.captions); !note.empty()) {
+    std::fprintf(stderr, "juxtaplex-join: %s\n", note.c_str());
+  }
+
   const jx::JoinRequest request = jx::cli::RequestFromOptions(options);
   if (options.dryRun != CliOptions::DryRun::kNone) {
     jx::cli::CliEvents events(request, stdout, stderr, false);

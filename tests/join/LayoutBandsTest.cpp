@@ -15,6 +15,8 @@
 #include "colour/cPalette.h"
 #include "imaging/cDIBSection.h"
 #include "join/drawing/Band.h"
+#include "join/drawing/CaptionPainter.h"
+#include "join/drawing/FramePainter.h"
 #include "join/drawing/PartDrawing.h"
 #include "join/host/JoinImages.h"
 #include "join/output/PartWriter.h"
@@ -181,6 +183,40 @@ std::vector<std::vector<std::uint8_t>> DrawWhole(const RunPlan& run, std::size_t
       for (std::int32_t x = 0; x < item.width; ++x, in += 3, out += 4) {
         out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
       }
+    }
+  }
+  // Frames over the whole canvas at once, each pixel from its place alone.
+  const Decorations& frames = run.plan.decorations;
+  for (const PlannedItem& item : run.plan.items) {
+    if (!frames.Any() || !item.placed || item.canvas != static_cast<std::int32_t>(part)) continue;
+    for (std::int32_t y = 0; y < canvas.height; ++y) {
+      for (std::int32_t x = 0; x < canvas.width; ++x) {
+        const FrameRoom room = RoomOf(frames);
+        if (x < item.x - room.left || x >= item.x + item.width + room.right ||
+            y < item.y - room.top || y >= item.y + item.height + room.bottom) {
+          continue;
+        }
+        FramePixel(frames, item, x, y, background, alpha,
+                   rows[static_cast<std::size_t>(y)].data() + bpp * static_cast<std::size_t>(x));
+      }
+    }
+  }
+  // Each caption drawn in one piece.
+  const CaptionDrawing& captions = run.plan.captions;
+  if (!captions.boxes.empty()) {
+    text::Typesetter typesetter(captions.style.font, captions.style.size);
+    std::vector<std::uint8_t> coverage;
+    for (const PlannedCaption& box : captions.boxes) {
+      if (box.canvas != static_cast<std::int32_t>(part)) continue;
+      std::vector<text::ShapedLine> lines;
+      for (const std::string& line : box.lines) lines.push_back(typesetter.Shape(line));
+      const auto height = static_cast<std::int32_t>(box.lines.size()) * captions.lineHeight;
+      std::vector<std::uint8_t*> out;
+      for (std::int32_t y = 0; y < height; ++y) {
+        out.push_back(rows[static_cast<std::size_t>(box.y + y)].data() +
+                      bpp * static_cast<std::size_t>(box.x));
+      }
+      DrawCaptionRows(captions, box, lines, typesetter, box.y, height, out.data(), alpha, coverage);
     }
   }
   return rows;
@@ -376,6 +412,59 @@ TEST_F(SmallPoisonedBands, RandomShapedLayoutsDrawTheirPlanInEveryBand) {
     l.percent = l.reduced ? 30 + pick(69) : 100;
     if (!LayoutRefusal(c, l.vertical, 0, true).empty()) continue;
     SCOPED_TRACE(Describe(l));
+    ExpectSameAsWholeCanvas(dir, l);
+  }
+}
+
+TEST_F(SmallPoisonedBands, FramesAndCaptionsDrawTheSameInEveryBand) {
+  std::mt19937 rng(20270104);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const char* outputs[] = {"joined.png", "joined.bmp"};
+  for (int round = 0; round < 16; ++round) {
+    test::TempDir dir;
+    Layout l;
+    l.output = outputs[round % 2];
+    l.vertical = pick(2) == 1;
+    const bool png = round % 2 == 0;
+    for (int i = 0, count = 2 + pick(4); i < count; ++i) {
+      const auto kind = static_cast<InputKind>(pick(png ? 5 : 4));
+      l.files.push_back(WriteInput(dir, i, kind, 16 + pick(120), 20 + pick(300), rng));
+    }
+    LayoutChoices& c = l.choices;
+    c.align = static_cast<Align>(pick(3));
+    c.gap = pick(12);
+    c.wrap = pick(2) ? 2 : 0;
+    if (png && pick(2)) c.background = {0, 0, 0, 0};
+    Decorations& d = c.decorations;
+    d.border = pick(3) ? pick(9) : 0;
+    d.borderColour = {static_cast<std::uint8_t>(pick(256)), 40, 200,
+                      static_cast<std::uint8_t>(pick(2) ? 255 : 128)};
+    d.radius = pick(3) ? pick(40) : 0;
+    d.shadow = pick(3) != 0;
+    d.shadowX = pick(21) - 10, d.shadowY = pick(21) - 10, d.shadowBlur = pick(16);
+    if (!d.Any()) d.radius = 7;
+    if (pick(2)) {
+      // Names of every script, long ones shortened, on one line or two.
+      const char* names[] = {"{name}",
+                             "{stem}\\n{width}x{height}",
+                             "\u0645\u0631\u062d\u0628\u0627 {index}",
+                             "\u05e9\u05dc\u05d5\u05dd",
+                             "\u0928\u092e\u0938\u094d\u0924\u0947 {index}",
+                             "\u3053\u3093\u306b\u3061\u306f {name}"};
+      c.captions.text = names[pick(6)];
+      c.captions.size = 8 + pick(20);
+      c.captions.place = pick(2) ? CaptionPlace::kAbove : CaptionPlace::kBelow;
+      c.captions.colour = {static_cast<std::uint8_t>(pick(256)), 30, 90,
+                           static_cast<std::uint8_t>(pick(2) ? 255 : 160)};
+      c.captions.number = pick(2) == 1;
+      if (pick(2)) c.captions.title = "{part}/{parts} {name}";
+      if (pick(2)) c.captions.footer = "\u05e9\u05dc\u05d5\u05dd {part}";
+      c.perFile = pick(2) ? 2 : 0;
+    }
+    l.reduced = pick(3) == 0;
+    l.percent = l.reduced ? 30 + pick(69) : 100;
+    SCOPED_TRACE(Describe(l) + " border " + BorderName(d) + " radius " + std::to_string(d.radius) +
+                 " shadow " + ShadowName(d) + " caption " + c.captions.text);
     ExpectSameAsWholeCanvas(dir, l);
   }
 }

@@ -1,6 +1,8 @@
 #include "join/drawing/PartDrawing.h"
 
 #include "colour/profiles/ConvertedRows.h"
+#include "join/drawing/CaptionPainter.h"
+#include "join/drawing/FramePainter.h"
 #include "join/drawing/SideBySide.h"
 #include "platform/core/OpenFiles.h"
 #include "platform/picture/PictureFile.h"
@@ -431,9 +433,16 @@ PartPieces::PartPieces(const JoinPlan& plan, std::int32_t part,
                        const std::vector<std::size_t>& items, PictureSource& source,
                        platform::RgbQuad background, const PartEvents& events, bool alpha,
                        const ColourPlan* colours, bool convertLater)
-    : events_(events),
-      painter_(std::make_unique<PartPainter>(plan, part, items, source, background, alpha, events,
-                                             colours, convertLater)) {}
+    : plan_(plan),
+      part_(part),
+      background_(background),
+      alpha_(alpha),
+      events_(events),
+      // Frames blend with the pictures' corners, so those are converted before they are drawn.
+      painter_(std::make_unique<PartPainter>(
+          plan, part, items, source, background, alpha, events, colours,
+          convertLater && !plan.decorations.Any() && !plan.captions.style.number)),
+      captions_(std::make_unique<CaptionPainter>(plan, part)) {}
 
 PartPieces::~PartPieces() = default;
 
@@ -446,6 +455,10 @@ bool PartPieces::Draw(BandPipeline& pipeline, std::int32_t from, std::int32_t ro
     band.Reset(top, std::min(bandRows, rows - top));
     if (poisonBands.load()) band.Poison(kBandPoison);
     const bool going = painter_->Paint(band);
+    if (going) {
+      PaintFrames(plan_, part_, band, background_, alpha_, from);
+      captions_->Paint(band, alpha_, from);
+    }
     pipeline.Submit();
     if (!going) return false;
   }

@@ -50,6 +50,8 @@ class PartPainter;
 // Draws a part as pieces of consecutive rows, each into a pipeline of its own (a sliced strip):
 // the pictures stay open from one piece to the next, so each is read once. DrawPart is the
 // part as one piece.
+class CaptionPainter;
+
 class PartPieces {
  public:
   PartPieces(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
@@ -66,8 +68,13 @@ class PartPieces {
   bool Finish();
 
  private:
+  const JoinPlan& plan_;
+  std::int32_t part_;
+  platform::RgbQuad background_;
+  bool alpha_;
   const PartEvents& events_;
   std::unique_ptr<PartPainter> painter_;
+  std::unique_ptr<CaptionPainter> captions_;
 };
 
 // The rows of a band for a part of `width` pixels: about 4 MiB of pixels, at least one row.

@@ -1,5 +1,8 @@
 #include "join/options/OptionTable.h"
 
+#include "join/plan/Captions.h"
+#include "join/plan/Decorations.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -12,11 +15,18 @@ namespace jx::options {
 
 namespace {
 
-bool ReadList(std::istream& in, std::vector<std::string>& files) {
+// One path a line; "path<TAB>caption" gives the picture a caption of its own.
+bool ReadList(std::istream& in, RunOptions& options) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();  // lists written on Windows
-    if (!line.empty()) files.push_back(line);
+    if (line.empty()) continue;
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos) {
+      options.layout.captions.byPath.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+      line.resize(tab);
+    }
+    options.files.push_back(line);
   }
   return !in.bad();
 }
@@ -181,6 +191,135 @@ std::vector<Option> MakeTable() {
                .panel = Panel::kLayout,
                .read = [](R& o, const V& v, E&) { return o.layout.margin = v.number, true; },
                .write = [](const R& o) { return std::to_string(o.layout.margin); }});
+  t.push_back(
+      {.name = "border",
+       .kind = K::kText,
+       .placeholder = "N[:COLOUR]",
+       .help = "a border N pixels wide around each picture (0 to " + std::to_string(kMaxBorder) +
+               "), in COLOUR (as for --background; default black); the layout makes "
+               "room for it",
+       .summary = "a border around each picture",
+       .needs = "a width",
+       .takes = "N or N:COLOUR, N from 0 to " + std::to_string(kMaxBorder),
+       .read = [](R& o, const V& v, E&) { return ParseBorder(v.text, o.layout.decorations); }});
+  t.push_back(
+      {.name = "radius",
+       .kind = K::kCount,
+       .placeholder = "N",
+       .low = 0,
+       .high = kMaxRadius,
+       .help = "round each picture's corners (with its border) to a radius of N pixels, "
+               "antialiased; the background shows in the corners, transparent with a "
+               "transparent background",
+       .summary = "round each picture's corners",
+       .needs = "a number",
+       .read = [](R& o, const V& v, E&) { return o.layout.decorations.radius = v.number, true; }});
+  t.push_back(
+      {.name = "shadow",
+       .kind = K::kOptional,
+       .placeholder = "[=X,Y,BLUR[,COLOUR]]",
+       .help = "a soft drop shadow under each picture, moved X,Y pixels (default 4,4) "
+               "and blurred over BLUR pixels (default 8), in COLOUR (default #00000080); "
+               "the layout makes room for it beside each picture",
+       .summary = "a drop shadow under each picture",
+       .takes = "X,Y,BLUR or X,Y,BLUR,COLOUR (--shadow=4,4,8)",
+       .read = [](R& o, const V& v, E&) { return ParseShadow(v.text, o.layout.decorations); }});
+  t.push_back({.name = "caption",
+               .kind = K::kText,
+               .placeholder = "TEMPLATE",
+               .help = "a caption under each picture from TEMPLATE, whose fields " +
+                       TemplateFields() +
+                       " are the file's name, its name without the extension, its place in the "
+                       "list, its size and the date it was taken (Exif, else the file's time); "
+                       "\\n starts a new line; a caption too wide is shortened in the middle",
+               .summary = "a caption under each picture",
+               .needs = "a template such as {name}",
+               .read = [](R& o, const V& v, E& why) {
+                 why = TemplateRefusal(v.text);
+                 if (!why.empty()) return why = "takes a template with " + why, false;
+                 o.layout.captions.text = v.text;
+                 return true;
+               }});
+  t.push_back({.name = "title",
+               .kind = K::kText,
+               .placeholder = "TEXT",
+               .help = "a line over each part, centred; it takes the fields of --caption (of "
+                       "the part's first picture) and {part} and {parts}",
+               .summary = "a title over each part",
+               .needs = "a text",
+               .read = [](R& o, const V& v, E& why) {
+                 why = TemplateRefusal(v.text, true);
+                 if (!why.empty()) return why = "takes a text with " + why, false;
+                 o.layout.captions.title = v.text;
+                 return true;
+               }});
+  t.push_back({.name = "footer",
+               .kind = K::kText,
+               .placeholder = "TEXT",
+               .help = "a line under each part, as --title",
+               .summary = "a footer under each part",
+               .needs = "a text",
+               .read = [](R& o, const V& v, E& why) {
+                 why = TemplateRefusal(v.text, true);
+                 if (!why.empty()) return why = "takes a text with " + why, false;
+                 o.layout.captions.footer = v.text;
+                 return true;
+               }});
+  t.push_back({.name = "number",
+               .help = "each picture's place in the list on a dark plate in its top left corner",
+               .summary = "number the pictures",
+               .read = [](R& o, const V& v, E&) {
+                 return o.layout.captions.number = v.number != 0, true;
+               }});
+  t.push_back({.name = "caption-place",
+               .kind = K::kWord,
+               .placeholder = "below|above",
+               .words = {"below", "above"},
+               .help = "where the captions go: below each picture (the default) or above it",
+               .summary = "captions below or above the pictures",
+               .needs = "below or above",
+               .takes = "below or above",
+               .read = [](R& o, const V& v, E&) {
+                 const auto place = ParseCaptionPlace(v.text);
+                 if (place) o.layout.captions.place = *place;
+                 return place.has_value();
+               }});
+  t.push_back({.name = "caption-font",
+               .kind = K::kText,
+               .placeholder = "FAMILY",
+               .help = "the font family of the captions (default: the desktop's sans-serif); "
+                       "characters it lacks are drawn with another font that has them",
+               .summary = "the captions' font family",
+               .needs = "a font family",
+               .read = [](R& o, const V& v, E&) {
+                 o.layout.captions.font = v.text;
+                 return !v.text.empty();
+               }});
+  t.push_back(
+      {.name = "caption-size",
+       .kind = K::kCount,
+       .placeholder = "PIXELS",
+       .low = kMinCaptionSize,
+       .high = kMaxCaptionSize,
+       .help = "the captions' size in pixels an em (default 16)",
+       .summary = "the captions' size in pixels",
+       .needs = "a number of pixels",
+       .read = [](R& o, const V& v, E&) { return o.layout.captions.size = v.number, true; }});
+  t.push_back({.name = "caption-colour",
+               .alias = "caption-color",
+               .kind = K::kWord,
+               .placeholder = "COLOUR",
+               .words = {"black", "white", "gray"},
+               .help = "the captions' colour, as for --background (default black; also "
+                       "--caption-color)",
+               .summary = "the captions' colour",
+               .needs = "a colour",
+               .takes = "#RRGGBB, #RRGGBBAA, R,G,B or a CSS colour name",
+               .read = [](R& o, const V& v, E&) {
+                 const auto colour = ParseColour(v.text);
+                 if (colour) o.layout.captions.colour = *colour;
+                 return colour.has_value();
+               }});
   t.push_back(
       {.name = "background",
        .kind = K::kWord,
@@ -437,18 +576,20 @@ std::vector<Option> MakeTable() {
                .letter = 'l',
                .kind = K::kFile,
                .placeholder = "FILE",
-               .help = "add the paths in FILE, one a line; \"-\" reads them from standard input; "
-                       "may be given more than once",
+               .help =
+                   "add the paths in FILE, one a line (\"path<TAB>caption\" gives a picture its "
+                   "own caption); \"-\" reads them from standard input; may be given more "
+                   "than once",
                .summary = "add the paths listed in a file, - for standard input",
                .needs = "a file (\"-\" for standard input)",
                .read = [](R& o, const V& v, E& why) {
                  if (v.text == "-") {
-                   if (v.input && ReadList(*v.input, o.files)) return true;
+                   if (v.input && ReadList(*v.input, o)) return true;
                    why = "cannot read the standard input";
                    return false;
                  }
                  std::ifstream list(v.text);
-                 if (list && ReadList(list, o.files)) return true;
+                 if (list && ReadList(list, o)) return true;
                  why = "cannot read the list \"" + v.text + "\"";
                  return false;
                }});

@@ -573,6 +573,9 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
   std::vector<StitchOutcome> outcomes(probes.size(), StitchOutcome::kNoOverlap);
   if (choices.stitch) Stitch(probes, options.vertical, kept, outcomes);
 
+  // Each picture takes the room of its frame too (none without decorations).
+  const CaptionLayout captions = PlanCaptions(probes, choices.captions);
+  const FrameRoom room = RoomWithCaptions(choices.decorations, choices.captions, captions);
   std::vector<Sized> sized;
   bool stitchedToLast = false;  // the last picture with a size is stitched to the next
   for (std::size_t index = 0; index < probes.size(); ++index) {
@@ -619,7 +622,13 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     item.source = source;
     item.pictureWidth = probe.info->width;
     item.pictureHeight = probe.info->height;
-    const std::int32_t along = options.vertical ? h : w, across = options.vertical ? w : h;
+    std::int32_t along = 0, across = 0;
+    if (!Try(item, Stage::kPlaceSum, [&] {
+          along = Narrow(std::int64_t{options.vertical ? h : w} + room.Along(options.vertical));
+          across = Narrow(std::int64_t{options.vertical ? w : h} + room.Across(options.vertical));
+        })) {
+      continue;
+    }
     sized.push_back({plan.items.size() - 1, along, across, gap, along, across});
   }
   if (choices.Cells()) {
@@ -638,6 +647,8 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
       ScaleToSize(plan, static_cast<std::int32_t>(p), onCanvas[p], options, choices);
     }
   }
+  PlaceInFrames(plan, choices.decorations, room);
+  PlaceCaptions(plan, captions, choices.captions, choices.decorations, options.vertical);
   // Sizes are kept only for placed items.
   for (PlannedItem& item : plan.items) {
     if (!item.placed) {

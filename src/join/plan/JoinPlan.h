@@ -85,6 +85,9 @@ struct JoinPlan {
   std::vector<PlannedCanvas> canvases;  // one per file to write, in order
   // A part was cut where the next picture (grid row) would pass the bytes a canvas holds.
   bool cutForBytes = false;
+  // Drawn around each placed picture, in the room the layout keeps for it.
+  Decorations decorations;
+  CaptionDrawing captions;
 };
 
 // The size of a picture at a percentage: each side times the single-precision factor

@@ -3,6 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "join/plan/Captions.h"
+#include "join/plan/Decorations.h"
+#include "join/plan/Rgba.h"
+
 namespace jx {
 
 // Where a picture sits across its row (horizontal layout) or column (vertical layout).
@@ -23,12 +27,6 @@ struct PixelSize {
 // The forms of a map of where each picture sits in the output: the plan's JSON, a CSS class a
 // picture, or the JSON hash that game engines load for a texture atlas.
 enum class MapFormat { kJson, kCss, kTexturePacker };
-
-// A colour with its opacity; alpha 255 is opaque.
-struct Rgba {
-  std::uint8_t red = 0, green = 0, blue = 0, alpha = 255;
-  bool operator==(const Rgba&) const = default;
-};
 
 inline constexpr Rgba kDefaultBackground{240, 240, 240, 255};
 
@@ -83,6 +81,8 @@ struct LayoutChoices {
   std::int32_t slice = 0;
   std::int32_t sliceTolerance = 16;  // levels a channel of a blank line may stray from its colour
   std::int32_t sliceIgnore = 0;      // pixels at each end of a line left out of the test
+  Decorations decorations;  // borders, rounded corners and shadows around each picture
+  CaptionChoices captions;  // a caption under or over each picture
 
   bool operator==(const LayoutChoices&) const = default;
   bool IsDefault() const { return *this == LayoutChoices{}; }

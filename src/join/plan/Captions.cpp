@@ -1,0 +1,383 @@
+#include "join/plan/Captions.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <fstream>
+
+#include "imaging/text/TextLine.h"
+#include "join/plan/Decorations.h"
+#include "join/plan/JoinPlan.h"
+#include "join/plan/LayoutChoices.h"
+
+namespace jx {
+
+namespace {
+
+constexpr std::array<const char*, 6> kFields = {"name", "stem", "index", "width", "height", "date"};
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string StemOf(const std::string& path) {
+  const std::string name = NameOf(path);
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::uint32_t Read(const std::string& data, std::size_t at, int bytes, bool little) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    const auto byte = static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
+    value |= little ? std::uint32_t{byte} << (8 * i) : std::uint32_t{byte} << (8 * (bytes - 1 - i));
+  }
+  return value;
+}
+
+// A tag's ASCII value in the IFD at `ifd` of the TIFF structure `tiff`, or its LONG value as
+// text for a pointer; "" when absent. Every offset is checked.
+std::string TagOf(const std::string& tiff, std::size_t ifd, std::uint16_t tag, bool little) {
+  if (ifd + 2 > tiff.size()) return {};
+  const std::uint32_t count = Read(tiff, ifd, 2, little);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * std::size_t{i};
+    if (entry + 12 > tiff.size()) return {};
+    if (Read(tiff, entry, 2, little) != tag) continue;
+    const std::uint32_t type = Read(tiff, entry + 2, 2, little);
+    const std::uint32_t n = Read(tiff, entry + 4, 4, little);
+    if (type == 4) return std::to_string(Read(tiff, entry + 8, 4, little));
+    if (type != 2 || n < 16) return {};
+    const std::size_t at = Read(tiff, entry + 8, 4, little);
+    if (at + 16 > tiff.size()) return {};
+    return tiff.substr(at, 16);
+  }
+  return {};
+}
+
+// "YYYY:MM:DD HH:MM" of a JPEG's Exif DateTimeOriginal (else DateTime), or "".
+std::string ExifDate(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string head(256 * 1024, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  if (head.size() < 4 || static_cast<unsigned char>(head[0]) != 0xFF ||
+      static_cast<unsigned char>(head[1]) != 0xD8) {
+    return {};
+  }
+  for (std::size_t at = 2; at + 4 <= head.size();) {
+    if (static_cast<unsigned char>(head[at]) != 0xFF) return {};
+    const auto marker = static_cast<unsigned char>(head[at + 1]);
+    const std::size_t length = Read(head, at + 2, 2, false);
+    if (marker == 0xDA || length < 2) return {};
+    if (marker == 0xE1 && at + 2 + length <= head.size() &&
+        head.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0) {
+      const std::string tiff = head.substr(at + 10, length - 8);
+      if (tiff.size() < 8) return {};
+      const bool little = tiff[0] == 'I';
+      const std::size_t ifd0 = Read(tiff, 4, 4, little);
+      const std::string exif = TagOf(tiff, ifd0, 0x8769, little);
+      std::string date;
+      if (!exif.empty() && exif.find_first_not_of("0123456789") == std::string::npos) {
+        date = TagOf(tiff, std::stoul(exif), 0x9003, little);
+      }
+      if (date.empty()) date = TagOf(tiff, ifd0, 0x0132, little);
+      return date;
+    }
+    at += 2 + length;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string TemplateFields() {
+  std::string list;
+  for (const char* field : kFields) list += (list.empty() ? "{" : " {") + std::string(field) + "}";
+  return list;
+}
+
+std::string TemplateRefusal(const std::string& text, bool parts) {
+  for (std::size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {
+    const std::size_t end = text.find('}', at);
+    if (end == std::string::npos) return "an unclosed \"{\"";
+    const std::string field = text.substr(at + 1, end - at - 1);
+    const bool partField = parts && (field == "part" || field == "parts");
+    if (!partField && std::find(kFields.begin(), kFields.end(), field) == kFields.end()) {
+      return "no field {" + field + "}; the fields are " + TemplateFields() +
+             (parts ? " {part} {parts}" : "");
+    }
+  }
+  return {};
+}
+
+std::string FillTemplate(const std::string& text, const CaptionFacts& facts) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+      continue;
+    }
+    const std::size_t end = text[i] == '{' ? text.find('}', i) : std::string::npos;
+    if (end == std::string::npos) {
+      out += text[i];
+      continue;
+    }
+    const std::string field = text.substr(i + 1, end - i - 1);
+    if (field == "name")
+      out += NameOf(facts.path);
+    else if (field == "stem")
+      out += StemOf(facts.path);
+    else if (field == "index")
+      out += std::to_string(facts.index);
+    else if (field == "width")
+      out += std::to_string(facts.width);
+    else if (field == "height")
+      out += std::to_string(facts.height);
+    else if (field == "date")
+      out += PictureDate(facts.path);
+    else if (field == "part" && facts.parts > 0)
+      out += std::to_string(facts.part);
+    else if (field == "parts" && facts.parts > 0)
+      out += std::to_string(facts.parts);
+    else
+      out += text.substr(i, end - i + 1);
+    i = end;
+  }
+  return out;
+}
+
+std::string PictureDate(const std::string& path) {
+  std::string exif = ExifDate(path);
+  if (exif.size() >= 16 && exif[4] == ':' && exif[7] == ':') {
+    exif[4] = exif[7] = '-';
+    return exif.substr(0, 16);
+  }
+  struct stat facts {};
+  if (stat(path.c_str(), &facts) != 0) return {};
+  std::tm local{};
+  if (!localtime_r(&facts.st_mtime, &local)) return {};
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+std::string CaptionFontNote(const CaptionChoices& choices) {
+  if (choices.font.empty() || !choices.AnyText()) return {};
+  const text::Typesetter typesetter(choices.font, choices.size);
+  if (typesetter.FamilyFound()) return {};
+  return "no font family \"" + choices.font + "\" is installed; the captions use \"" +
+         typesetter.FamilyUsed() + "\"";
+}
+
+std::optional<CaptionPlace> ParseCaptionPlace(const std::string& text) {
+  if (text == "below") return CaptionPlace::kBelow;
+  if (text == "above") return CaptionPlace::kAbove;
+  return std::nullopt;
+}
+
+std::string CaptionPlaceName(CaptionPlace place) {
+  return place == CaptionPlace::kAbove ? "above" : "below";
+}
+
+CaptionLayout PlanCaptions(const std::vector<ProbedItem>& probes, const CaptionChoices& choices) {
+  CaptionLayout layout;
+  if (!choices.AnyText()) return layout;
+  layout.lines.resize(probes.size());
+  text::Typesetter typesetter(choices.font, choices.size);
+  if (!typesetter.Usable()) return layout;
+  std::size_t mostLines = 0;
+  int ascent = 0, descent = 0;
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    const ProbedItem& probe = probes[i];
+    if (!probe.info) continue;
+    const auto own = std::find_if(choices.byPath.begin(), choices.byPath.end(),
+                                  [&](const auto& entry) { return entry.first == probe.path; });
+    const std::string text =
+        own != choices.byPath.end()
+            ? FillTemplate(own->second, {probe.path, i + 1, probe.info->width, probe.info->height})
+        : !choices.text.empty()
+            ? FillTemplate(choices.text, {probe.path, i + 1, probe.info->width, probe.info->height})
+            : std::string();
+    if (text.empty()) continue;
+    std::vector<std::string>& lines = layout.lines[i];
+    for (std::size_t start = 0;;) {
+      const std::size_t end = text.find('\n', start);
+      lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    for (const std::string& line : lines) {
+      const text::ShapedLine shaped = typesetter.Shape(line);
+      ascent = std::max(ascent, shaped.ascent);
+      descent = std::max(descent, shaped.descent);
+    }
+    mostLines = std::max(mostLines, lines.size());
+  }
+  // Numbers, titles and footers share the captions' line.
+  std::vector<std::string> others;
+  if (choices.number) others.push_back("0123456789");
+  for (const std::string* line : {&choices.title, &choices.footer}) {
+    if (!line->empty()) others.push_back(FillTemplate(*line, {}));
+  }
+  for (const std::string& other : others) {
+    const text::ShapedLine shaped = typesetter.Shape(other);
+    ascent = std::max(ascent, shaped.ascent);
+    descent = std::max(descent, shaped.descent);
+  }
+  layout.ascent = ascent;
+  layout.lineHeight = ascent + descent;
+  layout.padding = std::max(2, choices.size / 4);
+  if (mostLines == 0) return layout;
+  layout.boxHeight = static_cast<std::int32_t>(mostLines) * layout.lineHeight + layout.padding;
+  return layout;
+}
+
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
+// A strip over (`head`) or under each part with its title or footer: the part grows by it and
+// everything on it moves down past a title.
+void PlaceStrips(JoinPlan& plan, const CaptionLayout& layout, const std::string& text, bool head,
+                 text::Typesetter& typesetter) {
+  if (text.empty() || layout.lineHeight == 0) return;
+  for (std::size_t c = 0; c < plan.canvases.size(); ++c) {
+    PlannedCanvas& canvas = plan.canvases[c];
+    const auto canvasIndex = static_cast<std::int32_t>(c);
+    std::size_t first = plan.items.size();
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      if (plan.items[i].placed && plan.items[i].canvas == canvasIndex) {
+        first = std::min(first, i);
+      }
+    }
+    if (first == plan.items.size()) continue;
+    const PlannedItem& firstItem = plan.items[first];
+    const CaptionFacts facts{firstItem.path,          first + 1, firstItem.pictureWidth,
+                             firstItem.pictureHeight, c + 1,     plan.canvases.size()};
+    const std::vector<std::string> lines = LinesOf(FillTemplate(text, facts));
+    const std::int32_t strip =
+        static_cast<std::int32_t>(lines.size()) * layout.lineHeight + 2 * layout.padding;
+    if (head) {
+      for (PlannedItem& item : plan.items) {
+        if (item.placed && item.canvas == canvasIndex) item.y += strip;
+      }
+      for (PlannedRect& block : canvas.background) block.y += strip;
+      for (PlannedCaption& box : plan.captions.boxes) {
+        if (box.canvas == canvasIndex) box.y += strip;
+      }
+    }
+    const std::int32_t top = head ? 0 : canvas.height;
+    canvas.background.push_back({0, top, canvas.width, strip});
+    canvas.height += strip;
+    PlannedCaption box;
+    box.item = first;
+    box.canvas = canvasIndex;
+    box.y = top + layout.padding;
+    box.width = canvas.width;
+    for (const std::string& line : lines) {
+      box.lines.push_back(typesetter.Shorten(line, canvas.width - 2 * layout.padding));
+    }
+    plan.captions.boxes.push_back(std::move(box));
+  }
+}
+
+}  // namespace
+
+void PlaceCaptions(JoinPlan& plan, const CaptionLayout& layout, const CaptionChoices& choices,
+                   const Decorations& decorations, bool vertical) {
+  if (layout.lineHeight == 0) return;
+  CaptionDrawing& drawing = plan.captions;
+  drawing.style = choices;
+  drawing.ascent = layout.ascent;
+  drawing.lineHeight = layout.lineHeight;
+  drawing.padding = layout.padding;
+  const bool above = choices.place == CaptionPlace::kAbove;
+  const FrameRoom room = RoomOf(decorations);  // the frame without the caption
+  text::Typesetter typesetter(choices.font, choices.size);
+  // The outer edges of each placed picture's place, for the rows of a left-to-right layout.
+  struct Edges {
+    std::int32_t top, bottom;
+  };
+  std::vector<Edges> edges(plan.items.size());
+  const bool captioned = layout.boxHeight > 0;
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    const PlannedItem& item = plan.items[i];
+    if (!item.placed) continue;
+    edges[i].top = item.y - room.top - (above ? layout.boxHeight : 0);
+    edges[i].bottom = item.y + item.height + room.bottom + (above ? 0 : layout.boxHeight);
+  }
+  if (!vertical) {
+    // Left to right, a row is the pictures whose places overlap in their rows on one canvas
+    // (rows never overlap one another): each picture takes its row's top and foot.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      if (plan.items[i].placed) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const auto ca = plan.items[a].canvas, cb = plan.items[b].canvas;
+      return ca != cb ? ca < cb : edges[a].top < edges[b].top;
+    });
+    for (std::size_t start = 0; start < order.size();) {
+      std::size_t end = start + 1;
+      Edges row = edges[order[start]];
+      while (end < order.size() &&
+             plan.items[order[end]].canvas == plan.items[order[start]].canvas &&
+             edges[order[end]].top < row.bottom) {
+        row.bottom = std::max(row.bottom, edges[order[end]].bottom);
+        ++end;
+      }
+      for (std::size_t k = start; k < end; ++k) edges[order[k]] = row;
+      start = end;
+    }
+  }
+  for (std::size_t i = 0; i < plan.items.size() && i < layout.lines.size(); ++i) {
+    const PlannedItem& item = plan.items[i];
+    if (!captioned || !item.placed || layout.lines[i].empty()) continue;
+    PlannedCaption caption;
+    caption.item = i;
+    caption.canvas = item.canvas;
+    caption.x = item.x - decorations.border;
+    caption.width = item.width + 2 * decorations.border;
+    const std::int32_t top = edges[i].top, bottom = edges[i].bottom;
+    caption.y = above ? top : bottom - layout.boxHeight + layout.padding;
+    for (const std::string& line : layout.lines[i]) {
+      caption.lines.push_back(typesetter.Shorten(line, caption.width));
+    }
+    drawing.boxes.push_back(std::move(caption));
+  }
+  if (choices.number) {
+    // In the top left corner, inside the picture; left out where the picture is too small.
+    const std::int32_t inset = layout.padding;
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      const PlannedItem& item = plan.items[i];
+      if (!item.placed) continue;
+      PlannedCaption plate;
+      plate.item = i;
+      plate.canvas = item.canvas;
+      plate.plate = true;
+      plate.lines = {std::to_string(i + 1)};
+      plate.width = typesetter.Shape(plate.lines[0]).Width() + 2 * layout.padding;
+      plate.x = item.x + inset;
+      plate.y = item.y + inset;
+      if (plate.width + inset > item.width || layout.lineHeight + inset > item.height) continue;
+      drawing.boxes.push_back(std::move(plate));
+    }
+  }
+  PlaceStrips(plan, layout, choices.title, true, typesetter);
+  PlaceStrips(plan, layout, choices.footer, false, typesetter);
+}
+
+}  // namespace jx

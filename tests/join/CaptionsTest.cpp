@@ -1,0 +1,185 @@
+// Captions: their templates, the list file's own captions, and their boxes in the layout.
+#include "join/plan/Captions.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TempDir.h"
+#include "imaging/text/TextLine.h"
+#include "join/options/OptionTable.h"
+#include "join/plan/JoinPlan.h"
+
+namespace jx {
+namespace {
+
+TEST(CaptionsTest, FillsTemplatesAndRefusesUnknownFields) {
+  const CaptionFacts facts{"/photos/2026/beach.day.jpg", 7, 640, 480};
+  struct Case {
+    const char* text;
+    const char* filled;
+  };
+  const Case cases[] = {
+      {"{name}", "beach.day.jpg"},
+      {"{stem} ({width}x{height})", "beach.day (640x480)"},
+      {"#{index}\\n{name}", "#7\nbeach.day.jpg"},
+      {"plain", "plain"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TemplateRefusal(c.text), "");
+    EXPECT_EQ(FillTemplate(c.text, facts), c.filled);
+  }
+  EXPECT_NE(TemplateRefusal("{name} {size}").find("{size}"), std::string::npos);
+  EXPECT_NE(TemplateRefusal("{name"), "");
+  // The command line refuses it before anything is read, naming the field.
+  options::RunOptions run;
+  const options::Option* caption = options::FindOption(options::TheOptions(), "--caption");
+  ASSERT_NE(caption, nullptr);
+  const std::string refusal = options::ReadValue(*caption, "--caption", "{nmae}", run);
+  EXPECT_NE(refusal.find("--caption"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("{nmae}"), std::string::npos) << refusal;
+  EXPECT_EQ(options::ReadValue(*caption, "--caption", "{stem}", run), "");
+  EXPECT_EQ(run.layout.captions.text, "{stem}");
+}
+
+TEST(CaptionsTest, DatesComeFromTheFileWhenThereIsNoExif) {
+  const test::TempDir dir;
+  const std::string path = dir.file("a.png");
+  std::ofstream(path) << "not a picture";
+  const std::string date = PictureDate(path);
+  ASSERT_EQ(date.size(), 16u) << date;
+  EXPECT_EQ(date[4], '-');
+  EXPECT_EQ(date[13], ':');
+  EXPECT_EQ(PictureDate(dir.file("missing.png")), "");
+}
+
+TEST(CaptionsTest, AListGivesPicturesCaptionsOfTheirOwn) {
+  const test::TempDir dir;
+  const std::string list = dir.file("list.txt");
+  std::ofstream(list) << "a.png\tBefore\r\nb.png\n\nc.png\tAfter \xE2\x80\x94 {width}\n";
+  options::RunOptions run;
+  const options::Option* option = options::FindOption(options::TheOptions(), "--list");
+  ASSERT_EQ(options::ReadValue(*option, "--list", list, run), "");
+  EXPECT_EQ(run.files, (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+  using Entry = std::pair<std::string, std::string>;
+  EXPECT_EQ(run.layout.captions.byPath,
+            (std::vector<Entry>{{"a.png", "Before"}, {"c.png", "After \xE2\x80\x94 {width}"}}));
+  EXPECT_TRUE(run.layout.captions.Any());
+}
+
+std::vector<ProbedItem> Probes(const std::vector<std::pair<std::int32_t, std::int32_t>>& sizes,
+                               const std::string& longName = {}) {
+  std::vector<ProbedItem> probes;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    ProbedItem& p = probes.emplace_back();
+    p.path = i == 0 && !longName.empty() ? longName : "pic" + std::to_string(i) + ".png";
+    p.info = platform::PictureInfo{};
+    p.info->width = sizes[i].first, p.info->height = sizes[i].second;
+  }
+  return probes;
+}
+
+TEST(CaptionsTest, CaptionsOfARowShareABaselineAndTheRowMakesRoom) {
+  std::string longName(240, 'x');
+  for (std::size_t i = 0; i < longName.size(); i += 7)
+    longName[i] = static_cast<char>('a' + i % 26);
+  longName += ".png";
+  const auto probes = Probes({{120, 60}, {80, 90}, {100, 40}, {90, 70}}, longName);
+  for (const Align align : {Align::kStart, Align::kCentre, Align::kEnd}) {
+    SCOPED_TRACE(AlignName(align));
+    LayoutChoices choices;
+    choices.align = align;
+    choices.wrap = 2;
+    choices.gap = 5;
+    choices.captions.text = "{name}";
+    choices.captions.size = 12;
+    const JoinPlan plan = PlanJoin(probes, {}, choices);
+    const CaptionDrawing& captions = plan.captions;
+    ASSERT_EQ(captions.boxes.size(), 4u);
+    ASSERT_GT(captions.lineHeight, 0);
+    // Rows: pictures 0 and 1, then 2 and 3.
+    EXPECT_EQ(captions.boxes[0].y, captions.boxes[1].y);
+    EXPECT_EQ(captions.boxes[2].y, captions.boxes[3].y);
+    for (const PlannedCaption& box : captions.boxes) {
+      const PlannedItem& item = plan.items[box.item];
+      EXPECT_GE(box.y, item.y + item.height) << "under its picture";
+      EXPECT_LE(box.y + captions.lineHeight, plan.canvases[0].height);
+      EXPECT_EQ(box.x, item.x);
+      EXPECT_EQ(box.width, item.width);
+      // The row's foot is the caption's.
+      EXPECT_GE(box.y, plan.items[box.item % 2 == 0 ? box.item + 1 : box.item - 1].y +
+                           plan.items[box.item % 2 == 0 ? box.item + 1 : box.item - 1].height);
+    }
+    // The second row starts below the first row's captions.
+    EXPECT_GE(plan.items[2].y, captions.boxes[0].y + captions.lineHeight + choices.gap);
+    text::Typesetter typesetter("", 12);
+    const std::string& shortened = captions.boxes[0].lines.at(0);
+    EXPECT_NE(shortened.find("\xE2\x80\xA6"), std::string::npos);
+    EXPECT_LE(typesetter.Shape(shortened).Width(), 120);
+    EXPECT_EQ(captions.boxes[1].lines.at(0), "pic1.png");
+  }
+  // Above: over each picture, at the head of the row.
+  LayoutChoices above;
+  above.captions.text = "{index}";
+  above.captions.place = CaptionPlace::kAbove;
+  const JoinPlan plan = PlanJoin(probes, {}, above);
+  for (const PlannedCaption& box : plan.captions.boxes) {
+    EXPECT_EQ(box.y, 0);
+    EXPECT_GE(plan.items[box.item].y, plan.captions.lineHeight);
+  }
+  // No captions, no room.
+  EXPECT_EQ(PlanJoin(probes, {}, {}).canvases[0].height, 90);
+}
+
+TEST(CaptionsTest, TitlesFootersAndNumbersTakeTheirPlaces) {
+  const auto probes = Probes({{120, 60}, {80, 90}, {100, 40}});
+  LayoutChoices choices;
+  choices.perFile = 2;
+  choices.captions.title = "Part {part} of {parts}";
+  choices.captions.footer = "{stem}";
+  choices.captions.number = true;
+  LayoutChoices parts;
+  parts.perFile = 2;
+  const JoinPlan plain = PlanJoin(probes, {}, parts);
+  const JoinPlan plan = PlanJoin(probes, {}, choices);
+  ASSERT_EQ(plan.canvases.size(), 2u);
+  const CaptionDrawing& drawing = plan.captions;
+  const std::int32_t strip = drawing.lineHeight + 2 * drawing.padding;
+  EXPECT_EQ(plan.canvases[0].height, plain.canvases[0].height + 2 * strip);
+  EXPECT_EQ(plan.items[0].y, strip);
+  std::vector<std::string> titles, plates;
+  for (const PlannedCaption& box : drawing.boxes) {
+    if (box.plate) {
+      plates.push_back(box.lines[0]);
+      const PlannedItem& item = plan.items[box.item];
+      EXPECT_GE(box.x, item.x);
+      EXPECT_LE(box.x + box.width, item.x + item.width);
+      EXPECT_LE(box.y + drawing.lineHeight, item.y + item.height);
+    } else {
+      titles.push_back(box.lines[0]);
+    }
+  }
+  EXPECT_EQ(plates, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Part 1 of 2", "Part 2 of 2", "pic0", "pic2"}));
+  // Every pixel is still a picture's or the background's.
+  for (std::size_t c = 0; c < plan.canvases.size(); ++c) {
+    long area = 0;
+    for (const PlannedRect& r : plan.canvases[c].background) area += long{r.width} * r.height;
+    for (const PlannedItem& item : plan.items) {
+      if (item.canvas == static_cast<std::int32_t>(c)) area += long{item.width} * item.height;
+    }
+    EXPECT_EQ(area, long{plan.canvases[c].width} * plan.canvases[c].height);
+  }
+  EXPECT_NE(TemplateRefusal("{part}"), "");
+  CaptionChoices missing;
+  missing.text = "{name}";
+  missing.font = "No Such Family At All";
+  EXPECT_NE(CaptionFontNote(missing).find("No Such Family At All"), std::string::npos);
+  missing.font = "";
+  EXPECT_EQ(CaptionFontNote(missing), "");
+  EXPECT_EQ(TemplateRefusal("{part}/{parts}", true), "");
+}
+
+}  // namespace
+}  // namespace jx
