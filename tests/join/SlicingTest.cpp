@@ -492,6 +492,43 @@ TEST(ColumnScanner, TellsBlankColumnsAndLeavesOutRowsThatNeverChange) {
   }
 }
 
+TEST(ColumnScanner, LeavesOutItsMarginsAndTheBackgroundBelowAShorterPicture) {
+  // White, with a dotted border along the top 8 rows and grey drawn below row 60 in columns
+  // 50 .. 99, where only rows 0 .. 59 are a picture's.
+  const std::int32_t w = 100, h = 100;
+  std::vector<std::vector<std::uint8_t>> rows(h, std::vector<std::uint8_t>(3 * w, 255));
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      const bool border = y < 8 && (x + y) % 3 == 0;
+      const bool below = y >= 60 && x >= 50;
+      if (border || below)
+        std::fill_n(rows[y].data() + 3 * x, 3, static_cast<std::uint8_t>(below ? 128 : 0));
+    }
+  }
+  std::vector<const std::uint8_t*> pointers;
+  for (const auto& row : rows) pointers.push_back(row.data());
+  for (const bool spans : {false, true}) {
+    for (const std::int32_t ignore : {0, 8}) {
+      ColumnScanner scanner(w, h, 3, 16, ignore);
+      if (spans) {
+        for (std::int32_t x = 50; x < w; ++x) scanner.TestRows(x, {0, 60});
+      }
+      scanner.Add(pointers.data(), 0, h);
+      const auto bands = scanner.Bands();
+      SCOPED_TRACE(testing::Message() << "spans " << spans << " ignore " << ignore);
+      if (ignore == 0) {
+        EXPECT_TRUE(bands.empty());
+      } else if (!spans) {
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_EQ(bands[0], (SafeBand{0, 50, bands[0].colour}));
+      } else {
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_EQ(bands[0], (SafeBand{0, 100, bands[0].colour}));
+      }
+    }
+  }
+}
+
 TEST(Slicing, SidewaysChaptersAreCutInBlankBandsAndLieSideBySideAsThePlainJoin) {
   SetBandBytes(20000);
   SetBandPoison(true);
