@@ -639,6 +639,49 @@ TEST(Slicing, SidewaysChaptersAreCutInBlankBandsAndLieSideBySideAsThePlainJoin) 
   SetBandPoison(false);
 }
 
+TEST(Slicing, SidewaysPiecesOfFormatsThatHoldThemWholeLieSideBySideAsThePlainJoin) {
+  SetBandBytes(20000);
+  test::TempDir dir;
+  JoinRequest request;
+  for (int p = 0; p < 4; ++p) {
+    const std::string path = dir.file("page" + std::to_string(p) + ".png");
+    platform::WritePng(*Turned(*Page(160, 3000, Comic(255, p, false))), path);
+    request.inputs.push_back(path);
+  }
+  request.lossless = true;
+  // A GIF's colours are chosen for each file, so its pieces only add up in size.
+  const std::pair<const char*, bool> formats[] = {{".webp", true}, {".gif", false}};
+  for (const auto& [ext, exact] : formats) {
+    SCOPED_TRACE(ext);
+    request.choices.slice = 0;
+    request.outputFile = dir.file(std::string("plain") + ext);
+    CountingEvents plainEvents;
+    const JoinResult plain = Join(request, plainEvents, {});
+    ASSERT_EQ(plain.filesWritten.size(), 1u);
+    const auto whole = RowsOf(plain.filesWritten[0]);
+    request.choices.slice = 2500;
+    request.outputFile = dir.file(std::string("joined") + ext);
+    CountingEvents events;
+    const JoinResult sliced = Join(request, events, {});
+    EXPECT_EQ(events.failed, 0);
+    ASSERT_GT(sliced.filesWritten.size(), 2u);
+    std::vector<std::vector<std::uint8_t>> joined(whole.size());
+    for (const std::string& piece : sliced.filesWritten) {
+      const auto rows = RowsOf(piece);
+      ASSERT_EQ(rows.size(), whole.size());
+      for (std::size_t y = 0; y < rows.size(); ++y) {
+        joined[y].insert(joined[y].end(), rows[y].begin(), rows[y].end());
+      }
+    }
+    if (exact) {
+      EXPECT_TRUE(joined == whole);
+    } else {
+      for (std::size_t y = 0; y < whole.size(); ++y) ASSERT_EQ(joined[y].size(), whole[y].size());
+    }
+  }
+  SetBandBytes(0);
+}
+
 TEST(Slicing, NoSidewaysPieceIsWiderThanAHorizontalStripOrItsFormatHolds) {
   // A painting 40000 columns long without a band, sliced at 30000: forced cuts within 16383
   // columns whatever the format, and within --max-size.
