@@ -511,7 +511,9 @@ TEST(ColumnScanner, LeavesOutItsMarginsAndTheBackgroundBelowAShorterPicture) {
     for (const std::int32_t ignore : {0, 8}) {
       ColumnScanner scanner(w, h, 3, 16, ignore);
       if (spans) {
-        for (std::int32_t x = 50; x < w; ++x) scanner.TestRows(x, {0, 60});
+        // Two pictures stacked there, as grid rows stack.
+        for (std::int32_t x = 50; x < w; ++x) scanner.TestRows(x, {0, 30});
+        for (std::int32_t x = 50; x < w; ++x) scanner.TestRows(x, {30, 60});
       }
       scanner.Add(pointers.data(), 0, h);
       const auto bands = scanner.Bands();

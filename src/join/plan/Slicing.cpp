@@ -174,6 +174,7 @@ ColumnScanner::ColumnScanner(std::int32_t width, std::int32_t height, int bytesP
   to_ = height - ignore;
   if (from_ >= to_) from_ = 0, to_ = height;  // a margin taller than the strip tests it all
   spans_.assign(static_cast<std::size_t>(width_), Span{from_, to_});
+  chosen_.assign(static_cast<std::size_t>(width_), false);
   const auto values = static_cast<std::size_t>(width_) * static_cast<std::size_t>(bytes_);
   low_.assign(values, 255);
   high_.assign(values, 0);
@@ -185,10 +186,14 @@ ColumnScanner::ColumnScanner(std::int32_t width, std::int32_t height, int bytesP
 
 void ColumnScanner::TestRows(std::int32_t x, Span span) {
   if (x < 0 || x >= width_ || span.from >= span.to) return;
+  const std::int32_t from = std::clamp(span.from, from_, to_);
+  const std::int32_t to = std::clamp(span.to, from, to_);
+  if (from == to) return;  // within the margins: the whole column stays tested
+  // Pictures stacked in one column (grid rows) are tested from the first to the last.
   Span& s = spans_[static_cast<std::size_t>(x)];
-  s.from = std::clamp(span.from, from_, to_);
-  s.to = std::clamp(span.to, s.from, to_);
-  if (s.from == s.to) s = {from_, to_};
+  const bool first = !chosen_[static_cast<std::size_t>(x)];
+  chosen_[static_cast<std::size_t>(x)] = true;
+  s = first ? Span{from, to} : Span{std::min(s.from, from), std::max(s.to, to)};
 }
 
 void ColumnScanner::Add(const std::uint8_t* const* rows, std::int32_t top, std::int32_t count) {

@@ -100,7 +100,8 @@ class ColumnScanner {
   };
   ColumnScanner(std::int32_t width, std::int32_t height, int bytesPerPixel, std::int32_t tolerance,
                 std::int32_t ignore);
-  // Tests only `span` of column x (an empty span: the whole column).
+  // Tests only `span` of column x (given again, from the first span's start to the last's end;
+  // never given: the whole column).
   void TestRows(std::int32_t x, Span span);
   // Rows top..top + count - 1 of the strip, each `width` pixels of `bytesPerPixel` bytes.
   void Add(const std::uint8_t* const* rows, std::int32_t top, std::int32_t count);
@@ -119,6 +120,7 @@ class ColumnScanner {
   std::int32_t tolerance_;
   std::int32_t from_, to_;  // the rows tested
   std::vector<Span> spans_;
+  std::vector<bool> chosen_;  // a span was given
   // Per column and channel, over the rows tested: all of them, and those not constant.
   std::vector<std::uint8_t> low_, high_, allLow_, allHigh_;
   std::vector<std::uint8_t> rowLow_, rowHigh_;
