@@ -529,6 +529,16 @@ TEST(ColumnScanner, LeavesOutItsMarginsAndTheBackgroundBelowAShorterPicture) {
       }
     }
   }
+  // Drawing in the upper of two stacked pictures counts, not only in the last one given.
+  for (std::int32_t y = 15; y < 20; ++y) std::fill_n(rows[y].data() + 3 * 70, 3, std::uint8_t{0});
+  ColumnScanner stacked(w, h, 3, 16, 8);
+  for (std::int32_t x = 50; x < w; ++x) stacked.TestRows(x, {0, 30});
+  for (std::int32_t x = 50; x < w; ++x) stacked.TestRows(x, {30, 60});
+  stacked.Add(pointers.data(), 0, h);
+  const auto bands = stacked.Bands();
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_EQ(bands[0], (SafeBand{0, 70, bands[0].colour}));
+  EXPECT_EQ(bands[1], (SafeBand{71, 100, bands[1].colour}));
 }
 
 TEST(Slicing, SidewaysChaptersAreCutInBlankBandsAndLieSideBySideAsThePlainJoin) {
