@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -692,6 +693,28 @@ TEST(Slicing, SidewaysPiecesOfFormatsThatHoldThemWholeLieSideBySideAsThePlainJoi
     }
   }
   SetBandBytes(0);
+}
+
+TEST(Slicing, ASidewaysPieceThatCannotBeWrittenLeavesTheOthersWritten) {
+  test::TempDir dir;
+  JoinRequest request;
+  for (int p = 0; p < 4; ++p) {
+    const std::string path = dir.file("page" + std::to_string(p) + ".png");
+    platform::WritePng(*Turned(*Page(100, 1000, Comic(255, p, false))), path);
+    request.inputs.push_back(path);
+  }
+  request.choices.slice = 1000;
+  request.outputFile = dir.file("joined.png");
+  // A folder where the second piece would go.
+  std::filesystem::create_directory(dir.file("joined-2.png"));
+  CountingEvents events;
+  const JoinResult sliced = Join(request, events, {});
+  EXPECT_EQ(sliced.writeFailures, 1);
+  EXPECT_EQ(events.failed, 1);
+  ASSERT_EQ(sliced.filesWritten.size(), 3u);
+  for (const char* name : {"joined-1.png", "joined-3.png", "joined-4.png"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(name))) << name;
+  }
 }
 
 TEST(Slicing, NoSidewaysPieceIsWiderThanAHorizontalStripOrItsFormatHolds) {
