@@ -106,11 +106,19 @@ void CliEvents::NotStitched(const std::string& first, const std::string& second,
 }
 
 void CliEvents::CutForced(const std::string& file, std::int32_t line) {
+  ForcedCut(file, "row", line);
+}
+
+void CliEvents::ColumnCutForced(const std::string& file, std::int32_t column) {
+  ForcedCut(file, "column", column);
+}
+
+void CliEvents::ForcedCut(const std::string& file, const char* line, std::int32_t at) {
   ClearBar();
   std::fprintf(err_,
-               "juxtaplex-join: no blank band within reach: %s starts at row %d, the least "
+               "juxtaplex-join: no blank band within reach: %s starts at %s %d, the least "
                "drawn one\n",
-               Printable(platform::PictureDisplayName(file)).c_str(), static_cast<int>(line));
+               Printable(platform::PictureDisplayName(file)).c_str(), line, static_cast<int>(at));
   std::fflush(err_);
 }
 

@@ -32,6 +32,7 @@ class CliEvents final : public JoinEvents, public ReportSink {
   void FileWritten(const std::string& path) override;
   // A plain line: where a sliced strip had to be cut through drawing.
   void CutForced(const std::string& file, std::int32_t line) override;
+  void ColumnCutForced(const std::string& file, std::int32_t column) override;
 
   // A numbered report of the program's own.
   void Report(const ErrorReport& report) override;
@@ -45,6 +46,7 @@ class CliEvents final : public JoinEvents, public ReportSink {
   static std::string ReportLines(const ErrorReport& report);
 
  private:
+  void ForcedCut(const std::string& file, const char* line, std::int32_t at);
   void ClearBar();
 
   const JoinRequest& request_;

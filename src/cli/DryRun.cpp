@@ -14,10 +14,12 @@ namespace jx::cli {
 
 namespace {
 
-// "page.png row 120, band 4980-5030 #FFFFFF" or "page.png row 120, forced".
+// "row 5005: page.png row 120, band 4980-5030 #FFFFFF" or "row 5005: page.png row 120,
+// forced"; along a horizontal strip, columns.
 std::string CutText(const RunPlan& run, const PlannedCut& cut) {
-  std::string text = "row " + std::to_string(cut.cut.line) + ": ";
-  text += cut.item ? Printable(FileNameOf(run.plan.items[*cut.item].path)) + " row " +
+  const std::string line = run.options.vertical ? "row " : "column ";
+  std::string text = line + std::to_string(cut.cut.line) + ": ";
+  text += cut.item ? Printable(FileNameOf(run.plan.items[*cut.item].path)) + " " + line +
                          std::to_string(cut.itemLine)
                    : std::string("background");
   if (!cut.cut.band) return text + ", forced";
@@ -41,8 +43,9 @@ std::string DryRunLines(const RunPlan& run) {
            std::to_string(file.height) + " " + std::to_string(file.bitsPerPixel) + " " +
            std::to_string(file.pictures);
     if (sliced) {
-      out +=
-          " rows " + std::to_string(file.from) + "-" + std::to_string(file.from + file.height - 1);
+      const std::int32_t length = run.options.vertical ? file.height : file.width;
+      out += (run.options.vertical ? " rows " : " columns ") + std::to_string(file.from) + "-" +
+             std::to_string(file.from + length - 1);
     }
     out += "\n";
   }
@@ -89,7 +92,12 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
   }
   ReportColourProblems(run, events);
   for (const PlannedCut& cut : run.cuts) {
-    if (!cut.cut.band) events.CutForced(run.files[cut.file].name, cut.cut.line);
+    if (cut.cut.band) continue;
+    if (run.options.vertical) {
+      events.CutForced(run.files[cut.file].name, cut.cut.line);
+    } else {
+      events.ColumnCutForced(run.files[cut.file].name, cut.cut.line);
+    }
   }
   for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
     for (const DeferredReport& report : run.plan.items[i].reports) {

@@ -14,6 +14,7 @@
 #include "join/drawing/PictureSource.h"
 #include "join/output/OutputFormat.h"
 #include "join/output/PartWriter.h"
+#include "join/output/PiecesSideBySide.h"
 #include "join/plan/JoinPlan.h"
 #include "join/plan/PathNames.h"
 #include "join/plan/PlanMap.h"
@@ -164,7 +165,12 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   ReportColourProblems(run, events);
 
   for (const PlannedCut& cut : run.cuts) {
-    if (!cut.cut.band) events.CutForced(run.files[cut.file].name, cut.cut.line);
+    if (cut.cut.band) continue;
+    if (run.options.vertical) {
+      events.CutForced(run.files[cut.file].name, cut.cut.line);
+    } else {
+      events.ColumnCutForced(run.files[cut.file].name, cut.cut.line);
+    }
   }
 
   // The files to write: a part each, or the pieces of a sliced strip.
@@ -266,12 +272,61 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   // The pieces of one canvas are drawn by one painter, which keeps its pictures open between
   // them.
   std::unique_ptr<PartPieces> pieces;
+  // The pieces of a left-to-right strip lie side by side: each band goes to all of them at once.
+  const bool sideways = !run.options.vertical && !run.cuts.empty();
   for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
     const PlannedFile& file = run.files[p];
     const auto canvasIndex = static_cast<std::size_t>(file.canvas);
     const PlannedCanvas& canvas = plan.canvases[canvasIndex];
     const std::string& target = file.name;
     const bool lastOfCanvas = p + 1 == parts || run.files[p + 1].canvas != file.canvas;
+    if (sideways) {
+      std::size_t last = p;
+      while (last + 1 < parts && run.files[last + 1].canvas == file.canvas) ++last;
+      std::vector<PiecesSideBySide::Piece> side;
+      for (std::size_t k = p; k <= last; ++k) {
+        PiecesSideBySide::Piece& piece = side.emplace_back();
+        piece.from = run.files[k].from;
+        piece.width = run.files[k].width;
+        try {
+          piece.writer =
+              MakePartWriter(format, piece.width, run.files[k].height, run.files[k].name);
+        } catch (const PartWriteFailure& f) {
+          piece.failure = f;
+          piece.writer = std::make_unique<DiscardingWriter>();
+        }
+      }
+      const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
+      PiecesSideBySide writer(std::move(side), bandRows, format.alpha ? 4 : 3);
+      {
+        BandPipeline pipeline(writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3,
+                              converting);
+        const bool drawn = DrawPart(plan, file.canvas, partItems[canvasIndex], source, background,
+                                    pipeline, bandRows, drawing, format.alpha, &run.colour);
+        if (!drawn || stopHere()) {
+          result.stopped = true;
+          break;
+        }
+        if (auto f = pipeline.Finish(); f) {
+          for (auto& piece : writer.Pieces()) {
+            if (!piece.failure) piece.failure = f;
+          }
+        }
+      }
+      for (std::size_t k = p; k <= last; ++k) {
+        PiecesSideBySide::Piece& piece = writer.Pieces()[k - p];
+        if (piece.failure) {
+          reportFailure(k, *piece.failure);
+        } else if (putAfter[k] > k) {
+          waiting.push_back({k, std::move(piece.writer)});
+        } else {
+          put(k, *piece.writer);
+        }
+        putWaiting(k);
+      }
+      p = last;
+      continue;
+    }
 
     std::optional<PartWriteFailure> failure;
     std::unique_ptr<PartWriter> writer;

@@ -63,6 +63,10 @@ class JoinEvents {
     (void)file;
     (void)line;
   }
+  // The same along a horizontal strip, where `line` is a column.
+  virtual void ColumnCutForced(const std::string& file, std::int32_t column) {
+    CutForced(file, column);
+  }
   virtual void FileWritten(const std::string& path) { (void)path; }
 };
 

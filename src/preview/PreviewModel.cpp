@@ -46,7 +46,8 @@ std::string CutWarning(const RunPlan& run, const JoinRequest& settings) {
            std::to_string(choices.slice) + " pixels" +
            (forced == 0 ? ", each cut in a blank band."
                         : "; " + Count(forced, "cut", "cuts") +
-                              " found no blank band within reach and cut at the least drawn row.");
+                              " found no blank band within reach and cut at the least drawn " +
+                              (run.options.vertical ? "row." : "column."));
   }
   std::string text = "The output is cut into " + Count(parts, "file", "files") + ": ";
   const std::int32_t formatLimit = VerticalLimitOf(run.format.kind);

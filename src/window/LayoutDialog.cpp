@@ -200,22 +200,21 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   form->addRow("Longest file:", maxSize_);
   perFile_ = Spin(this, "LayoutPerFile", "No limit");
   form->addRow(vertical ? "Pictures (columns) a file:" : "Pictures (rows) a file:", perFile_);
-  // Slicing cuts a top-to-bottom strip only.
+  // A vertical strip is cut at blank rows, a horizontal one at blank columns.
   slice_ = Spin(this, "LayoutSlice", "Off");
   slice_->setSuffix(" px");
   slice_->setToolTip(
-      "Cut the joined strip again into files of about this height, each cut in a blank band "
-      "at least 24 rows tall, so no balloon or drawing is cut through");
+      vertical ? "Cut the joined strip again into files of about this height, each cut in a "
+                 "blank band at least 24 rows tall, so no balloon or drawing is cut through"
+               : "Cut the joined strip again into files of about this width, each cut in a "
+                 "blank band at least 24 columns wide, so no balloon or drawing is cut through");
   sliceTolerance_ = Spin(this, "LayoutSliceTolerance");
   sliceTolerance_->setToolTip(
-      "How far a pixel of a blank row may differ from the row's colour, in each channel");
-  if (vertical) {
-    form->addRow("Slice into files of about:", slice_);
-    form->addRow("Blank row tolerance:", sliceTolerance_);
-  } else {
-    slice_->hide();
-    sliceTolerance_->hide();
-  }
+      vertical ? "How far a pixel of a blank row may differ from the row's colour, in each channel"
+               : "How far a pixel of a blank column may differ from the column's colour, in each "
+                 "channel");
+  form->addRow("Slice into files of about:", slice_);
+  form->addRow(vertical ? "Blank row tolerance:" : "Blank column tolerance:", sliceTolerance_);
   stitch_ = Child<QCheckBox>("Remove overlaps (scrolling screenshots)", this);
   stitch_->setObjectName("LayoutStitch");
   stitch_->setToolTip(
@@ -378,7 +377,7 @@ LayoutChoices LayoutDialog::Choices() const {
   c.maxSize = maxSize_->value();
   c.perFile = perFile_->value();
   c.stitch = stitch_->isChecked();
-  if (vertical_) c.slice = slice_->value();
+  c.slice = slice_->value();
   c.sliceTolerance = sliceTolerance_->value();
   c.sliceIgnore = sliceIgnore_;
   c.colourSpace = static_cast<ColourSpaceChoice>(colours_->currentIndex());

@@ -379,15 +379,22 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
   // The cuts of a sliced strip, each piece with its number.
   if (!run.cuts.empty()) {
     const double scale = Scale();
+    const bool vertical = run.options.vertical;
     for (std::size_t f = 0; f < run.files.size(); ++f) {
       const PlannedFile& file = run.files[f];
       const QRectF& part = g.parts[static_cast<std::size_t>(file.canvas)];
-      const double y = part.y() + file.from * scale;
+      // Down a vertical strip a cut is a row; along a horizontal one, a column.
+      const double x = vertical ? part.x() : part.x() + file.from * scale;
+      const double y = vertical ? part.y() + file.from * scale : part.y();
       if (file.from > 0) {
         painter.setPen(QPen(QColor(220, 40, 140), 2, Qt::DashLine));
-        painter.drawLine(QPointF(part.left() - 4, y), QPointF(part.right() + 4, y));
+        if (vertical) {
+          painter.drawLine(QPointF(part.left() - 4, y), QPointF(part.right() + 4, y));
+        } else {
+          painter.drawLine(QPointF(x, part.top() - 4), QPointF(x, part.bottom() + 4));
+        }
       }
-      const QRectF box(part.x(), y + 1, 22, 14);
+      const QRectF box(vertical ? x : x + 1, vertical ? y + 1 : y, 22, 14);
       painter.fillRect(box, QColor(220, 40, 140));
       painter.setPen(Qt::white);
       painter.drawText(box, Qt::AlignCenter, QString::number(f + 1));

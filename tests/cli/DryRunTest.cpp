@@ -310,5 +310,72 @@ TEST(DryRunSlicing, ListsEveryPieceAndCutAsTheRunWritesThem) {
   EXPECT_NE(forced.err.find("no blank band within reach"), std::string::npos) << forced.err;
 }
 
+// The same pages turned: gutters of 60 columns at the left and right.
+void WriteWidePage(const std::string& path, int w, int h, int seed) {
+  cDIBSection dib;
+  ASSERT_TRUE(dib.Create(w, h));
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row =
+        dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine();
+    for (int x = 0; x < w; ++x) {
+      const bool gutter = x < 60 || x >= w - 60;
+      for (int c = 0; c < 3; ++c) {
+        row[3 * x + c] = gutter ? 255 : static_cast<std::uint8_t>(x * 7 + y * 3 + c + seed);
+      }
+    }
+  }
+  ASSERT_TRUE(dib.SavePicture(path));
+}
+
+TEST(DryRunSlicing, ListsTheColumnsOfASidewaysStrip) {
+  test::TempDir dir;
+  std::vector<std::string> args{"--slice", "500", "-f", "png"};
+  for (int p = 0; p < 4; ++p) {
+    const std::string name = "page" + std::to_string(p) + ".bmp";
+    WriteWidePage(dir.file(name), 500, 50, p);
+    args.push_back(name);
+  }
+  fs::create_directory(dir.file("real"));
+  std::vector<std::string> dryArgs{"--dry-run", "-o", "real"};
+  dryArgs.insert(dryArgs.end(), args.begin(), args.end());
+  const Result dry = test::RunToolIn(JX_CLI_PATH, dir, dryArgs);
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out,
+            "real/joined-1.png 500x50 24 1 columns 0-499\n"
+            "cut at column 500: page1.bmp column 0, band 440-559 #ffffff\n"
+            "real/joined-2.png 500x50 24 1 columns 500-999\n"
+            "cut at column 1000: page2.bmp column 0, band 940-1059 #ffffff\n"
+            "real/joined-3.png 500x50 24 1 columns 1000-1499\n"
+            "cut at column 1500: page3.bmp column 0, band 1440-1559 #ffffff\n"
+            "real/joined-4.png 500x50 24 1 columns 1500-1999\n");
+  std::vector<std::string> realArgs{"-q", "-o", "real"};
+  realArgs.insert(realArgs.end(), args.begin(), args.end());
+  const Result real = test::RunToolIn(JX_CLI_PATH, dir, realArgs);
+  EXPECT_EQ(real.status, 0) << real.err;
+  EXPECT_EQ(Lines(real.out).size(), 5u);  // four pieces and "Done."
+
+  dryArgs[0] = "--dry-run=json";
+  const Result json = test::RunToolIn(JX_CLI_PATH, dir, dryArgs);
+  EXPECT_NE(json.out.find("\"firstColumn\": 500, \"lastColumn\": 999}"), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"column\": 500, \"file\": 1, \"page\": \"page1.bmp\", "
+                          "\"pageColumn\": 0, \"band\": {\"start\": 440, \"end\": 559, "
+                          "\"colour\": \"#ffffff\"}}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"path\": \"page2.bmp\", \"part\": 2, \"x\": 0, \"y\": 0,"),
+            std::string::npos)
+      << json.out;
+
+  // A painting 3000 columns long, bounded by --max-size: forced cuts, said so.
+  WriteWidePage(dir.file("painting.bmp"), 3000, 40, 9);
+  const Result forced = test::RunToolIn(
+      JX_CLI_PATH, dir,
+      {"--dry-run", "--slice", "1000", "--max-size", "1100", "-o", "real", "painting.bmp"});
+  EXPECT_NE(forced.out.find(", forced\n"), std::string::npos) << forced.out;
+  EXPECT_NE(forced.err.find("no blank band within reach"), std::string::npos) << forced.err;
+  EXPECT_NE(forced.err.find(" column "), std::string::npos) << forced.err;
+}
+
 }  // namespace
 }  // namespace jx

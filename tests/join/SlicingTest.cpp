@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -436,6 +437,330 @@ TEST(Slicing, NoPieceIsTallerThanItsFormatHolds) {
   const RunPlan bounded = PlanRun(
       request, [&](const std::string& path) { return source.Probe(path); }, reading);
   for (const PlannedFile& file : bounded.files) EXPECT_LE(file.height, 9000);
+}
+
+// The same chapters turned sideways: a page's rows become its columns, and the pages are joined
+// left to right.
+std::unique_ptr<platform::Bitmap> Turned(const platform::Bitmap& page) {
+  auto b = platform::Bitmap::CreateDib(page.Height(), page.Width(), 24);
+  for (std::int32_t y = 0; y < page.Width(); ++y) {
+    std::uint8_t* row = b->TopRow(y);
+    for (std::int32_t x = 0; x < page.Height(); ++x) {
+      std::copy_n(page.TopRow(x) + 3 * static_cast<std::size_t>(y), 3,
+                  row + 3 * static_cast<std::size_t>(x));
+    }
+  }
+  return b;
+}
+
+TEST(ColumnScanner, TellsBlankColumnsAndLeavesOutRowsThatNeverChange) {
+  // 40 white columns, 40 of something, 40 white; rows 0 and 1 a frame line along the strip.
+  struct Case {
+    const char* name;
+    std::function<int(int x, int y)> middle;  // grey level
+    bool blank;
+  };
+  const Case cases[] = {
+      {"white", [](int, int) { return 255; }, true},
+      {"noise within the tolerance", [](int x, int y) { return 245 + (x * 7 + y * 3) % 9; }, true},
+      {"a gradient down the column", [](int, int y) { return 255 - y / 4; }, false},
+      {"lettering", [](int, int y) { return y % 9 < 3 ? 0 : 255; }, false},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t w = 120, h = 200;
+    std::vector<std::vector<std::uint8_t>> rows(h, std::vector<std::uint8_t>(3 * w));
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t x = 0; x < w; ++x) {
+        const int v = y < 2 ? 0 : x >= 40 && x < 80 ? c.middle(x, y) : 255;
+        std::fill_n(rows[y].data() + 3 * x, 3, static_cast<std::uint8_t>(v));
+      }
+    }
+    ColumnScanner scanner(w, h, 3, 16, 0);
+    std::vector<const std::uint8_t*> pointers;
+    for (const auto& row : rows) pointers.push_back(row.data());
+    for (std::int32_t at = 0; at < h; at += 7) {
+      scanner.Add(pointers.data() + at, at, std::min(7, h - at));
+    }
+    const auto bands = scanner.Bands();
+    if (c.blank) {
+      ASSERT_EQ(bands.size(), 1u) << c.name;
+      EXPECT_EQ(bands[0], (SafeBand{0, 120, bands[0].colour})) << c.name;
+    } else {
+      ASSERT_EQ(bands.size(), 2u) << c.name;
+      EXPECT_EQ(bands[0].end, 40) << c.name;
+      EXPECT_EQ(bands[1].start, 80) << c.name;
+    }
+  }
+}
+
+TEST(ColumnScanner, LeavesOutItsMarginsAndTheBackgroundBelowAShorterPicture) {
+  // White, with a dotted border along the top 8 rows and grey drawn below row 60 in columns
+  // 50 .. 99, where only rows 0 .. 59 are a picture's.
+  const std::int32_t w = 100, h = 100;
+  std::vector<std::vector<std::uint8_t>> rows(h, std::vector<std::uint8_t>(3 * w, 255));
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      const bool border = y < 8 && (x + y) % 3 == 0;
+      const bool below = y >= 60 && x >= 50;
+      if (border || below)
+        std::fill_n(rows[y].data() + 3 * x, 3, static_cast<std::uint8_t>(below ? 128 : 0));
+    }
+  }
+  std::vector<const std::uint8_t*> pointers;
+  for (const auto& row : rows) pointers.push_back(row.data());
+  for (const bool spans : {false, true}) {
+    for (const std::int32_t ignore : {0, 8}) {
+      ColumnScanner scanner(w, h, 3, 16, ignore);
+      if (spans) {
+        // Two pictures stacked there, as grid rows stack.
+        for (std::int32_t x = 50; x < w; ++x) scanner.TestRows(x, {0, 30});
+        for (std::int32_t x = 50; x < w; ++x) scanner.TestRows(x, {30, 60});
+      }
+      scanner.Add(pointers.data(), 0, h);
+      const auto bands = scanner.Bands();
+      SCOPED_TRACE(testing::Message() << "spans " << spans << " ignore " << ignore);
+      if (ignore == 0) {
+        EXPECT_TRUE(bands.empty());
+      } else if (!spans) {
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_EQ(bands[0], (SafeBand{0, 50, bands[0].colour}));
+      } else {
+        ASSERT_EQ(bands.size(), 1u);
+        EXPECT_EQ(bands[0], (SafeBand{0, 100, bands[0].colour}));
+      }
+    }
+  }
+  // Drawing in the upper of two stacked pictures counts, not only in the last one given.
+  for (std::int32_t y = 15; y < 20; ++y) std::fill_n(rows[y].data() + 3 * 70, 3, std::uint8_t{0});
+  ColumnScanner stacked(w, h, 3, 16, 8);
+  for (std::int32_t x = 50; x < w; ++x) stacked.TestRows(x, {0, 30});
+  for (std::int32_t x = 50; x < w; ++x) stacked.TestRows(x, {30, 60});
+  stacked.Add(pointers.data(), 0, h);
+  const auto bands = stacked.Bands();
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_EQ(bands[0], (SafeBand{0, 70, bands[0].colour}));
+  EXPECT_EQ(bands[1], (SafeBand{71, 100, bands[1].colour}));
+}
+
+TEST(Slicing, SidewaysChaptersAreCutInBlankBandsAndLieSideBySideAsThePlainJoin) {
+  SetBandBytes(20000);
+  SetBandPoison(true);
+  const Chapter chapters[] = {
+      {"white gutters", std::vector<std::int32_t>(8, 320),
+       [](int p) { return Comic(255, p, false); }, 2500},
+      {"black gutters", std::vector<std::int32_t>(8, 320), [](int p) { return Comic(0, p, false); },
+       2500},
+      {"balloons across pages", std::vector<std::int32_t>(8, 320),
+       [](int p) { return Comic(255, p, true); }, 3000},
+      {"mixed heights of black gutters padded with the light background",
+       {320, 240, 400, 320, 160, 320, 320, 280},
+       [](int p) { return Comic(0, p, false); },
+       2500},
+      {"mixed heights fitted",
+       {320, 240, 400, 320, 160, 320, 320, 280},
+       [](int p) { return Comic(255, p, false); },
+       2500,
+       true},
+      {"a long painting without gutters", std::vector<std::int32_t>(6, 200),
+       [](int p) -> PagePaint {
+         return [p](std::uint8_t* row, std::int32_t w, std::int32_t y) {
+           for (std::int32_t x = 0; x < w; ++x) {
+             row[3 * x] = static_cast<std::uint8_t>(x * 5 + y);
+             row[3 * x + 1] = static_cast<std::uint8_t>(y / 7 + x + p * 40);
+             row[3 * x + 2] = static_cast<std::uint8_t>((x * y) % 251);
+           }
+         };
+       },
+       2000, false, false},
+  };
+  for (const Chapter& chapter : chapters) {
+    SCOPED_TRACE(chapter.name);
+    test::TempDir dir;
+    JoinRequest request;
+    for (std::size_t p = 0; p < chapter.widths.size(); ++p) {
+      const std::string path = dir.file("page" + std::to_string(p) + ".png");
+      const std::int32_t h = chapter.fit ? chapter.widths[p] * 3000 / 320 : 3000;
+      platform::WritePng(*Turned(*Page(chapter.widths[p], h, chapter.paint(static_cast<int>(p)))),
+                         path);
+      request.inputs.push_back(path);
+    }
+    request.vertical = false;
+    if (chapter.fit) request.choices.fit = FitMode::kLargest;
+    request.choices.maxSize = 100000;  // the plain join in one file
+    request.outputFile = dir.file("plain.png");
+    CountingEvents plainEvents;
+    const JoinResult plain = Join(request, plainEvents, {});
+    ASSERT_EQ(plain.filesWritten.size(), 1u);
+    const auto whole = RowsOf(plain.filesWritten[0]);
+
+    request.choices.slice = chapter.slice;
+    request.outputFile = dir.file("joined.png");
+    CountingEvents events;
+    const JoinResult sliced = Join(request, events, {});
+    EXPECT_EQ(events.failed, 0);
+    ASSERT_GT(sliced.filesWritten.size(), 1u);
+    EXPECT_EQ(events.forced > 0, !chapter.bandsEverywhere);
+
+    // The names sort, the pieces side by side are the plain join, each cut is blank around it.
+    std::vector<std::vector<std::uint8_t>> joined(whole.size());
+    std::vector<std::int32_t> widths;
+    const std::size_t count = sliced.filesWritten.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::string number = (k + 1 < 10 && count >= 10 ? "0" : "") + std::to_string(k + 1);
+      EXPECT_EQ(sliced.filesWritten[k], dir.file("joined-" + number + ".png"));
+      const auto rows = RowsOf(sliced.filesWritten[k]);
+      ASSERT_EQ(rows.size(), whole.size());
+      widths.push_back(static_cast<std::int32_t>(rows[0].size() / 3));
+      for (std::size_t y = 0; y < rows.size(); ++y) {
+        joined[y].insert(joined[y].end(), rows[y].begin(), rows[y].end());
+      }
+    }
+    EXPECT_TRUE(joined == whole);
+    const auto background = [](const std::uint8_t* p) {
+      return p[0] == 240 && p[1] == 240 && p[2] == 240;  // below a shorter page
+    };
+    std::int32_t at = 0;
+    for (std::size_t k = 0; k + 1 < count; ++k) {
+      at += widths[k];
+      EXPECT_LE(widths[k], chapter.slice * 5 / 4);
+      if (!chapter.bandsEverywhere) continue;
+      EXPECT_GE(widths[k], chapter.slice * 3 / 4);
+      // 12 columns either side of the cut are all one colour.
+      const std::uint8_t* colour = nullptr;
+      for (const auto& row : whole) {
+        const std::uint8_t* p = row.data() + 3 * static_cast<std::size_t>(at);
+        if (!background(p)) {
+          colour = p;
+          break;
+        }
+      }
+      ASSERT_NE(colour, nullptr);
+      for (const auto& row : whole) {
+        for (std::int32_t x = at - 12; x < at + 12; ++x) {
+          const std::uint8_t* p = row.data() + 3 * static_cast<std::size_t>(x);
+          if (background(p)) continue;
+          for (std::size_t c = 0; c < 3; ++c) {
+            ASSERT_LE(std::abs(int{p[c]} - int{colour[c]}), 16)
+                << "cut at " << at << " column " << x;
+          }
+        }
+      }
+    }
+    EXPECT_GE(widths.back(), chapter.slice * 3 / 10);
+  }
+  SetBandBytes(0);
+  SetBandPoison(false);
+}
+
+TEST(Slicing, SidewaysPiecesOfFormatsThatHoldThemWholeLieSideBySideAsThePlainJoin) {
+  SetBandBytes(20000);
+  test::TempDir dir;
+  JoinRequest request;
+  for (int p = 0; p < 4; ++p) {
+    const std::string path = dir.file("page" + std::to_string(p) + ".png");
+    platform::WritePng(*Turned(*Page(160, 3000, Comic(255, p, false))), path);
+    request.inputs.push_back(path);
+  }
+  request.lossless = true;
+  // A GIF's colours are chosen for each file, so its pieces only add up in size.
+  const std::pair<const char*, bool> formats[] = {{".webp", true}, {".gif", false}};
+  for (const auto& [ext, exact] : formats) {
+    SCOPED_TRACE(ext);
+    request.choices.slice = 0;
+    request.outputFile = dir.file(std::string("plain") + ext);
+    CountingEvents plainEvents;
+    const JoinResult plain = Join(request, plainEvents, {});
+    ASSERT_EQ(plain.filesWritten.size(), 1u);
+    const auto whole = RowsOf(plain.filesWritten[0]);
+    request.choices.slice = 2500;
+    request.outputFile = dir.file(std::string("joined") + ext);
+    CountingEvents events;
+    const JoinResult sliced = Join(request, events, {});
+    EXPECT_EQ(events.failed, 0);
+    ASSERT_GT(sliced.filesWritten.size(), 2u);
+    std::vector<std::vector<std::uint8_t>> joined(whole.size());
+    for (const std::string& piece : sliced.filesWritten) {
+      const auto rows = RowsOf(piece);
+      ASSERT_EQ(rows.size(), whole.size());
+      for (std::size_t y = 0; y < rows.size(); ++y) {
+        joined[y].insert(joined[y].end(), rows[y].begin(), rows[y].end());
+      }
+    }
+    if (exact) {
+      EXPECT_TRUE(joined == whole);
+    } else {
+      for (std::size_t y = 0; y < whole.size(); ++y) ASSERT_EQ(joined[y].size(), whole[y].size());
+    }
+  }
+  SetBandBytes(0);
+}
+
+TEST(Slicing, ASidewaysPieceThatCannotBeWrittenLeavesTheOthersWritten) {
+  test::TempDir dir;
+  JoinRequest request;
+  for (int p = 0; p < 4; ++p) {
+    const std::string path = dir.file("page" + std::to_string(p) + ".png");
+    platform::WritePng(*Turned(*Page(100, 1000, Comic(255, p, false))), path);
+    request.inputs.push_back(path);
+  }
+  request.choices.slice = 1000;
+  request.outputFile = dir.file("joined.png");
+  // A folder where the second piece would go.
+  std::filesystem::create_directory(dir.file("joined-2.png"));
+  CountingEvents events;
+  const JoinResult sliced = Join(request, events, {});
+  EXPECT_EQ(sliced.writeFailures, 1);
+  EXPECT_EQ(events.failed, 1);
+  ASSERT_EQ(sliced.filesWritten.size(), 3u);
+  for (const char* name : {"joined-1.png", "joined-3.png", "joined-4.png"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(name))) << name;
+  }
+}
+
+TEST(Slicing, NoSidewaysPieceIsWiderThanAHorizontalStripOrItsFormatHolds) {
+  // A painting 40000 columns long without a band, sliced at 30000: forced cuts within 16383
+  // columns whatever the format, and within --max-size.
+  test::TempDir dir;
+  JoinRequest request;
+  for (int p = 0; p < 4; ++p) {
+    const std::string path = dir.file("p" + std::to_string(p) + ".png");
+    platform::WritePng(*Turned(*Page(16, 10000,
+                                     [p](std::uint8_t* row, std::int32_t w, std::int32_t y) {
+                                       for (std::int32_t x = 0; x < w; ++x) {
+                                         row[3 * x] = static_cast<std::uint8_t>(x * 9 + y + p);
+                                         row[3 * x + 1] = static_cast<std::uint8_t>(y / 3);
+                                         row[3 * x + 2] = static_cast<std::uint8_t>(x * y);
+                                       }
+                                     })),
+                       path);
+    request.inputs.push_back(path);
+  }
+  request.choices.slice = 30000;
+  FilePictureSource source;
+  StitchReading reading;
+  reading.pictures = &source;
+  for (const char* name : {"joined.png", "joined.webp"}) {
+    SCOPED_TRACE(name);
+    request.outputFile = dir.file(name);
+    request.choices.maxSize = 0;
+    const RunPlan run = PlanRun(
+        request, [&](const std::string& path) { return source.Probe(path); }, reading);
+    ASSERT_TRUE(run.refusal.empty()) << run.refusal;
+    ASSERT_GE(run.files.size(), 3u);
+    std::int32_t total = 0;
+    for (const PlannedFile& file : run.files) {
+      EXPECT_LE(file.width, 16383);
+      EXPECT_EQ(file.height, 16);
+      EXPECT_EQ(file.from, total);
+      total += file.width;
+    }
+    EXPECT_EQ(total, 40000);
+    for (const PlannedCut& cut : run.cuts) EXPECT_FALSE(cut.cut.band);
+    request.choices.maxSize = 9000;
+    const RunPlan bounded = PlanRun(
+        request, [&](const std::string& path) { return source.Probe(path); }, reading);
+    for (const PlannedFile& file : bounded.files) EXPECT_LE(file.width, 9000);
+  }
 }
 
 }  // namespace

@@ -286,17 +286,25 @@ TEST_F(Form1Layout, ScrolledCapturesComeBackAsOnePage) {
 
 }  // namespace
 
-TEST_F(Form1Layout, SlicingIsOfferedTopToBottomAndKept) {
+TEST_F(Form1Layout, SlicingIsOfferedBothWaysAndKept) {
   Start();
-  // Left to right: no slicing to offer.
-  InDialog([&](LayoutDialog& d) { EXPECT_TRUE(In<QSpinBox>(d, "LayoutSlice")->isHidden()); },
-           QDialogButtonBox::Cancel);
+  // Left to right: a strip cut at blank columns.
+  InDialog(
+      [&](LayoutDialog& d) {
+        auto* slice = In<QSpinBox>(d, "LayoutSlice");
+        EXPECT_FALSE(slice->isHidden());
+        slice->setValue(2000);
+      },
+      QDialogButtonBox::Ok);
+  EXPECT_EQ(form->Layout().slice, 2000);
   Control<QRadioButton>("Option2")->click();
   InDialog(
       [&](LayoutDialog& d) {
         auto* slice = In<QSpinBox>(d, "LayoutSlice");
         auto* tolerance = In<QSpinBox>(d, "LayoutSliceTolerance");
         EXPECT_FALSE(slice->isHidden());
+        EXPECT_EQ(slice->value(), 2000);
+        slice->setValue(0);
         EXPECT_FALSE(tolerance->isEnabled());  // nothing to tune while slicing is off
         slice->setValue(3000);
         EXPECT_TRUE(tolerance->isEnabled());

@@ -341,4 +341,36 @@ TEST_F(Form1Preview, ShowsTheCutsOfASlicedStrip) {
       << preview.WarningsText().toStdString();
 }
 
+TEST_F(Form1Preview, ShowsTheCutsOfASidewaysStrip) {
+  Start();
+  // The same pages turned: white gutters of 50 columns at their left and right.
+  for (int p = 0; p < 4; ++p) {
+    jx::cDIBSection dib;
+    ASSERT_TRUE(dib.Create(400, 60));
+    for (int y = 0; y < 60; ++y) {
+      std::uint8_t* row =
+          dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine();
+      for (int x = 0; x < 400; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          row[3 * x + c] =
+              x < 50 || x >= 350 ? 255 : static_cast<std::uint8_t>(x * 7 + y * 3 + c + p);
+        }
+      }
+    }
+    const std::string path = dir.file("page" + std::to_string(p) + ".bmp");
+    ASSERT_TRUE(dib.SavePicture(path));
+    form->AppendPath(path);
+  }
+  jx::LayoutChoices choices;
+  choices.slice = 400;
+  form->SetLayout(choices);
+  jx::window::PreviewWindow& preview = Open();
+  ASSERT_TRUE(TitleBecomes("Preview: 400 \u00D7 60, 400 \u00D7 60, 400 \u00D7 60, 400 \u00D7 60"));
+  preview.grab();
+  EXPECT_EQ(preview.CutsDrawn(), 3);
+  EXPECT_NE(preview.WarningsText().toStdString().find("each cut in a blank band"),
+            std::string::npos)
+      << preview.WarningsText().toStdString();
+}
+
 }  // namespace

@@ -516,10 +516,11 @@ std::vector<Option> MakeTable() {
                .placeholder = "N",
                .low = 0,
                .high = kMaxSlice,
-               .help = "top to bottom, cut the joined strip again into pieces of about N rows, "
-                       "each cut in the middle of a band of at least 24 blank rows "
-                       "of one colour; pieces are numbered joined-01, joined-02, ...",
-               .summary = "cut the strip into pieces of about N rows where nothing is drawn",
+               .help = "cut the joined strip again into pieces of about N rows (columns, "
+                       "left to right), each cut in the middle of a band of at least 24 blank "
+                       "rows (columns) of one colour; pieces are numbered joined-01, joined-02, "
+                       "...",
+               .summary = "cut the strip into pieces of about N pixels where nothing is drawn",
                .needs = "a number of rows",
                .settingsKey = "LayoutSlice",
                .panel = Panel::kLayout,
@@ -532,8 +533,8 @@ std::vector<Option> MakeTable() {
        .low = 0,
        .high = kMaxSliceTolerance,
        .help = "with --slice, how far (0 to 255 levels, each channel) a pixel of a "
-               "blank row may differ from the row's colour (default 16)",
-       .summary = "levels a blank row may stray from its colour",
+               "blank row (column) may differ from its colour (default 16)",
+       .summary = "levels a blank row (column) may stray from its colour",
        .needs = "a number of levels",
        .settingsKey = "LayoutSliceTolerance",
        .panel = Panel::kLayout,
@@ -544,7 +545,8 @@ std::vector<Option> MakeTable() {
                .placeholder = "PIXELS",
                .low = 0,
                .high = kMaxSliceIgnore,
-               .help = "with --slice, leave PIXELS at each side of a row out of the blank test",
+               .help = "with --slice, leave PIXELS at each end of a row (column) out of the "
+                       "blank test",
                .summary = "pixels at each side left out of the blank test",
                .needs = "a number of pixels",
                .settingsKey = "LayoutSliceIgnore",

@@ -205,9 +205,6 @@ std::string LayoutRefusal(const LayoutChoices& choices, bool vertical, std::int3
            "output; JPEG and "
            "bitmap files cannot hold it";
   }
-  if (choices.slice > 0 && !vertical) {
-    return "slicing cuts a top-to-bottom strip: choose the vertical layout";
-  }
   const std::int32_t limit = PartLimit(choices, vertical, formatLimit);
   if (limit > 0) {
     const std::int64_t margins = 2 * static_cast<std::int64_t>(choices.margin);

@@ -95,9 +95,12 @@ std::string PlanJson(const RunPlan& run) {
                  {"pictures", file.pictures}});
     out += ", \"colourSpace\": " + JsonString(run.colour.outputName);
     out += std::string(", \"profileEmbedded\": ") + (run.colour.embedded ? "true" : "false");
-    if (!run.cuts.empty()) {
+    if (!run.cuts.empty() && run.options.vertical) {
       out += ", ";
       Fields(out, {{"firstRow", file.from}, {"lastRow", file.from + file.height - 1}});
+    } else if (!run.cuts.empty()) {
+      out += ", ";
+      Fields(out, {{"firstColumn", file.from}, {"lastColumn", file.from + file.width - 1}});
     }
     out += "}";
   }
@@ -107,11 +110,13 @@ std::string PlanJson(const RunPlan& run) {
     for (std::size_t k = 0; k < run.cuts.size(); ++k) {
       const PlannedCut& cut = run.cuts[k];
       out += k == 0 ? "\n    {" : ",\n    {";
-      Fields(out, {{"row", cut.cut.line}, {"file", static_cast<std::int64_t>(cut.file)}});
+      const bool vertical = run.options.vertical;
+      Fields(out, {{vertical ? "row" : "column", cut.cut.line},
+                   {"file", static_cast<std::int64_t>(cut.file)}});
       out += ", \"page\": ";
       out += cut.item ? JsonString(run.plan.items[*cut.item].path) : std::string("null");
       out += ", ";
-      Fields(out, {{"pageRow", cut.item ? cut.itemLine : 0}});
+      Fields(out, {{vertical ? "pageRow" : "pageColumn", cut.item ? cut.itemLine : 0}});
       if (cut.cut.band) {
         out += ", \"band\": {";
         Fields(out, {{"start", cut.cut.band->start}, {"end", cut.cut.band->end - 1}});
@@ -139,21 +144,20 @@ std::string PlanJson(const RunPlan& run) {
       out += "}";
       continue;
     }
-    // A sliced strip's picture: on the first piece it shows in, from that piece's top.
-    std::int64_t part = item.canvas, top = item.y;
+    // A sliced strip's picture: on the first piece it shows in, from that piece's top (left).
+    const bool vertical = run.options.vertical;
+    std::int64_t part = item.canvas, x = item.x, top = item.y;
     for (std::size_t f = 0; !run.cuts.empty() && f < run.files.size(); ++f) {
       const PlannedFile& file = run.files[f];
-      if (file.canvas == item.canvas && item.y < file.from + file.height) {
+      const std::int32_t start = vertical ? item.y : item.x;
+      if (file.canvas == item.canvas && start < file.from + (vertical ? file.height : file.width)) {
         part = static_cast<std::int64_t>(f);
-        top = item.y - file.from;
+        (vertical ? top : x) = start - file.from;
         break;
       }
     }
-    Fields(out, {{"part", part},
-                 {"x", item.x},
-                 {"y", top},
-                 {"width", item.width},
-                 {"height", item.height}});
+    Fields(out,
+           {{"part", part}, {"x", x}, {"y", top}, {"width", item.width}, {"height", item.height}});
     out += ", \"crop\": {";
     Fields(out, {{"x", item.source.x},
                  {"y", item.source.y},

@@ -223,10 +223,11 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
   options.limitCanvasBytes = kind == OutputKind::kBitmap || HoldsWholePart(format);
   options.outputName = FileNameOf(settings.outputFile);
   // A strip to slice is planned whole: the pieces keep within the limits instead.
-  const bool slicing = settings.choices.slice > 0 && settings.vertical;
+  const bool slicing = settings.choices.slice > 0;
   if (slicing) options = StripOptions(options);
   run.plan =
-      PlanJoin(run.probes, options, slicing ? StripChoices(settings.choices) : settings.choices);
+      PlanJoin(run.probes, options,
+               slicing ? StripChoices(settings.choices, settings.vertical) : settings.choices);
 
   std::vector<const platform::ColourTag*> tags;
   for (const ProbedItem& probe : run.probes) {

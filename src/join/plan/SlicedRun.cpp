@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "join/drawing/BandPipeline.h"
 #include "join/drawing/PartDrawing.h"
@@ -50,6 +52,19 @@ class ScanningWriter final : public PartWriter {
   std::vector<LineScanner::Span> spans_;
 };
 
+// The same for a left-to-right strip: each column is tested over the rows of the pictures placed
+// on it, so the background below a shorter picture leaves its gutter blank.
+class ColumnScanningWriter final : public PartWriter {
+ public:
+  explicit ColumnScanningWriter(ColumnScanner& scanner) : scanner_(scanner) {}
+  void Write(const Band& band) override { scanner_.Add(band.Rows(), band.Top(), band.Count()); }
+  void Finish() override {}
+  void Commit() override {}
+
+ private:
+  ColumnScanner& scanner_;
+};
+
 // Three bands in flight: one drawn, one scanned, one between.
 constexpr int kScanBands = 3;
 
@@ -61,12 +76,13 @@ LayoutOptions StripOptions(LayoutOptions options) {
   return options;
 }
 
-LayoutChoices StripChoices(LayoutChoices choices) {
-  choices.maxSize = 0;
+LayoutChoices StripChoices(LayoutChoices choices, bool vertical) {
+  choices.maxSize = vertical ? 0 : std::numeric_limits<std::int32_t>::max();
   return choices;
 }
 
-std::int32_t LongestPiece(const RunPlan& run, const LayoutChoices& choices, std::int32_t width) {
+std::int32_t LongestPiece(const RunPlan& run, const LayoutChoices& choices, std::int32_t across) {
+  const bool vertical = run.options.vertical;
   std::int64_t longest = std::numeric_limits<std::int32_t>::max();
   bool bounded = false;
   const auto bound = [&](std::int64_t limit) {
@@ -74,13 +90,22 @@ std::int32_t LongestPiece(const RunPlan& run, const LayoutChoices& choices, std:
     bounded = true;
   };
   if (choices.maxSize > 0) bound(choices.maxSize);
-  if (const std::int32_t tallest = FactsOf(run.format.kind).largestHeight; tallest > 0) {
-    bound(tallest);
+  const OutputFormatFacts& facts = FactsOf(run.format.kind);
+  if (const std::int32_t side = vertical ? facts.largestHeight : facts.largestWidth; side > 0) {
+    bound(side);
   }
+  // A part growing rightwards stays below 16384 pixels.
+  if (!vertical) bound(kHorizontalLimit);
   // A bitmap's size is written in 32 bits, and a held piece is all in memory.
   if (run.format.kind == OutputKind::kBitmap || HoldsWholePart(run.format)) {
-    const std::int64_t stride = (std::int64_t{width} * (run.format.alpha ? 4 : 3) + 3) & ~3;
-    bound((std::int64_t{1} << 31) / std::max<std::int64_t>(stride, 1) - 1);
+    const int bytes = run.format.alpha ? 4 : 3;
+    const std::int64_t limit = std::int64_t{1} << 31;
+    if (vertical) {
+      const std::int64_t stride = (std::int64_t{across} * bytes + 3) & ~3;
+      bound(limit / std::max<std::int64_t>(stride, 1) - 1);
+    } else {
+      bound((limit / std::max<std::int64_t>(across, 1) - 4) / bytes);
+    }
   }
   // Nothing else bounds a piece: no more than twice the length asked for.
   if (!bounded) bound(2 * std::int64_t{choices.slice});
@@ -106,11 +131,34 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
     for (std::size_t i = 0; i < plan.items.size(); ++i) {
       if (plan.items[i].placed && plan.items[i].canvas == part) items.push_back(i);
     }
-    const std::int32_t longest = LongestPiece(run, choices, canvas.width);
+    const bool vertical = run.options.vertical;
+    const std::int32_t length = vertical ? canvas.height : canvas.width;
+    const std::int32_t longest =
+        LongestPiece(run, choices, vertical ? canvas.width : canvas.height);
+    // Where an item lies along the strip.
+    const auto start = [&](const PlannedItem& item) { return vertical ? item.y : item.x; };
+    const auto end = [&](const PlannedItem& item) {
+      return vertical ? item.y + item.height : item.x + item.width;
+    };
     std::vector<SliceCut> found;
     if (reading.pictures) {
-      LineScanner scanner(canvas.width, bytes, choices.sliceTolerance, choices.sliceIgnore);
-      ScanningWriter writer(scanner, plan, items);
+      std::optional<LineScanner> lines;
+      std::optional<ColumnScanner> columns;
+      std::unique_ptr<PartWriter> writer;
+      if (vertical) {
+        lines.emplace(canvas.width, bytes, choices.sliceTolerance, choices.sliceIgnore);
+        writer = std::make_unique<ScanningWriter>(*lines, plan, items);
+      } else {
+        columns.emplace(canvas.width, canvas.height, bytes, choices.sliceTolerance,
+                        choices.sliceIgnore);
+        for (const std::size_t i : items) {
+          const PlannedItem& item = plan.items[i];
+          for (std::int32_t x = item.x; x < item.x + item.width; ++x) {
+            columns->TestRows(x, {item.y, item.y + item.height});
+          }
+        }
+        writer = std::make_unique<ColumnScanningWriter>(*columns);
+      }
       const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
       PartEvents events;
       const auto goOn = [&] { return !reading.goOn || reading.goOn(); };
@@ -119,7 +167,7 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
       events.failed = [](std::size_t, Stage, const RuntimeError&) {};  // the run reports them
       bool drawn = false;
       {
-        BandPipeline pipeline(writer, canvas.width, bandRows, kScanBands, bytes, converting);
+        BandPipeline pipeline(*writer, canvas.width, bandRows, kScanBands, bytes, converting);
         drawn = DrawPart(plan, part, items, *reading.pictures, background, pipeline, bandRows,
                          events, format.alpha, &run.colour);
         if (drawn) pipeline.Finish();
@@ -128,24 +176,30 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
         run.stopped = true;
         return;
       }
-      found = ChooseCuts(canvas.height, choices.slice, longest, scanner.Bands(),
-                         [&](std::int32_t a, std::int32_t b) { return scanner.LeastDrawn(a, b); });
+      if (vertical) {
+        found = ChooseCuts(length, choices.slice, longest, lines->Bands(),
+                           [&](std::int32_t a, std::int32_t b) { return lines->LeastDrawn(a, b); });
+      } else {
+        found =
+            ChooseCuts(length, choices.slice, longest, columns->Bands(),
+                       [&](std::int32_t a, std::int32_t b) { return columns->LeastDrawn(a, b); });
+      }
     } else {
-      found = ChooseCuts(canvas.height, choices.slice, longest, {},
+      found = ChooseCuts(length, choices.slice, longest, {},
                          [](std::int32_t a, std::int32_t b) { return a + (b - a) / 2; });
     }
     std::int32_t from = 0;
     for (std::size_t k = 0; k <= found.size(); ++k) {
-      const std::int32_t to = k < found.size() ? found[k].line : canvas.height;
+      const std::int32_t to = k < found.size() ? found[k].line : length;
       PlannedFile& piece = pieces.emplace_back();
-      piece.width = canvas.width;
-      piece.height = to - from;
+      piece.width = vertical ? canvas.width : to - from;
+      piece.height = vertical ? to - from : canvas.height;
       piece.bitsPerPixel = StoredBitsPerPixel(format);
       piece.canvas = part;
       piece.from = from;
       for (const std::size_t i : items) {
         const PlannedItem& item = plan.items[i];
-        piece.pictures += item.y < to && item.y + item.height > from ? 1 : 0;
+        piece.pictures += start(item) < to && end(item) > from ? 1 : 0;
       }
       if (k < found.size()) {
         PlannedCut& cut = cuts.emplace_back();
@@ -153,9 +207,9 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
         cut.cut = found[k];
         for (const std::size_t i : items) {
           const PlannedItem& item = plan.items[i];
-          if (item.y <= to && to < item.y + item.height) {
+          if (start(item) <= to && to < end(item)) {
             cut.item = i;
-            cut.itemLine = to - item.y;
+            cut.itemLine = to - start(item);
             break;
           }
         }

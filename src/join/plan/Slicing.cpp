@@ -167,6 +167,172 @@ std::int32_t LineScanner::LeastDrawn(std::int32_t first, std::int32_t last) cons
   return best >= 0 ? best : first + (last - first) / 2;
 }
 
+ColumnScanner::ColumnScanner(std::int32_t width, std::int32_t height, int bytesPerPixel,
+                             std::int32_t tolerance, std::int32_t ignore)
+    : width_(std::max(width, 1)), bytes_(bytesPerPixel), tolerance_(tolerance) {
+  from_ = ignore;
+  to_ = height - ignore;
+  if (from_ >= to_) from_ = 0, to_ = height;  // a margin taller than the strip tests it all
+  spans_.assign(static_cast<std::size_t>(width_), Span{from_, to_});
+  chosen_.assign(static_cast<std::size_t>(width_), false);
+  const auto values = static_cast<std::size_t>(width_) * static_cast<std::size_t>(bytes_);
+  low_.assign(values, 255);
+  high_.assign(values, 0);
+  allLow_ = low_;
+  allHigh_ = high_;
+  rowLow_.resize(static_cast<std::size_t>(bytes_));
+  rowHigh_.resize(static_cast<std::size_t>(bytes_));
+}
+
+void ColumnScanner::TestRows(std::int32_t x, Span span) {
+  if (x < 0 || x >= width_ || span.from >= span.to) return;
+  const std::int32_t from = std::clamp(span.from, from_, to_);
+  const std::int32_t to = std::clamp(span.to, from, to_);
+  if (from == to) return;  // within the margins: the whole column stays tested
+  // Pictures stacked in one column (grid rows) are tested from the first to the last.
+  Span& s = spans_[static_cast<std::size_t>(x)];
+  const bool first = !chosen_[static_cast<std::size_t>(x)];
+  chosen_[static_cast<std::size_t>(x)] = true;
+  s = first ? Span{from, to} : Span{std::min(s.from, from), std::max(s.to, to)};
+}
+
+void ColumnScanner::Add(const std::uint8_t* const* rows, std::int32_t top, std::int32_t count) {
+  const auto b = static_cast<std::size_t>(bytes_);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t y = top + i;
+    if (y < from_ || y >= to_) continue;
+    const std::uint8_t* row = rows[i];
+    // A row the same along the whole strip (a frame line) is left out.
+    std::copy(row, row + b, rowLow_.begin());
+    std::copy(row, row + b, rowHigh_.begin());
+    for (std::int32_t x = 1; x < width_; ++x) {
+      for (std::size_t k = 0; k < b; ++k) {
+        const std::uint8_t v = row[static_cast<std::size_t>(x) * b + k];
+        rowLow_[k] = std::min(rowLow_[k], v);
+        rowHigh_[k] = std::max(rowHigh_[k], v);
+      }
+    }
+    bool constant = true;
+    for (std::size_t k = 0; k < b; ++k) {
+      constant = constant && rowHigh_[k] - rowLow_[k] <= tolerance_;
+    }
+    if (constant) {
+      BandColour c;
+      for (std::size_t k = 0; k < b; ++k) {
+        c.c[k] = static_cast<std::uint8_t>((int{rowLow_[k]} + int{rowHigh_[k]}) / 2);
+      }
+      constant_.push_back({y, c});
+    }
+    for (std::int32_t x = 0; x < width_; ++x) {
+      const Span& s = spans_[static_cast<std::size_t>(x)];
+      if (y < s.from || y >= s.to) continue;
+      const std::size_t at = static_cast<std::size_t>(x) * b;
+      for (std::size_t k = 0; k < b; ++k) {
+        allLow_[at + k] = std::min(allLow_[at + k], row[at + k]);
+        allHigh_[at + k] = std::max(allHigh_[at + k], row[at + k]);
+      }
+      if (constant) continue;
+      for (std::size_t k = 0; k < b; ++k) {
+        low_[at + k] = std::min(low_[at + k], row[at + k]);
+        high_[at + k] = std::max(high_[at + k], row[at + k]);
+      }
+    }
+  }
+}
+
+bool ColumnScanner::Blank(std::int32_t x) {
+  const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(bytes_);
+  const auto within = [&](const std::vector<std::uint8_t>& low,
+                          const std::vector<std::uint8_t>& high) {
+    for (int k = 0; k < bytes_; ++k) {
+      if (int{high[at + k]} - int{low[at + k]} > tolerance_) return false;
+    }
+    return true;
+  };
+  if (within(allLow_, allHigh_)) return true;
+  if (!within(low_, high_)) return false;
+  if (high_[at] < low_[at]) return true;  // every row constant: nothing is drawn across
+  // The constant rows off the column's colour, as for the column before when that had the same
+  // colour and rows.
+  const Span& s = spans_[static_cast<std::size_t>(x)];
+  const BandColour colour = ColourOf(x);
+  if (!memo_ || memo_->span.from != s.from || memo_->span.to != s.to ||
+      !(memo_->colour == colour)) {
+    std::int64_t off = 0;
+    for (const ConstantRow& row : constant_) {
+      if (row.y < s.from || row.y >= s.to) continue;
+      for (int k = 0; k < bytes_; ++k) {
+        if (std::abs(int{row.colour.c[k]} - int{colour.c[k]}) > tolerance_) {
+          ++off;
+          break;
+        }
+      }
+    }
+    memo_ = Memo{s, colour, off};
+  }
+  return 4 * memo_->off <= s.to - s.from;
+}
+
+BandColour ColumnScanner::ColourOf(std::int32_t x) const {
+  BandColour c;
+  const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(bytes_);
+  // The colour of the rows not constant, where any is.
+  const bool some = high_[at] >= low_[at];
+  const std::vector<std::uint8_t>& low = some ? low_ : allLow_;
+  const std::vector<std::uint8_t>& high = some ? high_ : allHigh_;
+  for (int k = 0; k < bytes_; ++k) {
+    // A column with no row tested has no colour of its own.
+    c.c[k] = high[at + k] < low[at + k]
+                 ? std::uint8_t{0}
+                 : static_cast<std::uint8_t>((int{low[at + k]} + int{high[at + k]}) / 2);
+  }
+  return c;
+}
+
+std::vector<SafeBand> ColumnScanner::Bands(std::int32_t minLines) {
+  std::vector<SafeBand> bands;
+  std::optional<SafeBand> open;
+  const auto near = [&](const BandColour& a, const BandColour& b) {
+    for (int k = 0; k < bytes_; ++k) {
+      if (std::abs(int{a.c[k]} - int{b.c[k]}) > tolerance_) return false;
+    }
+    return true;
+  };
+  const auto close = [&] {
+    if (open && open->Lines() >= minLines) bands.push_back(*open);
+    open.reset();
+  };
+  for (std::int32_t x = 0; x < width_; ++x) {
+    if (!Blank(x)) {
+      close();
+      continue;
+    }
+    const BandColour c = ColourOf(x);
+    if (open && near(open->colour, c)) {
+      open->end = x + 1;
+      continue;
+    }
+    close();
+    open = SafeBand{x, x + 1, c};
+  }
+  close();
+  return bands;
+}
+
+std::int32_t ColumnScanner::LeastDrawn(std::int32_t first, std::int32_t last) const {
+  first = std::clamp(first, 0, width_ - 1);
+  last = std::clamp(last, first, width_ - 1);
+  std::int32_t best = first;
+  int fewest = std::numeric_limits<int>::max();
+  for (std::int32_t x = first; x <= last; ++x) {
+    const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(bytes_);
+    int spread = 0;
+    for (int k = 0; k < bytes_; ++k) spread += std::max(0, int{high_[at + k]} - int{low_[at + k]});
+    if (spread < fewest) best = x, fewest = spread;
+  }
+  return best;
+}
+
 std::vector<SliceCut> ChooseCuts(
     std::int32_t lines, std::int32_t target, std::int32_t hardMax,
     const std::vector<SafeBand>& bands,

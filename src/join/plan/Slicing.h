@@ -84,6 +84,60 @@ class LineScanner {
   std::vector<std::pair<std::int32_t, std::int64_t>> least_;
 };
 
+// The same test turned for a left-to-right strip, whose lines are columns: a column is blank
+// when every pixel tested in it lies within the tolerance of one colour, channel by channel.
+// The rows tested leave out a margin at the top and bottom and the rows that stay the same
+// along the whole strip (frame lines); below a shorter picture only the picture's own rows are
+// tested, so its gutter stays blank above the background. Constant rows are left out only where
+// they are off the column's colour and few, a quarter of its rows at most: a frame line, not the
+// paper around a lone line of lettering. The rows come a band at a time, each
+// whole, so a row is known to be constant when it is read. Memory grows with the strip's width.
+class ColumnScanner {
+ public:
+  // Rows from..to - 1 of a column.
+  struct Span {
+    std::int32_t from = 0, to = 0;
+  };
+  ColumnScanner(std::int32_t width, std::int32_t height, int bytesPerPixel, std::int32_t tolerance,
+                std::int32_t ignore);
+  // Tests only `span` of column x (given again, from the first span's start to the last's end;
+  // never given: the whole column).
+  void TestRows(std::int32_t x, Span span);
+  // Rows top..top + count - 1 of the strip, each `width` pixels of `bytesPerPixel` bytes.
+  void Add(const std::uint8_t* const* rows, std::int32_t top, std::int32_t count);
+
+  // The safe bands, in order, once every row is added.
+  std::vector<SafeBand> Bands(std::int32_t minLines = kSafeBandLines);
+  // The column from `first` to `last` whose tested pixels spread least (the first of several).
+  std::int32_t LeastDrawn(std::int32_t first, std::int32_t last) const;
+
+ private:
+  bool Blank(std::int32_t x);
+  BandColour ColourOf(std::int32_t x) const;
+
+  std::int32_t width_;
+  int bytes_;
+  std::int32_t tolerance_;
+  std::int32_t from_, to_;  // the rows tested
+  std::vector<Span> spans_;
+  std::vector<bool> chosen_;  // a span was given
+  // Per column and channel, over the rows tested: all of them, and those not constant.
+  std::vector<std::uint8_t> low_, high_, allLow_, allHigh_;
+  std::vector<std::uint8_t> rowLow_, rowHigh_;
+  // The rows constant along the strip, each with its colour.
+  struct ConstantRow {
+    std::int32_t y = 0;
+    BandColour colour;
+  };
+  std::vector<ConstantRow> constant_;
+  struct Memo {
+    Span span;
+    BandColour colour;
+    std::int64_t off = 0;
+  };
+  std::optional<Memo> memo_;
+};
+
 // A cut: the next piece starts at `line`, in the middle of `band`, or forced where no band was
 // found within reach.
 struct SliceCut {
