@@ -2,6 +2,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFocusEvent>
+#include <QTest>
 #include <fstream>
 #include <map>
 
@@ -80,6 +81,9 @@ TEST_F(Form1Start, BuildsTheControlsAsLaidOut) {
 
 TEST_F(Form1Start, TheExtraRoomOfALargerWindowGoesToTheList) {
   Form1& w = Start();
+  // Past the fitting to the screen that follows the window's showing, which would otherwise
+  // come after the resize on a busy machine.
+  QTest::qWait(150);
   w.resize(1200, 900);
   jx::test::App().processEvents();
   const int dx = 1200 - 536;
