@@ -35,6 +35,9 @@ bool ParsePercent(const std::string& text, std::int32_t& percent) {
   return true;
 }
 
+// Far past any machine's cores: a number beyond it is a slip of the keyboard.
+constexpr std::int32_t kMaxThreads = 1024;
+
 CliOptions UsageError(std::string message) {
   CliOptions options;
   options.action = CliOptions::Action::kUsageError;
@@ -118,6 +121,15 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args, std::istream& 
       } else {
         return UsageError(arg + " takes json (--dry-run=json), not \"" + value + "\"");
       }
+    } else if (arg == "--threads") {
+      std::string text;
+      if (!takeValue(text)) return UsageError(arg + " needs a number");
+      const auto number = ParseCount(text, 1, kMaxThreads);
+      if (!number) {
+        return UsageError(arg + " takes a whole number from 1 to " + std::to_string(kMaxThreads) +
+                          ", not \"" + text + "\"");
+      }
+      options.threads = *number;
     } else if (arg == "--lossless" && noValue()) {
       options.lossless = true;
     } else if (arg == "-o" || arg == "--output-folder") {
@@ -214,6 +226,7 @@ JoinRequest RequestFromOptions(const CliOptions& options) {
   request.choices = options.layout;
   request.quality = options.quality;
   request.lossless = options.lossless;
+  request.threads = options.threads;
   if (options.output.empty()) {
     request.outputFile = OutputFileName(
         options.folder, options.format.empty()
@@ -337,6 +350,9 @@ Options:
   --dry-run[=json]          plan the run and write nothing: print a line per
                             output file (NAME WIDTHxHEIGHT BITS PICTURES),
                             or with =json the whole plan as JSON
+  --threads N               use N threads (default: the cores the process may
+                            use); 1 runs everything on one thread, with the
+                            same pixels
   -q, --quiet               show no progress bar
   -h, --help                show this help and exit
   -V, --version             show the version and exit

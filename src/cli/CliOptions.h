@@ -28,6 +28,7 @@ struct CliOptions {
   bool progress = true;   // a bar on a terminal; --quiet turns it off
   int quality = 85;       // JPEG and lossy WebP, 1 to 100
   bool lossless = false;  // WebP
+  int threads = 0;        // --threads; 0: the cores the process may use
   LayoutChoices layout;   // --stitch sets layout.stitch
   // Plan the run and print it, writing nothing: a line per output file, or the plan as JSON.
   enum class DryRun { kNone, kLines, kJson };

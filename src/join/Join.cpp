@@ -12,6 +12,7 @@
 #include "join/drawing/BandPipeline.h"
 #include "join/drawing/PartDrawing.h"
 #include "join/drawing/PictureSource.h"
+#include "join/drawing/ThreadBudget.h"
 #include "join/output/OutputFormat.h"
 #include "join/output/PartWriter.h"
 #include "join/plan/JoinPlan.h"
@@ -134,7 +135,9 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   const RunPlan run = PlanRun(std::move(probes), request, stitching);
   if (run.stopped) return result;
   const JoinPlan& plan = run.plan;
-  const PartFormat& format = run.format;
+  const ThreadShares shares = ShareThreads(request.threads);
+  PartFormat format = run.format;
+  format.threads = shares.compressing;
   const LayoutChoices& choices = request.choices;
   const platform::RgbQuad background{choices.background.blue, choices.background.green,
                                      choices.background.red,
@@ -235,10 +238,10 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
     const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
     {
       BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3,
-                            converting);
+                            converting, shares);
       const bool drawn =
           DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source, background, pipeline,
-                   bandRows, drawing, format.alpha, &run.colour);
+                   bandRows, drawing, format.alpha, &run.colour, shares);
       // The last chance to stop before the file is put in place.
       if (!drawn || stopHere()) {
         result.stopped = true;

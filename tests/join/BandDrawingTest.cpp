@@ -16,8 +16,10 @@
 #include "join/Join.h"
 #include "join/drawing/PartDrawing.h"
 #include "join/host/JoinImages.h"
+#include "join/plan/PathNames.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/GifEncoder.h"
+#include "platform/picture/Picture.h"
 
 namespace jx {
 namespace {
@@ -142,10 +144,32 @@ TEST(BandDrawing, WritesTheSameFilesAsTheWholeCanvas) {
                  std::to_string(c.percent) + "%");
     EXPECT_EQ(result.failures, 0);
     ASSERT_EQ(result.filesWritten.size(), expected.size());
+    // On one thread every file is the whole canvas's, byte for byte. On several, a JPEG taller
+    // than a strip has a restart marker between its strips: it decodes to the same pixels.
+    const bool jpeg = OutputKindOf(ExtensionOf(c.output)) == OutputKind::kJpeg;
+    JoinRequest request = ReadJoinRequest(host, dir.file("one/") + c.output, c.vertical);
+    request.threads = 1;
+    fs::create_directory(dir.path() / "one");
+    JoinEvents events;
+    const JoinResult one = Join(request, events, [] { return false; });
+    ASSERT_EQ(one.filesWritten.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(fs::path(result.filesWritten[i]).filename(), fs::path(expected[i]).filename());
-      EXPECT_TRUE(test::ReadBytes(result.filesWritten[i]) == test::ReadBytes(expected[i]))
-          << result.filesWritten[i];
+      EXPECT_TRUE(test::ReadBytes(one.filesWritten[i]) == test::ReadBytes(expected[i]))
+          << one.filesWritten[i];
+      if (!jpeg) {
+        EXPECT_TRUE(test::ReadBytes(result.filesWritten[i]) == test::ReadBytes(expected[i]))
+            << result.filesWritten[i];
+        continue;
+      }
+      const auto band = platform::LoadPicture(result.filesWritten[i]);
+      const auto whole = platform::LoadPicture(expected[i]);
+      ASSERT_EQ(band->Height(), whole->Height());
+      for (std::int32_t y = 0; y < whole->Height(); ++y) {
+        ASSERT_EQ(0, std::memcmp(band->TopRow(y), whole->TopRow(y),
+                                 3 * static_cast<std::size_t>(whole->Width())))
+            << result.filesWritten[i] << " row " << y;
+      }
     }
   }
 }

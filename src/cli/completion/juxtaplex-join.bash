@@ -15,14 +15,14 @@ _juxtaplex_join() {
       return ;;
     -o|--output-folder) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
     -O|--output|-l|--list) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
-    -r|--reduce|--quality|--gap|--margin|--wrap|--max-size|--per-file) return ;;
+    -r|--reduce|--quality|--gap|--margin|--wrap|--max-size|--per-file|--threads) return ;;
     --colour-space|--color-space) mapfile -t COMPREPLY < <(compgen -W 'auto srgb none' -- "$cur"); return ;;
   esac
 
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '--horizontal --vertical --reduce --output-folder
       --output --format --quality --lossless --align --gap --margin --background --fit --wrap
-      --max-size --per-file --list --stitch --colour-space --color-space --dry-run --dry-run=json --quiet --help --version
+      --max-size --per-file --list --stitch --colour-space --color-space --dry-run --dry-run=json --threads --quiet --help --version
       -H -v -r -o -O -f -l -s -q -h -V' -- "$cur")
     return
   fi

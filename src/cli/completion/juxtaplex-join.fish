@@ -20,6 +20,7 @@ complete -c juxtaplex-join -s l -l list -r -F -d 'Add the paths listed in a file
 complete -c juxtaplex-join -s s -l stitch -d 'Remove what neighbouring screenshots repeat'
 complete -c juxtaplex-join -l colour-space -l color-space -x -a 'auto srgb none' -d 'What the output colours mean'
 complete -c juxtaplex-join -l dry-run -d 'Plan the run and write nothing'
+complete -c juxtaplex-join -l threads -x -d 'Threads to use'
 complete -c juxtaplex-join -s q -l quiet -d 'Show no progress bar'
 complete -c juxtaplex-join -s h -l help -d 'Show the help'
 complete -c juxtaplex-join -s V -l version -d 'Show the version'

@@ -96,7 +96,8 @@ class PartPainter {
  public:
   PartPainter(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, bool alpha,
-              const PartEvents& events, const ColourPlan* colours, bool convertLater)
+              const PartEvents& events, const ColourPlan* colours, bool convertLater,
+              const ThreadShares& shares)
       : alpha_(alpha),
         convertLater_(convertLater),
         colours_(colours),
@@ -106,7 +107,8 @@ class PartPainter {
         source_(source),
         background_(background),
         events_(events),
-        firstRowFrom_(items.size() + 1, std::numeric_limits<std::int32_t>::max()) {
+        firstRowFrom_(items.size() + 1, std::numeric_limits<std::int32_t>::max()),
+        sideBySide_(shares.reading) {
     // An item starts once the band reaches it or any item after it in the list: a picture
     // placed lower than one listed after it (aligned to the middle or the end, a grid row of
     // mixed heights) never misses the bands above it.
@@ -390,7 +392,7 @@ class PartPainter {
   std::size_t next_ = 0;
   int streaming_ = 0;
   std::vector<std::unique_ptr<ActiveItem>> active_;
-  SideBySide sideBySide_{SideBySide::ThreadsForParts()};
+  SideBySide sideBySide_;
 };
 
 }  // namespace
@@ -413,10 +415,10 @@ void SetBandPoison(bool on) {
 bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
               std::int32_t bandRows, const PartEvents& events, bool alpha,
-              const ColourPlan* colours) {
+              const ColourPlan* colours, const ThreadShares& shares) {
   const PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(part)];
   PartPainter painter(plan, part, items, source, background, alpha, events, colours,
-                      pipeline.Converting());
+                      pipeline.Converting(), shares);
   for (std::int32_t top = 0; top < canvas.height; top += bandRows) {
     if (top > 0 && !events.betweenBands()) return false;
     Band& band = pipeline.Acquire();

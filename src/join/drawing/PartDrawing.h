@@ -6,6 +6,7 @@
 
 #include "join/drawing/BandPipeline.h"
 #include "join/drawing/PictureSource.h"
+#include "join/drawing/ThreadBudget.h"
 #include "join/plan/ColourPlan.h"
 #include "join/plan/JoinPlan.h"
 #include "platform/core/RuntimeError.h"
@@ -36,11 +37,12 @@ struct PartEvents {
 // order, unplaced ones included so their reports come in order) are started as the bands reach
 // them. Returns false when the drawing was ended early. With `alpha` the bands are 32-bit, the
 // background's alpha in `background.reserved`, and each picture keeps its own transparency.
-// With `colours`, each picture's colours are converted as they say (by list index).
+// With `colours`, each picture's colours are converted as they say (by list index). The
+// pictures read on the threads `shares` gives them.
 bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
               std::int32_t bandRows, const PartEvents& events, bool alpha = false,
-              const ColourPlan* colours = nullptr);
+              const ColourPlan* colours = nullptr, const ThreadShares& shares = ShareThreads(0));
 
 // The rows of a band for a part of `width` pixels: about 4 MiB of pixels, at least one row.
 std::int32_t BandRowsFor(std::int32_t width, std::int32_t height);

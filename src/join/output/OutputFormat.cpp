@@ -19,19 +19,23 @@ namespace {
 
 using platform::RowEncoder;
 
+// The encoder's share, as far as deflating on more threads still pays.
+int DeflateThreads(const EncoderSetup& s) {
+  return std::clamp(s.threads, 1, platform::DeflateThreads());
+}
+
 std::unique_ptr<RowEncoder> MakeBmp(const EncoderSetup& s) {
   return MakeBitmapRowEncoder(s.file, s.width, s.height, s.bits, s.table);
 }
 
 std::unique_ptr<RowEncoder> MakeJpeg(const EncoderSetup& s) {
   return std::make_unique<platform::JpegBandWriter>(s.file.Stream(), s.width, s.height, s.quality,
-                                                    s.iccProfile.get());
+                                                    s.iccProfile.get(), s.threads);
 }
 
 std::unique_ptr<RowEncoder> MakePng(const EncoderSetup& s) {
   return std::make_unique<platform::PngBandWriter>(s.file.Stream(), s.width, s.height, s.bits,
-                                                   s.table, platform::DeflateThreads(),
-                                                   s.iccProfile.get());
+                                                   s.table, DeflateThreads(s), s.iccProfile.get());
 }
 
 std::unique_ptr<RowEncoder> MakeGif(const EncoderSetup& s) {
@@ -46,8 +50,8 @@ std::unique_ptr<RowEncoder> MakeWebp(const EncoderSetup& s) {
 }
 
 std::unique_ptr<RowEncoder> MakeTiff(const EncoderSetup& s) {
-  return platform::MakeTiffBandWriter(s.file, s.width, s.height, s.bits, s.table,
-                                      platform::DeflateThreads(), s.iccProfile.get());
+  return platform::MakeTiffBandWriter(s.file, s.width, s.height, s.bits, s.table, DeflateThreads(s),
+                                      s.iccProfile.get());
 }
 
 }  // namespace

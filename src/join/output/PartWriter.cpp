@@ -175,8 +175,12 @@ class EncodedPartWriter final : public PartWriter {
       rowBytes_ = static_cast<std::size_t>(row);
     });
     file_ = Stage(target, stage_);
-    EncoderSetup setup{*file_,      width,        height,         bits,           std::move(table),
-                       transparent, format.depth, format.quality, format.lossless, format.iccProfile};
+    EncoderSetup setup{*file_,           width,
+                       height,           bits,
+                       std::move(table), transparent,
+                       format.depth,     format.quality,
+                       format.lossless,  format.iccProfile,
+                       format.threads};
     // A held part's memory is taken before the picture is drawn, as the picture's is.
     Writing(file_, HoldsWholePart(format) ? WriteStage::kSave : stage_,
             [&] { encoder_ = facts_.makeEncoder(setup); });

@@ -32,6 +32,8 @@ struct PartFormat {
   bool alpha = false;
   // The ICC profile each file embeds; null: none.
   std::shared_ptr<const std::vector<std::uint8_t>> iccProfile{};
+  // The threads the encoder may compress on (the run's compressing share).
+  int threads = 1;
 };
 
 // Writes one output part from its bands, top band first, into a file staged beside its target

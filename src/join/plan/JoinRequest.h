@@ -24,6 +24,8 @@ struct JoinRequest {
   bool lossless = false;       // WebP
   // The one part goes to standard output instead of outputFile (which names it in messages).
   bool toStandardOutput = false;
+  // The threads the run may use (see ShareThreads); 0: the cores the process may use.
+  int threads = 0;
 };
 
 // The format the request writes.
