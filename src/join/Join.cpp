@@ -12,6 +12,7 @@
 #include "join/drawing/BandPipeline.h"
 #include "join/drawing/PartDrawing.h"
 #include "join/drawing/PictureSource.h"
+#include "join/drawing/ReadAhead.h"
 #include "join/drawing/ThreadBudget.h"
 #include "join/output/OutputFormat.h"
 #include "join/output/PartWriter.h"
@@ -223,6 +224,7 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   // Pictures to convert: their pixels are converted in the bands, by whichever thread is free.
   const bool converting = std::any_of(run.colour.items.begin(), run.colour.items.end(),
                                       [](const PictureColour& c) { return c.rows != nullptr; });
+  ReadAhead readAhead(parts > 0 ? shares.readingAhead : 0);
   for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
     const PlannedCanvas& canvas = plan.canvases[p];
     const std::string& target = run.files[p].name;
@@ -241,7 +243,7 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
                             converting, shares);
       const bool drawn =
           DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source, background, pipeline,
-                   bandRows, drawing, format.alpha, &run.colour, shares);
+                   bandRows, drawing, format.alpha, &run.colour, shares, &readAhead);
       // The last chance to stop before the file is put in place.
       if (!drawn || stopHere()) {
         result.stopped = true;

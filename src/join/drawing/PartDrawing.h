@@ -14,6 +14,8 @@
 
 namespace jx {
 
+class ReadAhead;
+
 // How many pictures of a part may stream from open files at once; the others of the same band
 // are decoded whole ahead of drawing and let go once drawn, so a long horizontal list never
 // runs out of file handles.
@@ -38,11 +40,13 @@ struct PartEvents {
 // them. Returns false when the drawing was ended early. With `alpha` the bands are 32-bit, the
 // background's alpha in `background.reserved`, and each picture keeps its own transparency.
 // With `colours`, each picture's colours are converted as they say (by list index). The
-// pictures read on the threads `shares` gives them.
+// pictures read on the threads `shares` gives them, and with `readAhead` the pictures of later
+// bands are decoded ahead on its threads.
 bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
               std::int32_t bandRows, const PartEvents& events, bool alpha = false,
-              const ColourPlan* colours = nullptr, const ThreadShares& shares = ShareThreads(0));
+              const ColourPlan* colours = nullptr, const ThreadShares& shares = ShareThreads(0),
+              ReadAhead* readAhead = nullptr);
 
 // The rows of a band for a part of `width` pixels: about 4 MiB of pixels, at least one row.
 std::int32_t BandRowsFor(std::int32_t width, std::int32_t height);

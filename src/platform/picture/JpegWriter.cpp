@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/MappedBytes.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/JpegBandWriter.h"
@@ -194,10 +195,10 @@ constexpr std::uint8_t kEndOfImage = 0xD9;
 // One strip's rows and, once encoded, its file.
 struct Strip {
   std::int32_t rows = 0;
-  std::vector<std::uint8_t> pixels;  // rows x width, blue-green-red
-  std::vector<std::uint8_t> coded;   // a whole JPEG of the strip
-  int status = 0;                    // the encoder failure, or 0
-  bool first = false;                // the file's headers come from this strip's
+  MappedBytes pixels;               // rows x width, blue-green-red
+  std::vector<std::uint8_t> coded;  // a whole JPEG of the strip
+  int status = 0;                   // the encoder failure, or 0
+  bool first = false;               // the file's headers come from this strip's
   bool done = false;
 };
 
@@ -266,7 +267,7 @@ class JpegStrips {
       if (!filling_) {
         filling_ = std::make_unique<Strip>();
         filling_->rows = std::min(stripRows_, settings_.height - rowsGiven_);
-        filling_->pixels.resize(rowBytes_ * static_cast<std::size_t>(filling_->rows));
+        filling_->pixels = MappedBytes(rowBytes_ * static_cast<std::size_t>(filling_->rows));
         filling_->first = stripsMade_ == 0;
       }
       std::memcpy(filling_->pixels.data() + rowBytes_ * static_cast<std::size_t>(filled_), rows[i],
