@@ -296,16 +296,13 @@ class PartPainter {
     }
   }
 
-  // The rows as placed: those opened ahead, or opened now (see PlacedRows).
+  // The rows as placed: those opened ahead, or opened now (see PlacedRows). A picture opened
+  // in its turn is read as the bands reach it, beside the others of its band.
   std::unique_ptr<platform::PictureRows> OpenedRows(const PlannedItem& item, bool hold,
                                                     Stage& failedStage,
                                                     const colour::ColourConversion*& later) {
     const auto found = early_.find(&item);
-    if (found == early_.end()) {
-      auto rows = PlacedRows(item, hold, failedStage, later);
-      if (hold || mostAhead_ == 0) return rows;
-      return readAhead_->Ahead(std::move(rows), item.y, pieceRows_);
-    }
+    if (found == early_.end()) return PlacedRows(item, hold, failedStage, later);
     Early early = std::move(found->second);
     early_.erase(found);
     failedStage = early.stage;

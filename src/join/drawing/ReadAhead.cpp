@@ -85,10 +85,7 @@ class ReadAhead::Rows final : public platform::PictureRows {
         std::memcpy(rows[i],
                     piece.bytes.data() + static_cast<std::size_t>(piece.taken) * picture_.rowBytes,
                     picture_.rowBytes);
-        if (++piece.taken == piece.rows) {
-          picture_.pieces.pop_front();
-          owner_.changed_.notify_all();
-        }
+        if (++piece.taken == piece.rows) picture_.pieces.pop_front();
       }
       ++handed_;
     }
