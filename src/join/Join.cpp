@@ -3,11 +3,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "join/drawing/BandPipeline.h"
 #include "join/drawing/PartDrawing.h"
@@ -35,6 +43,119 @@ class DiscardingWriter final : public PartWriter {
   void Write(const Band&) override {}
   void Finish() override {}
   void Commit() override {}
+};
+
+// A part drawn up to its commit.
+struct DrawnPart {
+  std::unique_ptr<PartWriter> writer;
+  std::optional<PartWriteFailure> failure;
+  bool drawn = false;  // to the end, not stopped
+};
+
+// What a part drawn ahead of its turn told: an item started, or (with `error`) failed.
+struct ToldEvent {
+  std::size_t index = 0;
+  Stage stage = Stage::kLoad;
+  std::optional<RuntimeError> error;
+};
+
+// A part drawn on a thread of its own.
+struct PartAhead {
+  std::vector<ToldEvent> told;
+  DrawnPart result;
+  std::exception_ptr thrown;  // raised again in its turn
+  bool done = false;
+  std::jthread thread;
+};
+
+// The parts drawn side by side, at most `inFlight` at once, each slot with its own decoding
+// ahead. Parts in flight stop once the run is given up; they end with it.
+class PartsAhead {
+ public:
+  PartsAhead(std::size_t parts, int inFlight, int readingAhead)
+      : parts_(parts), inFlight_(static_cast<std::size_t>(inFlight)), ahead_(parts) {
+    for (int i = 0; i < inFlight; ++i) slots_.push_back(std::make_unique<ReadAhead>(readingAhead));
+  }
+  ~PartsAhead() {
+    abandoned_ = true;
+    ahead_.clear();  // joins the threads
+  }
+  PartsAhead(const PartsAhead&) = delete;
+  PartsAhead& operator=(const PartsAhead&) = delete;
+
+  // Starts the parts from the next one up to `inFlight` past `current`.
+  template <typename DrawOne>
+  void StartUpTo(std::size_t current, DrawOne& drawOne) {
+    for (; next_ < parts_ && next_ < current + inFlight_; ++next_) {
+      const std::size_t p = next_;
+      auto part = std::make_unique<PartAhead>();
+      PartAhead* a = part.get();
+      auto body = [this, p, a, &drawOne] {
+        PartEvents told;
+        told.starting = [this, a](std::size_t index) {
+          a->told.push_back({index, Stage::kLoad, std::nullopt});
+          return !abandoned_;
+        };
+        told.betweenBands = [this] { return !abandoned_.load(); };
+        told.failed = [a](std::size_t index, Stage stage, const RuntimeError& error) {
+          a->told.push_back({index, stage, error});
+        };
+        DrawnPart result;
+        std::exception_ptr thrown;
+        try {
+          result = drawOne(p, told, *slots_[p % inFlight_]);
+        } catch (...) {
+          thrown = std::current_exception();
+        }
+        const std::lock_guard lock(mutex_);
+        a->result = std::move(result);
+        a->thrown = thrown;
+        a->done = true;
+        finished_.notify_all();
+      };
+      ahead_[p] = std::move(part);
+      try {
+        a->thread = std::jthread(body);
+      } catch (const std::system_error&) {
+        body();  // no thread to be had: drawn here, in its turn
+      }
+    }
+  }
+
+  // Waits for part `p`, asking `stop` now and then; a stop gives the parts in flight up.
+  template <typename Stop>
+  PartAhead& Wait(std::size_t p, Stop& stop) {
+    PartAhead& a = *ahead_[p];
+    std::unique_lock lock(mutex_);
+    while (!a.done) {
+      if (finished_.wait_for(lock, kStopPoll) == std::cv_status::timeout && !abandoned_) {
+        lock.unlock();
+        if (stop()) abandoned_ = true;
+        lock.lock();
+      }
+    }
+    lock.unlock();
+    if (a.thread.joinable()) a.thread.join();
+    if (a.thrown) std::rethrow_exception(a.thrown);
+    return a;
+  }
+
+  bool Abandoned() const { return abandoned_; }
+
+  // Part `p` is told and put in place: what is left of it goes.
+  void Done(std::size_t p) { ahead_[p].reset(); }
+
+ private:
+  static constexpr std::chrono::milliseconds kStopPoll{20};
+
+  const std::size_t parts_;
+  const std::size_t inFlight_;
+  std::vector<std::unique_ptr<ReadAhead>> slots_;
+  std::size_t next_ = 0;
+  std::atomic<bool> abandoned_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::vector<std::unique_ptr<PartAhead>> ahead_;  // last: its threads end first
 };
 
 // Each part's items in list order; an item left out of every part goes with the part of the
@@ -136,7 +257,8 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   const RunPlan run = PlanRun(std::move(probes), request, stitching);
   if (run.stopped) return result;
   const JoinPlan& plan = run.plan;
-  const ThreadShares shares = ShareThreads(request.threads);
+  const ThreadShares shares =
+      ShareThreads(request.threads, plan.canvases.size(), HoldsWholePart(run.format));
   PartFormat format = run.format;
   format.threads = shares.compressing;
   const LayoutChoices& choices = request.choices;
@@ -224,41 +346,77 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   // Pictures to convert: their pixels are converted in the bands, by whichever thread is free.
   const bool converting = std::any_of(run.colour.items.begin(), run.colour.items.end(),
                                       [](const PictureColour& c) { return c.rows != nullptr; });
-  ReadAhead readAhead(parts > 0 ? shares.readingAhead : 0);
-  for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
+  // Draws and writes part `p` up to its commit, telling `partEvents`.
+  auto drawOne = [&](std::size_t p, const PartEvents& partEvents, ReadAhead& readAhead) {
+    DrawnPart part;
     const PlannedCanvas& canvas = plan.canvases[p];
-    const std::string& target = run.files[p].name;
-
-    std::optional<PartWriteFailure> failure;
-    std::unique_ptr<PartWriter> writer;
     try {
-      writer = MakePartWriter(format, canvas.width, canvas.height, target);
+      part.writer = MakePartWriter(format, canvas.width, canvas.height, run.files[p].name);
     } catch (const PartWriteFailure& f) {
-      failure = f;
-      writer = std::make_unique<DiscardingWriter>();
+      part.failure = f;
+      part.writer = std::make_unique<DiscardingWriter>();
     }
     const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
-    {
-      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3,
-                            converting, shares);
-      const bool drawn =
-          DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source, background, pipeline,
-                   bandRows, drawing, format.alpha, &run.colour, shares, &readAhead);
-      // The last chance to stop before the file is put in place.
-      if (!drawn || stopHere()) {
-        result.stopped = true;
-        break;  // the pipeline and writer go, and the staged file with them
-      }
-      if (auto f = pipeline.Finish(); f && !failure) failure = f;
-    }
-    if (failure) {
-      reportFailure(p, *failure);
-    } else if (putAfter[p] > p) {
-      waiting.push_back({p, std::move(writer)});
+    // Parts side by side share the bands of one: each keeps one drawn and one written.
+    BandPipeline pipeline(*part.writer, canvas.width, bandRows,
+                          shares.partsInFlight > 1 ? 2 : kBandsInFlight, format.alpha ? 4 : 3,
+                          converting, shares);
+    part.drawn =
+        DrawPart(plan, static_cast<std::int32_t>(p), partItems[p], source, background, pipeline,
+                 bandRows, partEvents, format.alpha, &run.colour, shares, &readAhead);
+    if (!part.drawn) return part;
+    if (partEvents.betweenBands()) {  // the last chance to stop before the file is finished
+      if (auto f = pipeline.Finish(); f && !part.failure) part.failure = f;
     } else {
-      put(p, *writer);
+      part.drawn = false;
+    }
+    return part;
+  };
+  // A part drawn: its file is put in place, or waits for the parts that read its old file.
+  auto drawn = [&](std::size_t p, DrawnPart& part) {
+    if (part.failure) {
+      reportFailure(p, *part.failure);
+    } else if (putAfter[p] > p) {
+      waiting.push_back({p, std::move(part.writer)});
+    } else {
+      put(p, *part.writer);
     }
     putWaiting(p);
+  };
+
+  if (shares.partsInFlight <= 1) {
+    ReadAhead readAhead(parts > 0 ? shares.readingAhead : 0);
+    for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
+      DrawnPart part = drawOne(p, drawing, readAhead);
+      if (!part.drawn) {
+        result.stopped = true;
+        break;  // the writer goes, and the staged file with it
+      }
+      drawn(p, part);
+    }
+  } else {
+    // Parts side by side: each is drawn on a thread of its own, what it tells kept until its
+    // turn, then told and its file put in place in order, as if drawn one after another.
+    PartsAhead ahead(parts, shares.partsInFlight, shares.readingAhead);
+    for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
+      ahead.StartUpTo(p, drawOne);
+      PartAhead& part = ahead.Wait(p, stopHere);
+      bool going = !ahead.Abandoned();
+      for (std::size_t e = 0; going && e < part.told.size(); ++e) {
+        const ToldEvent& told = part.told[e];
+        if (told.error) {
+          drawing.failed(told.index, told.stage, *told.error);
+        } else {
+          going = drawing.starting(told.index);
+        }
+      }
+      if (!going || !part.result.drawn || stopHere()) {
+        result.stopped = true;
+        break;  // the parts in flight end, and their staged files go
+      }
+      drawn(p, part.result);
+      ahead.Done(p);
+    }
   }
   if (result.stopped) return result;  // waiting parts go with their staged files
   putWaiting(parts);
