@@ -99,13 +99,7 @@ class ReadAhead::Rows final : public platform::PictureRows {
   std::int32_t handed_ = 0;
 };
 
-ReadAhead::ReadAhead(int threads) {
-  try {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-  } catch (const std::system_error&) {
-    // Fewer threads decode less ahead; the drawing reads what none decoded.
-  }
-}
+ReadAhead::ReadAhead(int threads) : wanted_(threads) {}
 
 ReadAhead::~ReadAhead() {
   {
@@ -131,6 +125,14 @@ void ReadAhead::SetHorizon(std::int32_t row) {
 
 std::unique_ptr<platform::PictureRows> ReadAhead::Ahead(std::unique_ptr<platform::PictureRows> rows,
                                                         std::int32_t top, std::int32_t pieceRows) {
+  // Started by the first picture: a run whose pictures all start at the top needs none.
+  if (wanted_ > 0) {
+    try {
+      for (; wanted_ > 0; --wanted_) threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      wanted_ = 0;  // fewer threads decode less ahead; the drawing reads what none decoded
+    }
+  }
   if (threads_.empty()) return rows;
   return std::make_unique<Rows>(*this, std::move(rows), top, pieceRows);
 }

@@ -18,13 +18,14 @@ namespace jx {
 // another: its threads, and the memory they took, are kept from part to part.
 class ReadAhead {
  public:
-  // `threads` decoding threads (none: rows are decoded only as they are read).
+  // `threads` decoding threads, started with the first picture given (none: rows are decoded
+  // only as they are read). Ahead and its pictures are used from one thread at a time.
   explicit ReadAhead(int threads);
   ~ReadAhead();  // after every picture it gave
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  bool Decodes() const { return !threads_.empty(); }
+  bool Decodes() const { return wanted_ > 0 || !threads_.empty(); }
 
   // A part begins: rows above `row` may be decoded ahead; the horizon only moves down.
   void StartPart(std::int32_t row = 0);
@@ -51,6 +52,7 @@ class ReadAhead {
   std::vector<Picture*> pictures_;
   std::int32_t horizon_ = 0;
   bool stopping_ = false;
+  int wanted_;                         // threads still to start
   std::vector<std::jthread> threads_;  // last: joined before the rest goes
 };
 
