@@ -486,6 +486,52 @@ TEST(BandDrawing, PartsSideBySideTellAndWriteWhatPartsInTurnDo) {
   }
 }
 
+// A tall join decoding its next pictures ahead, across many small bands, tells and writes what
+// one thread does: a picture damaged part way down keeps the rows before the damage and is
+// reported in its turn, and one that cannot be opened is reported when the bands reach it.
+TEST(BandDrawing, DecodingAheadTellsAndWritesWhatOneThreadDoes) {
+  ASSERT_GT(ShareThreads(8).readingAhead, 0);
+  test::TempDir dir;
+  std::vector<std::string> inputs;
+  for (unsigned i = 0; i < 7; ++i) {
+    inputs.push_back(MakeInput(dir, "p" + std::to_string(i) + ".jpg", Kind::kJpeg,
+                               static_cast<std::int32_t>(300 + 11 * i), 230, i + 3));
+  }
+  auto bytes = test::ReadBytes(inputs[3]);
+  bytes.resize(bytes.size() * 2 / 3);
+  std::ofstream(inputs[3], std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  // Readable header, then gone: opening fails once the bands reach it.
+  fs::copy_file(inputs[0], dir.file("gone.jpg"));
+  inputs.insert(inputs.begin() + 5, dir.file("gone.jpg"));
+  SetBandBytes(20 * 1024);
+  const auto run = [&](int threads, const std::string& folder) {
+    fs::create_directory(dir.path() / folder);
+    JoinRequest request;
+    request.inputs = inputs;
+    request.vertical = true;
+    request.outputFile = dir.file(folder + "/joined.png");
+    request.threads = threads;
+    TellingEvents events;
+    const JoinResult result = Join(request, events, [&] {
+      if (events.told.size() == 3) fs::remove(dir.file("gone.jpg"));  // after every probe
+      return false;
+    });
+    EXPECT_EQ(result.filesWritten.size(), 1u);
+    if (!fs::exists(dir.file("gone.jpg"))) fs::copy_file(inputs[0], dir.file("gone.jpg"));
+    return events.told;
+  };
+  const auto one = run(1, "one"), ahead = run(8, "ahead");
+  SetBandBytes(0);
+  EXPECT_EQ(one, ahead);
+  EXPECT_GE(std::count_if(one.begin(), one.end(),
+                          [](const std::string& t) { return t.rfind("failed", 0) == 0; }),
+            2);
+  EXPECT_TRUE(test::ReadBytes(dir.file("one/joined.png")) ==
+              test::ReadBytes(dir.file("ahead/joined.png")));
+}
+
 // A stop while parts are drawn side by side keeps the parts written before it and leaves no
 // staged file of those in flight.
 TEST(BandDrawing, AStopEndsThePartsInFlight) {
