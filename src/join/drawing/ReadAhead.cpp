@@ -6,8 +6,6 @@
 #include <exception>
 #include <system_error>
 
-#include "platform/core/MappedBytes.h"
-
 namespace jx {
 
 struct ReadAhead::Piece {
@@ -85,7 +83,10 @@ class ReadAhead::Rows final : public platform::PictureRows {
         std::memcpy(rows[i],
                     piece.bytes.data() + static_cast<std::size_t>(piece.taken) * picture_.rowBytes,
                     picture_.rowBytes);
-        if (++piece.taken == piece.rows) picture_.pieces.pop_front();
+        if (++piece.taken == piece.rows) {
+          owner_.GiveBack(std::move(piece.bytes));
+          picture_.pieces.pop_front();
+        }
       }
       ++handed_;
     }
@@ -148,11 +149,16 @@ ReadAhead::Picture* ReadAhead::NextWork() {
 void ReadAhead::Decode(Picture& p, std::unique_lock<std::mutex>& lock) {
   p.busy = true;
   const std::int32_t count = std::min(p.pieceRows, p.height - p.decoded);
-  lock.unlock();
   Piece piece;
   std::exception_ptr failure;
   try {
-    piece.bytes = platform::MappedBytes(p.rowBytes * static_cast<std::size_t>(count));
+    piece.bytes = TakeBuffer(p.rowBytes * static_cast<std::size_t>(count));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.unlock();
+  try {
+    if (failure) std::rethrow_exception(failure);
     // One row at a time, so that the rows before damage are kept.
     for (; piece.rows < count; ++piece.rows) {
       std::uint8_t* row = piece.bytes.data() + static_cast<std::size_t>(piece.rows) * p.rowBytes;
@@ -167,6 +173,33 @@ void ReadAhead::Decode(Picture& p, std::unique_lock<std::mutex>& lock) {
   p.failure = failure;
   p.busy = false;
   changed_.notify_all();
+}
+
+platform::MappedBytes ReadAhead::TakeBuffer(std::size_t size) {
+  for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+    if (it->size() >= size) {
+      platform::MappedBytes found = std::move(*it);
+      spare_.erase(it);
+      return found;
+    }
+  }
+  return platform::MappedBytes(size);
+}
+
+void ReadAhead::GiveBack(platform::MappedBytes bytes) {
+  // As many as the horizon ever holds: a few bands' worth in pieces of a quarter band.
+  constexpr std::size_t kMostSpare = 64;
+  if (spare_.size() >= kMostSpare) {
+    const auto smallest =
+        std::min_element(spare_.begin(), spare_.end(),
+                         [](const platform::MappedBytes& a, const platform::MappedBytes& b) {
+                           return a.size() < b.size();
+                         });
+    if (smallest->size() >= bytes.size()) return;
+    *smallest = std::move(bytes);
+    return;
+  }
+  spare_.push_back(std::move(bytes));
 }
 
 void ReadAhead::Work() {

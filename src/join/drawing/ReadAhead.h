@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/MappedBytes.h"
 #include "platform/picture/PictureRows.h"
 
 namespace jx {
@@ -46,10 +47,17 @@ class ReadAhead {
   Picture* NextWork();
   // Decodes the next piece of `p`; the lock held on entry and exit, not while decoding.
   void Decode(Picture& p, std::unique_lock<std::mutex>& lock);
+  // A buffer of at least `size` bytes, one given back if any will do; the lock held.
+  platform::MappedBytes TakeBuffer(std::size_t size);
+  // Keeps a read piece's buffer for the next; the lock held.
+  void GiveBack(platform::MappedBytes bytes);
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Picture*> pictures_;
+  // Buffers of read pieces: the pieces of the next pictures reuse them, so that the run maps
+  // its memory once instead of piece by piece.
+  std::vector<platform::MappedBytes> spare_;
   std::int32_t horizon_ = 0;
   bool stopping_ = false;
   int wanted_;                         // threads still to start

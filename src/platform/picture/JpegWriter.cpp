@@ -267,7 +267,7 @@ class JpegStrips {
       if (!filling_) {
         filling_ = std::make_unique<Strip>();
         filling_->rows = std::min(stripRows_, settings_.height - rowsGiven_);
-        filling_->pixels = MappedBytes(rowBytes_ * static_cast<std::size_t>(filling_->rows));
+        filling_->pixels = TakeBuffer(rowBytes_ * static_cast<std::size_t>(filling_->rows));
         filling_->first = stripsMade_ == 0;
       }
       std::memcpy(filling_->pixels.data() + rowBytes_ * static_cast<std::size_t>(filled_), rows[i],
@@ -352,6 +352,19 @@ class JpegStrips {
     }
   }
 
+  // The pixels of a strip: a buffer an encoded strip gave back, else a new one.
+  MappedBytes TakeBuffer(std::size_t size) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!spare_.empty() && spare_.back().size() >= size) {
+        MappedBytes found = std::move(spare_.back());
+        spare_.pop_back();
+        return found;
+      }
+    }
+    return MappedBytes(size);
+  }
+
   // Encodes the strip as a JPEG of its own rows; the first embeds the profile.
   void Encode(Strip& strip) {
     try {
@@ -370,7 +383,12 @@ class JpegStrips {
     } catch (const std::bad_alloc&) {
       strip.status = encoder_status::kOutOfMemory;
     }
-    strip.pixels = {};
+    const std::lock_guard lock(mutex_);
+    try {
+      spare_.push_back(std::move(strip.pixels));
+    } catch (const std::bad_alloc&) {
+      strip.pixels = {};  // only not kept
+    }
   }
 
   // Writes the strip's segment: the first after the file's headers, the others each after a
@@ -430,6 +448,8 @@ class JpegStrips {
   std::condition_variable done_;
   std::deque<std::unique_ptr<Strip>> inFlight_;  // in file order
   std::deque<Strip*> todo_;                      // not yet taken by a worker
+  // The pixels of encoded strips, for the strips to come: no more than are ever in flight.
+  std::vector<MappedBytes> spare_;
   bool stop_ = false;
   std::vector<std::jthread> workers_;  // last: joined before the rest goes
 };
