@@ -28,9 +28,14 @@ std::unique_ptr<RowEncoder> MakeBmp(const EncoderSetup& s) {
   return MakeBitmapRowEncoder(s.file, s.width, s.height, s.bits, s.table);
 }
 
+// Strips pay from three threads: on two, drawing one band while the writing thread encodes the
+// last keeps both busy, and strips would only add the copying of their rows.
+constexpr int kFewestJpegStripThreads = 3;
+
 std::unique_ptr<RowEncoder> MakeJpeg(const EncoderSetup& s) {
+  const int threads = s.threads >= kFewestJpegStripThreads ? s.threads : 1;
   return std::make_unique<platform::JpegBandWriter>(s.file.Stream(), s.width, s.height, s.quality,
-                                                    s.iccProfile.get(), s.threads);
+                                                    s.iccProfile.get(), threads);
 }
 
 std::unique_ptr<RowEncoder> MakePng(const EncoderSetup& s) {
