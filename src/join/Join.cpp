@@ -346,6 +346,11 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   // Pictures to convert: their pixels are converted in the bands, by whichever thread is free.
   const bool converting = std::any_of(run.colour.items.begin(), run.colour.items.end(),
                                       [](const PictureColour& c) { return c.rows != nullptr; });
+  // Decoding ahead pays where the decoding sets the pace. A PNG or TIFF deflates on a few
+  // threads that the pictures decode faster than: threads decoding ahead would only take cores
+  // from them.
+  const bool deflated = format.kind == OutputKind::kPng || format.kind == OutputKind::kTiff;
+  const int readingAhead = deflated ? 0 : shares.readingAhead;
   // Draws and writes part `p` up to its commit, telling `partEvents`.
   auto drawOne = [&](std::size_t p, const PartEvents& partEvents, ReadAhead& readAhead) {
     DrawnPart part;
@@ -385,7 +390,7 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   };
 
   if (shares.partsInFlight <= 1) {
-    ReadAhead readAhead(parts > 0 ? shares.readingAhead : 0);
+    ReadAhead readAhead(parts > 0 ? readingAhead : 0);
     for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
       DrawnPart part = drawOne(p, drawing, readAhead);
       if (!part.drawn) {
@@ -397,7 +402,7 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   } else {
     // Parts side by side: each is drawn on a thread of its own, what it tells kept until its
     // turn, then told and its file put in place in order, as if drawn one after another.
-    PartsAhead ahead(parts, shares.partsInFlight, shares.readingAhead);
+    PartsAhead ahead(parts, shares.partsInFlight, readingAhead);
     for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
       ahead.StartUpTo(p, drawOne);
       PartAhead& part = ahead.Wait(p, stopHere);

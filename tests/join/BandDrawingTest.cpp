@@ -511,7 +511,7 @@ TEST(BandDrawing, DecodingAheadTellsAndWritesWhatOneThreadDoes) {
     JoinRequest request;
     request.inputs = inputs;
     request.vertical = true;
-    request.outputFile = dir.file(folder + "/joined.png");
+    request.outputFile = dir.file(folder + "/joined.bmp");
     request.threads = threads;
     TellingEvents events;
     const JoinResult result = Join(request, events, [&] {
@@ -528,8 +528,8 @@ TEST(BandDrawing, DecodingAheadTellsAndWritesWhatOneThreadDoes) {
   EXPECT_GE(std::count_if(one.begin(), one.end(),
                           [](const std::string& t) { return t.rfind("failed", 0) == 0; }),
             2);
-  EXPECT_TRUE(test::ReadBytes(dir.file("one/joined.png")) ==
-              test::ReadBytes(dir.file("ahead/joined.png")));
+  EXPECT_TRUE(test::ReadBytes(dir.file("one/joined.bmp")) ==
+              test::ReadBytes(dir.file("ahead/joined.bmp")));
 }
 
 // A stop while parts are drawn side by side keeps the parts written before it and leaves no
