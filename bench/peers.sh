@@ -5,14 +5,14 @@
 #
 #   bench/peers.sh            uses build/bin/juxtaplex-join (built when missing)
 #   RUNS=5 bench/peers.sh
-#   WORKLOADS="jpeg hundred" bench/peers.sh     only some workloads (default: all six)
+#   WORKLOADS="jpeg hundred" bench/peers.sh     only some workloads (default: all seven)
 #   JUXTAPLEX_JOIN=/usr/bin/juxtaplex-join bench/peers.sh
 #
 # Installs imagemagick, libvips-tools and time when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
-workloads=${WORKLOADS:-jpeg bmp png reduced hundred sixty}
+workloads=${WORKLOADS:-jpeg bmp png reduced hundred sixty tall}
 wants() { [[ " $workloads " == *" $1 "* ]]; }
 tool=${JUXTAPLEX_JOIN:-$PWD/build/bin/juxtaplex-join}
 
@@ -67,7 +67,7 @@ for i in 1 2 3 4 5 6; do
 done
 # One hundred 3840 x 2400 photographs: ten drawn, each copied ten times under its own name.
 big=()
-if wants hundred || wants sixty; then
+if wants hundred || wants sixty || wants tall; then
   for i in $(seq 0 9); do
     "${im[@]}" -seed "$((i + 10))" -size 960x600 plasma:fractal -resize '3840x2400!' \
       -attenuate 0.4 +noise Gaussian -quality 92 "$in/big0-$i.jpg"
@@ -157,6 +157,7 @@ p5="${photos[*]:0:5}"
 s40="${shots[*]}"
 b100="${big[*]}"
 b60="${big[*]:0:60}"
+b24="${big[*]:0:24}"
 echo "Timing ($runs runs each)" >&2
 run_workload jpeg "'$tool' -q -v $p6" \
   "${im[*]} $p6 -append -quality 85 joined.jpg" \
@@ -179,13 +180,18 @@ run_workload sixty "'$tool' -q $b60" \
   "" \
   "vips_parts $b60"
 
+# ImageMagick is left out here too: the 3840 x 57600 picture at 16 bits a channel is 1.7 GiB.
+run_workload tall "'$tool' -q -v $b24" \
+  "" \
+  "vips arrayjoin '$b24' 'joined.jpg[Q=85]' --across 1"
+
 ratio() {  # ours peer -> ours / peer
   awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f\n", a / b }'
 }
 echo
 echo "| Workload | Tool | Wall s | CPU s | Peak MiB | Our wall ÷ theirs |"
 echo "|---|---|---:|---:|---:|---:|"
-for key in jpeg bmp png reduced hundred sixty; do
+for key in jpeg bmp png reduced hundred sixty tall; do
   wants "$key" || continue
   case $key in
     jpeg) name="6 JPEGs 3000×2000, vertical → JPEG q85" ;;
@@ -194,6 +200,7 @@ for key in jpeg bmp png reduced hundred sixty; do
     reduced) name="6 JPEGs at 25 %, vertical → JPEG q85" ;;
     hundred) name="100 JPEGs 3840×2400, vertical → PNG (3840×240000)" ;;
     sixty) name="60 JPEGs 3840×2400, horizontal → 15 JPEG parts" ;;
+    tall) name="24 JPEGs 3840×2400, vertical → JPEG (3840×57600)" ;;
   esac
   read -r ow oc om <<<"${result[$key,ours]}"
   read -r iw ic imem <<<"${result[$key,im]}"

@@ -102,6 +102,7 @@ JoinRequest RequestFromOptions(const CliOptions& options) {
   request.quality = options.quality;
   request.lossless = options.lossless;
   request.mapFile = options.mapFile;
+  request.threads = options.threads;
   if (options.output.empty()) {
     request.outputFile = FormOutputName(
         options.folder, options.files.empty() ? std::string() : options.files.front(),

@@ -11,6 +11,7 @@
 #include "cli/DryRun.h"
 #include "join/Join.h"
 #include "join/drawing/PictureSource.h"
+#include "join/drawing/ThreadBudget.h"
 #include "join/host/StartJoining.h"
 #include "join/plan/PathNames.h"
 #include "platform/core/Cores.h"
@@ -75,10 +76,10 @@ std::vector<Chapter> FindChapters(const std::vector<std::string>& roots,
   return chapters;
 }
 
-std::size_t ChapterThreads() {
-  // Each chapter draws and encodes on two threads of its own: half the usable cores of
-  // chapters keep them busy without crowding them.
-  return static_cast<std::size_t>(std::max(1, platform::UsableCores() / 2));
+std::size_t ChapterThreads(int threads) {
+  // Each chapter draws and encodes on two threads of its own: half the budget of chapters
+  // keeps them busy without crowding them.
+  return static_cast<std::size_t>(std::max(1, ShareThreads(threads).threads / 2));
 }
 
 int RunChapters(const CliOptions& options, const std::atomic<bool>& stop) {
@@ -165,7 +166,7 @@ int RunChapters(const CliOptions& options, const std::atomic<bool>& stop) {
   };
   {
     std::vector<std::jthread> pool;
-    const std::size_t threads = std::min(ChapterThreads(), chapters.size());
+    const std::size_t threads = std::min(ChapterThreads(options.threads), chapters.size());
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
   }

@@ -23,8 +23,9 @@ struct Chapter {
 std::vector<Chapter> FindChapters(const std::vector<std::string>& roots,
                                   const std::string& outputFolder);
 
-// How many chapters are joined side by side: the one place that decides it.
-std::size_t ChapterThreads();
+// How many chapters are joined side by side within the run's thread budget `threads` (see
+// ShareThreads; 0: the cores the process may use): the one place that decides it.
+std::size_t ChapterThreads(int threads = 0);
 
 // Joins (or with a dry run, plans) every chapter the options' folders hold, `ChapterThreads` at
 // a time; one chapter's failure is reported and the others go on. The exit status.

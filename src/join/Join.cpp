@@ -3,15 +3,25 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "join/drawing/BandPipeline.h"
 #include "join/drawing/PartDrawing.h"
 #include "join/drawing/PictureSource.h"
+#include "join/drawing/ReadAhead.h"
+#include "join/drawing/ThreadBudget.h"
 #include "join/output/OutputFormat.h"
 #include "join/output/PartWriter.h"
 #include "join/output/PiecesSideBySide.h"
@@ -35,6 +45,120 @@ class DiscardingWriter final : public PartWriter {
   void Write(const Band&) override {}
   void Finish() override {}
   void Commit() override {}
+};
+
+// A part drawn up to its commit.
+struct DrawnPart {
+  std::unique_ptr<PartWriter> writer;
+  std::optional<PartWriteFailure> failure;
+  bool drawn = false;  // to the end, not stopped
+};
+
+// What a part drawn ahead of its turn told: an item started, or (with `error`) failed.
+struct ToldEvent {
+  std::size_t index = 0;
+  Stage stage = Stage::kLoad;
+  std::optional<RuntimeError> error;
+};
+
+// A part drawn on a thread of its own.
+struct PartAhead {
+  std::vector<ToldEvent> told;
+  DrawnPart result;
+  std::exception_ptr thrown;  // raised again in its turn
+  bool done = false;
+  std::jthread thread;
+};
+
+// The parts drawn side by side, at most `inFlight` at once, each slot with its own decoding
+// ahead. Parts in flight stop once the run is given up; they end with it.
+class PartsAhead {
+ public:
+  PartsAhead(std::size_t parts, int inFlight, int readingAhead)
+      : parts_(parts), inFlight_(static_cast<std::size_t>(inFlight)), ahead_(parts) {
+    for (int i = 0; i < inFlight; ++i) slots_.push_back(std::make_unique<ReadAhead>(readingAhead));
+  }
+  ~PartsAhead() {
+    abandoned_ = true;
+    ahead_.clear();  // joins the threads
+  }
+  PartsAhead(const PartsAhead&) = delete;
+  PartsAhead& operator=(const PartsAhead&) = delete;
+
+  // Starts the parts from the next one up to `inFlight` past `current`.
+  template <typename DrawOne>
+  void StartUpTo(std::size_t current, DrawOne& drawOne) {
+    for (; next_ < parts_ && next_ < current + inFlight_; ++next_) {
+      const std::size_t p = next_;
+      auto part = std::make_unique<PartAhead>();
+      PartAhead* a = part.get();
+      auto body = [this, p, a, &drawOne] {
+        PartEvents told;
+        told.starting = [this, a](std::size_t index) {
+          a->told.push_back({index, Stage::kLoad, std::nullopt});
+          return !abandoned_;
+        };
+        told.betweenBands = [this] { return !abandoned_.load(); };
+        told.failed = [a](std::size_t index, Stage stage, const RuntimeError& error) {
+          a->told.push_back({index, stage, error});
+        };
+        DrawnPart result;
+        std::exception_ptr thrown;
+        try {
+          std::unique_ptr<PartPieces> pieces;  // a canvas of one piece: its own painter
+          result = drawOne(p, told, *slots_[p % inFlight_], pieces);
+        } catch (...) {
+          thrown = std::current_exception();
+        }
+        const std::lock_guard lock(mutex_);
+        a->result = std::move(result);
+        a->thrown = thrown;
+        a->done = true;
+        finished_.notify_all();
+      };
+      ahead_[p] = std::move(part);
+      try {
+        a->thread = std::jthread(body);
+      } catch (const std::system_error&) {
+        body();  // no thread to be had: drawn here, in its turn
+      }
+    }
+  }
+
+  // Waits for part `p`, asking `stop` now and then; a stop gives the parts in flight up.
+  template <typename Stop>
+  PartAhead& Wait(std::size_t p, Stop& stop) {
+    PartAhead& a = *ahead_[p];
+    std::unique_lock lock(mutex_);
+    while (!a.done) {
+      if (finished_.wait_for(lock, kStopPoll) == std::cv_status::timeout && !abandoned_) {
+        lock.unlock();
+        if (stop()) abandoned_ = true;
+        lock.lock();
+      }
+    }
+    lock.unlock();
+    if (a.thread.joinable()) a.thread.join();
+    if (a.thrown) std::rethrow_exception(a.thrown);
+    return a;
+  }
+
+  bool Abandoned() const { return abandoned_; }
+
+  // Part `p` is told and put in place: what is left of it goes.
+  void Done(std::size_t p) { ahead_[p].reset(); }
+
+ private:
+  static constexpr std::chrono::milliseconds kStopPoll{20};
+
+  const std::size_t parts_;
+  const std::size_t inFlight_;
+  std::vector<std::unique_ptr<ReadAhead>> slots_;
+  std::size_t next_ = 0;
+  std::atomic<bool> abandoned_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::vector<std::unique_ptr<PartAhead>> ahead_;  // last: its threads end first
 };
 
 // Each part's items in list order; an item left out of every part goes with the part of the
@@ -150,7 +274,17 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
     return result;
   }
   const JoinPlan& plan = run.plan;
-  const PartFormat& format = run.format;
+  // The pieces of a sliced canvas are drawn in order by one painter that keeps its pictures
+  // open between them, so they cannot go side by side: parts are drawn side by side only when
+  // no canvas is cut into several files; otherwise the whole budget goes to the one painter.
+  const bool severalPieces = std::adjacent_find(run.files.begin(), run.files.end(),
+                                                [](const PlannedFile& a, const PlannedFile& b) {
+                                                  return a.canvas == b.canvas;
+                                                }) != run.files.end();
+  const ThreadShares shares = ShareThreads(request.threads, severalPieces ? 1 : run.files.size(),
+                                           HoldsWholePart(run.format));
+  PartFormat format = run.format;
+  format.threads = shares.compressing;
   const LayoutChoices& choices = request.choices;
   const platform::RgbQuad background{choices.background.blue, choices.background.green,
                                      choices.background.red,
@@ -269,100 +403,148 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   // Pictures to convert: their pixels are converted in the bands, by whichever thread is free.
   const bool converting = std::any_of(run.colour.items.begin(), run.colour.items.end(),
                                       [](const PictureColour& c) { return c.rows != nullptr; });
-  // The pieces of one canvas are drawn by one painter, which keeps its pictures open between
-  // them.
-  std::unique_ptr<PartPieces> pieces;
-  // The pieces of a left-to-right strip lie side by side: each band goes to all of them at once.
-  const bool sideways = !run.options.vertical && !run.cuts.empty();
-  for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
+  // Decoding ahead pays where the decoding sets the pace. A PNG or TIFF deflates on a few
+  // threads that the pictures decode faster than: threads decoding ahead would only take cores
+  // from them.
+  const bool deflated = format.kind == OutputKind::kPng || format.kind == OutputKind::kTiff;
+  const int readingAhead = deflated ? 0 : shares.readingAhead;
+  // Draws and writes file `p` up to its commit, telling `partEvents`. The pieces of one canvas
+  // are drawn by one painter, `pieces`, which keeps its pictures open between them.
+  auto drawOne = [&](std::size_t p, const PartEvents& partEvents, ReadAhead& readAhead,
+                     std::unique_ptr<PartPieces>& pieces) {
+    DrawnPart part;
     const PlannedFile& file = run.files[p];
     const auto canvasIndex = static_cast<std::size_t>(file.canvas);
     const PlannedCanvas& canvas = plan.canvases[canvasIndex];
-    const std::string& target = file.name;
     const bool lastOfCanvas = p + 1 == parts || run.files[p + 1].canvas != file.canvas;
-    if (sideways) {
-      std::size_t last = p;
-      while (last + 1 < parts && run.files[last + 1].canvas == file.canvas) ++last;
-      std::vector<PiecesSideBySide::Piece> side;
-      for (std::size_t k = p; k <= last; ++k) {
-        PiecesSideBySide::Piece& piece = side.emplace_back();
-        piece.from = run.files[k].from;
-        piece.width = run.files[k].width;
-        try {
-          piece.writer =
-              MakePartWriter(format, piece.width, run.files[k].height, run.files[k].name);
-        } catch (const PartWriteFailure& f) {
-          piece.failure = f;
-          piece.writer = std::make_unique<DiscardingWriter>();
-        }
-      }
-      const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
-      PiecesSideBySide writer(std::move(side), bandRows, format.alpha ? 4 : 3);
-      {
-        BandPipeline pipeline(writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3,
-                              converting);
-        const bool drawn = DrawPart(plan, file.canvas, partItems[canvasIndex], source, background,
-                                    pipeline, bandRows, drawing, format.alpha, &run.colour);
-        if (!drawn || stopHere()) {
-          result.stopped = true;
-          break;
-        }
-        if (auto f = pipeline.Finish(); f) {
-          for (auto& piece : writer.Pieces()) {
-            if (!piece.failure) piece.failure = f;
-          }
-        }
-      }
-      for (std::size_t k = p; k <= last; ++k) {
-        PiecesSideBySide::Piece& piece = writer.Pieces()[k - p];
-        if (piece.failure) {
-          reportFailure(k, *piece.failure);
-        } else if (putAfter[k] > k) {
-          waiting.push_back({k, std::move(piece.writer)});
-        } else {
-          put(k, *piece.writer);
-        }
-        putWaiting(k);
-      }
-      p = last;
-      continue;
-    }
-
-    std::optional<PartWriteFailure> failure;
-    std::unique_ptr<PartWriter> writer;
     try {
-      writer = MakePartWriter(format, file.width, file.height, target);
+      part.writer = MakePartWriter(format, file.width, file.height, file.name);
     } catch (const PartWriteFailure& f) {
-      failure = f;
-      writer = std::make_unique<DiscardingWriter>();
+      part.failure = f;
+      part.writer = std::make_unique<DiscardingWriter>();
     }
     const std::int32_t bandRows = BandRowsFor(canvas.width, file.height);
     {
-      BandPipeline pipeline(*writer, canvas.width, bandRows, kBandsInFlight, format.alpha ? 4 : 3,
-                            converting);
+      // Parts side by side share the bands of one: each keeps one drawn and one written.
+      BandPipeline pipeline(*part.writer, canvas.width, bandRows,
+                            shares.partsInFlight > 1 ? 2 : kBandsInFlight, format.alpha ? 4 : 3,
+                            converting, shares);
       if (!pieces || file.from == 0) {
         pieces = std::make_unique<PartPieces>(plan, file.canvas, partItems[canvasIndex], source,
-                                              background, drawing, format.alpha, &run.colour,
-                                              pipeline.Converting());
+                                              background, partEvents, format.alpha, &run.colour,
+                                              pipeline.Converting(), shares, bandRows, &readAhead);
       }
-      const bool drawn = pieces->Draw(pipeline, file.from, file.height, bandRows) &&
-                         (!lastOfCanvas || pieces->Finish());
-      // The last chance to stop before the file is put in place.
-      if (!drawn || stopHere()) {
-        result.stopped = true;
-        break;  // the pipeline and writer go, and the staged file with them
+      part.drawn = pieces->Draw(pipeline, file.from, file.height, bandRows) &&
+                   (!lastOfCanvas || pieces->Finish());
+      if (!part.drawn) return part;     // the pipeline goes, and the staged file with it
+      if (partEvents.betweenBands()) {  // the last chance to stop before the file is finished
+        if (auto f = pipeline.Finish(); f && !part.failure) part.failure = f;
+      } else {
+        part.drawn = false;
       }
-      if (auto f = pipeline.Finish(); f && !failure) failure = f;
     }
     if (lastOfCanvas) pieces.reset();
-    if (failure) {
-      reportFailure(p, *failure);
+    return part;
+  };
+  // A part drawn: its file is put in place, or waits for the parts that read its old file.
+  auto drawn = [&](std::size_t p, DrawnPart& part) {
+    if (part.failure) {
+      reportFailure(p, *part.failure);
     } else if (putAfter[p] > p) {
-      waiting.push_back({p, std::move(writer)});
+      waiting.push_back({p, std::move(part.writer)});
     } else {
-      put(p, *writer);
+      put(p, *part.writer);
     }
     putWaiting(p);
+  };
+
+  if (shares.partsInFlight <= 1) {
+    ReadAhead readAhead(parts > 0 ? readingAhead : 0);
+    std::unique_ptr<PartPieces> pieces;
+    // The pieces of a left-to-right strip lie side by side: each band goes to all of them at once.
+    const bool sideways = !run.options.vertical && !run.cuts.empty();
+    for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
+      if (sideways) {
+        const PlannedFile& file = run.files[p];
+        const auto canvasIndex = static_cast<std::size_t>(file.canvas);
+        const PlannedCanvas& canvas = plan.canvases[canvasIndex];
+        std::size_t last = p;
+        while (last + 1 < parts && run.files[last + 1].canvas == file.canvas) ++last;
+        std::vector<PiecesSideBySide::Piece> side;
+        for (std::size_t k = p; k <= last; ++k) {
+          PiecesSideBySide::Piece& piece = side.emplace_back();
+          piece.from = run.files[k].from;
+          piece.width = run.files[k].width;
+          try {
+            piece.writer =
+                MakePartWriter(format, piece.width, run.files[k].height, run.files[k].name);
+          } catch (const PartWriteFailure& f) {
+            piece.failure = f;
+            piece.writer = std::make_unique<DiscardingWriter>();
+          }
+        }
+        const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
+        PiecesSideBySide writer(std::move(side), bandRows, format.alpha ? 4 : 3);
+        {
+          BandPipeline pipeline(writer, canvas.width, bandRows, kBandsInFlight,
+                                format.alpha ? 4 : 3, converting, shares);
+          const bool drawn =
+              DrawPart(plan, file.canvas, partItems[canvasIndex], source, background, pipeline,
+                       bandRows, drawing, format.alpha, &run.colour, shares, &readAhead);
+          if (!drawn || stopHere()) {
+            result.stopped = true;
+            break;
+          }
+          if (auto f = pipeline.Finish(); f) {
+            for (auto& piece : writer.Pieces()) {
+              if (!piece.failure) piece.failure = f;
+            }
+          }
+        }
+        for (std::size_t k = p; k <= last; ++k) {
+          PiecesSideBySide::Piece& piece = writer.Pieces()[k - p];
+          if (piece.failure) {
+            reportFailure(k, *piece.failure);
+          } else if (putAfter[k] > k) {
+            waiting.push_back({k, std::move(piece.writer)});
+          } else {
+            put(k, *piece.writer);
+          }
+          putWaiting(k);
+        }
+        p = last;
+        continue;
+      }
+      DrawnPart part = drawOne(p, drawing, readAhead, pieces);
+      if (!part.drawn) {
+        result.stopped = true;
+        break;  // the writer goes, and the staged file with it
+      }
+      drawn(p, part);
+    }
+  } else {
+    // Parts side by side: each is drawn on a thread of its own, what it tells kept until its
+    // turn, then told and its file put in place in order, as if drawn one after another.
+    PartsAhead ahead(parts, shares.partsInFlight, readingAhead);
+    for (std::size_t p = 0; p < parts && !result.stopped; ++p) {
+      ahead.StartUpTo(p, drawOne);
+      PartAhead& part = ahead.Wait(p, stopHere);
+      bool going = !ahead.Abandoned();
+      for (std::size_t e = 0; going && e < part.told.size(); ++e) {
+        const ToldEvent& told = part.told[e];
+        if (told.error) {
+          drawing.failed(told.index, told.stage, *told.error);
+        } else {
+          going = drawing.starting(told.index);
+        }
+      }
+      if (!going || !part.result.drawn || stopHere()) {
+        result.stopped = true;
+        break;  // the parts in flight end, and their staged files go
+      }
+      drawn(p, part.result);
+      ahead.Done(p);
+    }
   }
   if (result.stopped) return result;  // waiting parts go with their staged files
   putWaiting(parts);

@@ -40,6 +40,8 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_EQ(q.quality, 1);
   EXPECT_TRUE(q.lossless);
   EXPECT_EQ(Parse({"--quality=100", "a.jpg"}).quality, 100);
+  EXPECT_EQ(Parse({"--threads", "1", "a.jpg"}).threads, 1);
+  EXPECT_EQ(RequestFromOptions(Parse({"--threads=12", "a.jpg"})).threads, 12);
   EXPECT_TRUE(Parse({"--stitch", "a.png"}).layout.stitch);
   EXPECT_TRUE(Parse({"-s", "a.png"}).layout.stitch);
   EXPECT_EQ(Parse({"--stitch=yes", "a.png"}).action, Action::kUsageError);
@@ -53,6 +55,7 @@ TEST(ParseCommandLine, ReadsOptionsAndFilesInOrder) {
   EXPECT_EQ(d.quality, 85);
   EXPECT_FALSE(d.lossless);
   EXPECT_FALSE(d.layout.stitch);
+  EXPECT_EQ(RequestFromOptions(d).threads, 0);  // the usable cores
 
   const CliOptions eq = Parse({"--reduce=100", "--output-folder=/o", "-v", "-H", "--", "-v", "-"});
   EXPECT_EQ(eq.percent, 100);
@@ -89,6 +92,10 @@ TEST(ParseCommandLine, RefusesBadUsage) {
       {"--quality", "9x"},
       {"--quality"},
       {"--lossless=yes"},
+      {"--threads", "0"},
+      {"--threads", "1025"},
+      {"--threads", "2x"},
+      {"--threads"},
   };
   for (const auto& args : bad) {
     const CliOptions o = Parse(args);
@@ -106,7 +113,7 @@ TEST(HelpText, NamesEveryOptionAndExitStatus) {
         "--quiet",      "--help",          "--version", "--quality",       "--lossless",
         "webp",         "No files added.", "130",       "--align",         "--gap",
         "--margin",     "--background",    "--fit",     "--wrap",          "--max-size",
-        "--per-file",   "transparent",     "--stitch"}) {
+        "--per-file",   "transparent",     "--stitch",  "--threads"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }

@@ -41,6 +41,20 @@ void WriteBmp(const std::string& path, int w, int h, std::uint8_t shade) {
   ASSERT_TRUE(dib.SavePicture(path));
 }
 
+// Shades that change in every pixel, so that every block of a JPEG holds detail.
+void WritePatternBmp(const std::string& path, int w, int h, int seed) {
+  cDIBSection dib;
+  ASSERT_TRUE(dib.Create(w, h));
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row =
+        dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine();
+    for (int x = 0; x < 3 * w; ++x) {
+      row[x] = static_cast<std::uint8_t>((x * 7 + y * (seed + 3) + (x * y) % 31) % 256);
+    }
+  }
+  ASSERT_TRUE(dib.SavePicture(path));
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -449,6 +463,42 @@ bool HavePil() {
 
 // Pictures of all four input formats made and checked by an independent codec (Python's PIL),
 // joined into every output form.
+// One thread writes what many write: the same PNG and TIFF bytes, a JPEG of the same pixels (with
+// restart markers between its strips on more than one), the same on any number above one.
+TEST(JuxtaplexJoin, TheThreadsChangeNoPixel) {
+  test::TempDir dir;
+  WritePatternBmp(dir.file("a.bmp"), 1001, 1300, 1);
+  WritePatternBmp(dir.file("b.bmp"), 700, 1777, 2);
+  for (const char* format : {"png", "tiff", "jpg"}) {
+    std::vector<std::string> files;
+    for (const char* threads : {"1", "3", ""}) {
+      fs::create_directory(dir.file(std::string("t") + threads));
+      std::vector<std::string> args{"-v", "-f", format, "-o", std::string("t") + threads};
+      if (*threads != 0) args.insert(args.end(), {"--threads", threads});
+      args.insert(args.end(), {"a.bmp", "b.bmp"});
+      const Result r = RunTool(dir, args);
+      ASSERT_EQ(r.status, 0) << format << " " << threads << ": " << r.err;
+      files.push_back(dir.file(std::string("t") + threads + "/joined." + format));
+    }
+    EXPECT_EQ(Slurp(files[1]), Slurp(files[2])) << format;
+    if (std::string(format) != "jpg") {
+      EXPECT_EQ(Slurp(files[0]), Slurp(files[1])) << format;
+      continue;
+    }
+    const std::string restartInterval("\xFF\xDD", 2);
+    EXPECT_FALSE(Contains(Slurp(files[0]), restartInterval));
+    EXPECT_TRUE(Contains(Slurp(files[1]), restartInterval));
+    if (!HavePil()) continue;
+    const std::string same = "/usr/bin/python3 -c " +
+                             Quote(
+                                 "import sys; from PIL import Image; "
+                                 "a, b = (Image.open(p).tobytes() for p in sys.argv[1:]); "
+                                 "sys.exit(0 if a == b else 1)") +
+                             " " + Quote(files[0]) + " " + Quote(files[1]);
+    EXPECT_EQ(std::system(same.c_str()), 0);
+  }
+}
+
 TEST(JuxtaplexJoin, JoinsEveryInputFormatIntoEveryOutputForm) {
   if (!HavePil()) GTEST_SKIP() << "python3-pil is not installed";
   test::TempDir dir;

@@ -22,6 +22,7 @@ expect() {
   [ "$got" = "$want" ] || fail "$shell: wanted '$want', got '$got'"
 }
 expect bash "$(bash_offers --al)" "--align --align-rows "
+expect bash "$(bash_offers --thr)" "--threads "
 expect bash "$(bash_offers --align c)" "center centre "
 expect bash "$(bash_offers --fit '')" "largest none smallest "
 expect bash "$(bash_offers -f w)" "webp "
@@ -33,6 +34,7 @@ if command -v fish >/dev/null; then
     fish -c "source '$dir/juxtaplex-join.fish'; complete -C '$1'" | cut -f1 | sort | tr '\n' ' '
   }
   expect fish "$(fish_offers 'juxtaplex-join --al')" "--align --align-rows "
+  expect fish "$(fish_offers 'juxtaplex-join --thr')" "--threads "
   expect fish "$(fish_offers 'juxtaplex-join --fit ')" "largest none smallest "
   expect fish "$(fish_offers 'juxtaplex-join ')" "a.png b.JPG c.tiff shots/ "
   expect fish "$(fish_offers 'juxtaplex-join -O ')" "a.png b.JPG c.tiff notes.txt shots/ "

@@ -15,9 +15,12 @@
 #include "colour/cPalette.h"
 #include "join/Join.h"
 #include "join/drawing/PartDrawing.h"
+#include "join/drawing/ThreadBudget.h"
 #include "join/host/JoinImages.h"
+#include "join/plan/PathNames.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/GifEncoder.h"
+#include "platform/picture/Picture.h"
 
 namespace jx {
 namespace {
@@ -142,10 +145,32 @@ TEST(BandDrawing, WritesTheSameFilesAsTheWholeCanvas) {
                  std::to_string(c.percent) + "%");
     EXPECT_EQ(result.failures, 0);
     ASSERT_EQ(result.filesWritten.size(), expected.size());
+    // On one thread every file is the whole canvas's, byte for byte. On several, a JPEG taller
+    // than a strip has a restart marker between its strips: it decodes to the same pixels.
+    const bool jpeg = OutputKindOf(ExtensionOf(c.output)) == OutputKind::kJpeg;
+    JoinRequest request = ReadJoinRequest(host, dir.file("one/") + c.output, c.vertical);
+    request.threads = 1;
+    fs::create_directory(dir.path() / "one");
+    JoinEvents events;
+    const JoinResult one = Join(request, events, [] { return false; });
+    ASSERT_EQ(one.filesWritten.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(fs::path(result.filesWritten[i]).filename(), fs::path(expected[i]).filename());
-      EXPECT_TRUE(test::ReadBytes(result.filesWritten[i]) == test::ReadBytes(expected[i]))
-          << result.filesWritten[i];
+      EXPECT_TRUE(test::ReadBytes(one.filesWritten[i]) == test::ReadBytes(expected[i]))
+          << one.filesWritten[i];
+      if (!jpeg) {
+        EXPECT_TRUE(test::ReadBytes(result.filesWritten[i]) == test::ReadBytes(expected[i]))
+            << result.filesWritten[i];
+        continue;
+      }
+      const auto band = platform::LoadPicture(result.filesWritten[i]);
+      const auto whole = platform::LoadPicture(expected[i]);
+      ASSERT_EQ(band->Height(), whole->Height());
+      for (std::int32_t y = 0; y < whole->Height(); ++y) {
+        ASSERT_EQ(0, std::memcmp(band->TopRow(y), whole->TopRow(y),
+                                 3 * static_cast<std::size_t>(whole->Width())))
+            << result.filesWritten[i] << " row " << y;
+      }
     }
   }
 }
@@ -356,31 +381,184 @@ TEST(BandDrawing, PicturesPastTheOpenFileLimitCostTheirPlacedSize) {
 #endif
 }
 
-// Each part's bands are given back when the part is written, so a run of many parts peaks as a
-// run of one does.
+// Each part's bands are given back when the part is written, so a run of many parts drawn one
+// at a time peaks as a run of one does, and one whose parts go side by side as a run of as many
+// parts as are in flight.
 TEST(BandDrawing, ManyPartsCostWhatOnePartCosts) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
 #else
   test::TempDir dir;
   const std::string photo = MakeInput(dir, "photo.bmp", Kind::kBmp24, 2000, 1500, 5);
-  const auto peak = [&](int parts) {
+  const auto peak = [&](int parts, int threads) {
     return PeakGrowthKiB([&] {
       JoinRequest request;
       request.inputs.assign(static_cast<std::size_t>(parts), photo);
       request.choices.perFile = 1;
+      request.threads = threads;
       request.outputFile = dir.file("joined" + std::to_string(parts) + ".jpg");
       JoinEvents events;
       const JoinResult result = Join(request, events, [] { return false; });
       return result.failures == 0 && result.filesWritten.size() == static_cast<std::size_t>(parts);
     });
   };
-  const long one = peak(1), many = peak(16);
+  // Four threads draw one part at a time.
+  ASSERT_EQ(ShareThreads(4, 16).partsInFlight, 1);
+  const long one = peak(1, 4), many = peak(16, 4);
   ASSERT_GE(one, 0);
   ASSERT_GE(many, 0) << "the run did not write its 16 parts";
   EXPECT_LT(many, one + 8 * 1024) << "one part: " << one / 1024 << " MB, 16 parts: " << many / 1024
                                   << " MB";
+  const int inFlight = ShareThreads(0, 16).partsInFlight;
+  const long few = peak(inFlight, 0), all = peak(16, 0);
+  ASSERT_GE(few, 0);
+  ASSERT_GE(all, 0);
+  EXPECT_LT(all, few + 8 * 1024) << inFlight << " parts: " << few / 1024
+                                 << " MB, 16 parts: " << all / 1024 << " MB";
 #endif
+}
+
+}  // namespace
+}  // namespace jx
+
+namespace jx {
+namespace {
+
+// What a run tells, in order, as text.
+class TellingEvents final : public JoinEvents {
+ public:
+  std::vector<std::string> told;
+  std::function<bool()> stopAfter = [] { return false; };
+  void PictureStarted(std::size_t index, std::size_t count) override {
+    told.push_back("start " + std::to_string(index) + "/" + std::to_string(count));
+  }
+  void Failed(const Diagnostic& d) override {
+    told.push_back("failed " + std::to_string(static_cast<int>(d.stage)) + " " +
+                   (d.item ? std::to_string(*d.item) : "-") + " " + std::to_string(d.part) + "/" +
+                   std::to_string(d.parts) + " " + d.error.Description());
+  }
+  void FileWritten(const std::string& path) override {
+    told.push_back("wrote " + fs::path(path).filename().string());
+  }
+};
+
+// Parts drawn side by side tell what parts drawn one after another tell, in the same order,
+// and write the same files: pictures that fail to open, to probe or part way down, and parts
+// of one picture and of several.
+TEST(BandDrawing, PartsSideBySideTellAndWriteWhatPartsInTurnDo) {
+  ASSERT_GT(ShareThreads(12, 9).partsInFlight, 1);
+  test::TempDir dir;
+  std::vector<std::string> inputs;
+  for (unsigned i = 0; i < 11; ++i) {
+    inputs.push_back(MakeInput(dir, "p" + std::to_string(i) + ".jpg", Kind::kJpeg,
+                               static_cast<std::int32_t>(900 + 37 * i), 700, i + 1));
+  }
+  // Damaged part way down, and missing.
+  auto bytes = test::ReadBytes(inputs[4]);
+  bytes.resize(bytes.size() / 2);
+  std::ofstream(inputs[4], std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  inputs[7] = dir.file("missing.jpg");
+  const auto run = [&](int threads, const std::string& folder) {
+    fs::create_directory(dir.path() / folder);
+    JoinRequest request;
+    request.inputs = inputs;
+    request.vertical = true;
+    request.choices.perFile = 2;
+    request.outputFile = dir.file(folder + "/joined.png");
+    request.threads = threads;
+    TellingEvents events;
+    const JoinResult result = Join(request, events, [] { return false; });
+    EXPECT_EQ(result.filesWritten.size(), 5u);  // the missing picture is left out
+    return events.told;
+  };
+  const auto inTurn = run(1, "one"), sideBySide = run(12, "many");
+  EXPECT_EQ(inTurn, sideBySide);
+  // The missing picture's probe, and the damaged one's rows.
+  EXPECT_GE(std::count_if(inTurn.begin(), inTurn.end(),
+                          [](const std::string& t) { return t.rfind("failed", 0) == 0; }),
+            2);
+  for (int i = 1; i <= 5; ++i) {
+    const std::string name = "/joined-" + std::to_string(i) + ".png";
+    EXPECT_TRUE(test::ReadBytes(dir.file("one") + name) == test::ReadBytes(dir.file("many") + name))
+        << name;
+  }
+}
+
+// A tall join decoding its next pictures ahead, across many small bands, tells and writes what
+// one thread does: a picture damaged part way down keeps the rows before the damage and is
+// reported in its turn, and one that cannot be opened is reported when the bands reach it.
+TEST(BandDrawing, DecodingAheadTellsAndWritesWhatOneThreadDoes) {
+  ASSERT_GT(ShareThreads(8).readingAhead, 0);
+  test::TempDir dir;
+  std::vector<std::string> inputs;
+  for (unsigned i = 0; i < 7; ++i) {
+    inputs.push_back(MakeInput(dir, "p" + std::to_string(i) + ".jpg", Kind::kJpeg,
+                               static_cast<std::int32_t>(300 + 11 * i), 230, i + 3));
+  }
+  auto bytes = test::ReadBytes(inputs[3]);
+  bytes.resize(bytes.size() * 2 / 3);
+  std::ofstream(inputs[3], std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  // Readable header, then gone: opening fails once the bands reach it.
+  fs::copy_file(inputs[0], dir.file("gone.jpg"));
+  inputs.insert(inputs.begin() + 5, dir.file("gone.jpg"));
+  SetBandBytes(20 * 1024);
+  const auto run = [&](int threads, const std::string& folder) {
+    fs::create_directory(dir.path() / folder);
+    JoinRequest request;
+    request.inputs = inputs;
+    request.vertical = true;
+    request.outputFile = dir.file(folder + "/joined.bmp");
+    request.threads = threads;
+    TellingEvents events;
+    const JoinResult result = Join(request, events, [&] {
+      if (events.told.size() == 3) fs::remove(dir.file("gone.jpg"));  // after every probe
+      return false;
+    });
+    EXPECT_EQ(result.filesWritten.size(), 1u);
+    if (!fs::exists(dir.file("gone.jpg"))) fs::copy_file(inputs[0], dir.file("gone.jpg"));
+    return events.told;
+  };
+  const auto one = run(1, "one"), ahead = run(8, "ahead");
+  SetBandBytes(0);
+  EXPECT_EQ(one, ahead);
+  EXPECT_GE(std::count_if(one.begin(), one.end(),
+                          [](const std::string& t) { return t.rfind("failed", 0) == 0; }),
+            2);
+  EXPECT_TRUE(test::ReadBytes(dir.file("one/joined.bmp")) ==
+              test::ReadBytes(dir.file("ahead/joined.bmp")));
+}
+
+// A stop while parts are drawn side by side keeps the parts written before it and leaves no
+// staged file of those in flight.
+TEST(BandDrawing, AStopEndsThePartsInFlight) {
+  test::TempDir dir;
+  std::vector<std::string> inputs;
+  for (unsigned i = 0; i < 8; ++i) {
+    inputs.push_back(MakeInput(dir, "p" + std::to_string(i) + ".bmp", Kind::kBmp24, 1200, 900, i));
+  }
+  fs::create_directory(dir.path() / "out");
+  JoinRequest request;
+  request.inputs = inputs;
+  request.choices.perFile = 1;
+  request.outputFile = dir.file("out/joined.jpg");
+  request.threads = 12;
+  TellingEvents events;
+  const JoinResult result = Join(request, events, [&] {
+    return std::count_if(events.told.begin(), events.told.end(),
+                         [](const std::string& t) { return t.rfind("wrote", 0) == 0; }) >= 3;
+  });
+  EXPECT_TRUE(result.stopped);
+  ASSERT_EQ(result.filesWritten.size(), 3u);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path() / "out")) {
+    left.push_back(e.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"joined-1.jpg", "joined-2.jpg", "joined-3.jpg"}));
 }
 
 }  // namespace

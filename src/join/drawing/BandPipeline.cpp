@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "colour/profiles/ColourConversion.h"
-#include "platform/core/Cores.h"
 
 namespace jx {
 
@@ -13,23 +13,22 @@ namespace {
 // Pixels in a piece of conversion: small enough that the threads share a band's work evenly,
 // large enough that taking one costs nothing next to converting it.
 constexpr std::int64_t kPiecePixels = 32 * 1024;
-// Converting threads beside the drawing and writing ones, on cores the two leave free.
-constexpr int kMostHelpers = 3;
-
 }  // namespace
 
 BandPipeline::BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t bandRows, int bands,
-                           int bytesPerPixel, bool converting)
+                           int bytesPerPixel, bool converting, const ThreadShares& shares)
     : writer_(writer), converting_(converting) {
+  // Written where drawn, a band is free again once submitted: one is enough.
+  if (!shares.writingThread) bands = 1;
   for (int i = 0; i < bands; ++i) {
     pool_.push_back(std::make_unique<Band>(width, bandRows, bytesPerPixel));
     free_.push_back(pool_.back().get());
   }
+  if (!shares.writingThread) return;
   worker_ = std::jthread([this] { Work(); });
   if (converting) {
-    const int helpers = std::clamp(platform::UsableCores() - 2, 0, kMostHelpers);
     try {
-      for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Help(); });
+      for (int i = 0; i < shares.converting; ++i) helpers_.emplace_back([this] { Help(); });
     } catch (const std::system_error&) {
       // Helpers only share the work: the part goes on with those the system gave.
     }
@@ -61,10 +60,14 @@ Band& BandPipeline::Acquire() {
 
 void BandPipeline::Submit() {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (converting_) drawing_->SplitConversions(kPiecePixels);
-    queued_.push_back(drawing_);
-    drawing_ = nullptr;
+    Band* band = std::exchange(drawing_, nullptr);
+    if (!worker_.joinable()) {
+      WriteBand(band, lock);
+      return;
+    }
+    queued_.push_back(band);
   }
   changed_.notify_all();
 }
@@ -72,6 +75,10 @@ void BandPipeline::Submit() {
 std::optional<PartWriteFailure> BandPipeline::Finish() {
   std::unique_lock lock(mutex_);
   finishing_ = true;
+  if (!worker_.joinable()) {
+    if (!done_) FinishWriter(lock);
+    return failure_;
+  }
   changed_.notify_all();
   while (!done_) {
     if (!HelpConvert(lock)) changed_.wait(lock);
@@ -116,37 +123,33 @@ void BandPipeline::Help() {
   }
 }
 
-void BandPipeline::Work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [&] { return !queued_.empty() || finishing_; });
-    if (queued_.empty()) break;  // finishing, and everything written
-    Band* band = queued_.front();
-    queued_.pop_front();
-    writing_ = band;
-    // What is left of its conversion, then the pieces the drawing thread still works on.
-    while (ConvertPiece(*band, lock)) {
-    }
-    changed_.wait(lock,
-                  [&] { return band->conversionsDone_ == band->conversionsTaken_ || abandoned_; });
-    writing_ = nullptr;
-    const bool skip = failure_.has_value() || abandoned_;
-    lock.unlock();
-    std::optional<PartWriteFailure> failed;
-    if (!skip) {
-      try {
-        writer_.Write(*band);
-      } catch (const PartWriteFailure& f) {
-        failed = f;
-      } catch (...) {
-        failed = PartWriteFailure{WriteStage::kEncode, AsRuntimeError(std::current_exception())};
-      }
-    }
-    lock.lock();
-    if (failed && !failure_) failure_ = failed;
-    free_.push_back(band);
-    changed_.notify_all();
+void BandPipeline::WriteBand(Band* band, std::unique_lock<std::mutex>& lock) {
+  writing_ = band;
+  // What is left of its conversion, then the pieces other threads still work on.
+  while (ConvertPiece(*band, lock)) {
   }
+  changed_.wait(lock,
+                [&] { return band->conversionsDone_ == band->conversionsTaken_ || abandoned_; });
+  writing_ = nullptr;
+  const bool skip = failure_.has_value() || abandoned_;
+  lock.unlock();
+  std::optional<PartWriteFailure> failed;
+  if (!skip) {
+    try {
+      writer_.Write(*band);
+    } catch (const PartWriteFailure& f) {
+      failed = f;
+    } catch (...) {
+      failed = PartWriteFailure{WriteStage::kEncode, AsRuntimeError(std::current_exception())};
+    }
+  }
+  lock.lock();
+  if (failed && !failure_) failure_ = failed;
+  free_.push_back(band);
+  changed_.notify_all();
+}
+
+void BandPipeline::FinishWriter(std::unique_lock<std::mutex>& lock) {
   if (!failure_ && !abandoned_) {
     lock.unlock();
     std::optional<PartWriteFailure> failed;
@@ -162,6 +165,18 @@ void BandPipeline::Work() {
   }
   done_ = true;
   changed_.notify_all();
+}
+
+void BandPipeline::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return !queued_.empty() || finishing_; });
+    if (queued_.empty()) break;  // finishing, and everything written
+    Band* band = queued_.front();
+    queued_.pop_front();
+    WriteBand(band, lock);
+  }
+  FinishWriter(lock);
 }
 
 }  // namespace jx

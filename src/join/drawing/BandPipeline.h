@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "join/drawing/Band.h"
+#include "join/drawing/ThreadBudget.h"
 #include "join/output/PartWriter.h"
 
 namespace jx {
@@ -19,12 +20,15 @@ namespace jx {
 // (Band::AddConversion) are converted before it is written, in pieces shared by the two threads:
 // the writing thread converts what is left of its band, and the drawing thread, whenever it
 // waits for a band, converts pieces of those queued. So the conversion fills whichever thread
-// has time to spare; where the machine has cores to spare, a few more threads take pieces too.
-// After the writer's first failure the remaining bands are passed over unwritten.
+// has time to spare; where the budget has threads to spare, a few more take pieces too. With no
+// writing thread in the budget (one thread in all), each band is converted and written as it is
+// submitted, on the drawing thread. After the writer's first failure the remaining bands are
+// passed over unwritten.
 class BandPipeline {
  public:
   BandPipeline(PartWriter& writer, std::int32_t width, std::int32_t bandRows, int bands,
-               int bytesPerPixel = 3, bool converting = false);
+               int bytesPerPixel = 3, bool converting = false,
+               const ThreadShares& shares = ShareThreads(0));
   ~BandPipeline();  // waits for the writing thread; an unfinished part is abandoned
   BandPipeline(const BandPipeline&) = delete;
   BandPipeline& operator=(const BandPipeline&) = delete;
@@ -42,6 +46,11 @@ class BandPipeline {
 
  private:
   void Work();
+  // Writes a band taken from the queue, converting what is left of it first; the lock is held
+  // on entry and exit.
+  void WriteBand(Band* band, std::unique_lock<std::mutex>& lock);
+  // Finishes the writer after the last band, unless the part failed or was given up.
+  void FinishWriter(std::unique_lock<std::mutex>& lock);
   // A converting thread beside the two: takes pieces until the part is written or given up.
   void Help();
   // Converts one untaken piece of `band`, the lock held on entry and exit but not while

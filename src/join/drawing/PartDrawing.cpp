@@ -3,6 +3,7 @@
 #include "colour/profiles/ConvertedRows.h"
 #include "join/drawing/CaptionPainter.h"
 #include "join/drawing/FramePainter.h"
+#include "join/drawing/ReadAhead.h"
 #include "join/drawing/SideBySide.h"
 #include "platform/core/OpenFiles.h"
 #include "platform/picture/PictureFile.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -22,6 +24,10 @@ namespace jx {
 namespace {
 
 constexpr std::int64_t kBandBytes = 4 << 20;
+// How far ahead of the drawing pictures are decoded: this many bands for each thread decoding
+// ahead, in pieces of a band's fraction.
+constexpr int kAheadBandsPerThread = 2;
+constexpr std::int32_t kPiecesPerBand = 4;
 std::atomic<std::int64_t> bandBytes{kBandBytes};
 #ifdef NDEBUG
 std::atomic<bool> poisonBands{false};
@@ -102,7 +108,8 @@ class PartPainter {
  public:
   PartPainter(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, bool alpha,
-              const PartEvents& events, const ColourPlan* colours, bool convertLater)
+              const PartEvents& events, const ColourPlan* colours, bool convertLater,
+              const ThreadShares& shares, std::int32_t bandRows, ReadAhead* readAhead)
       : alpha_(alpha),
         convertLater_(convertLater),
         colours_(colours),
@@ -114,7 +121,15 @@ class PartPainter {
         events_(events),
         firstRowFrom_(items.size() + 1, std::numeric_limits<std::int32_t>::max()),
         maxStreaming_(
-            std::clamp(platform::SpareFileHandles() - kFilesKeptFree, 0, kMaxOpenDecoders)) {
+            std::clamp(platform::SpareFileHandles() - kFilesKeptFree, 0, kMaxOpenDecoders)),
+        aheadRows_(static_cast<std::int64_t>(kAheadBandsPerThread) * shares.readingAhead *
+                   bandRows),
+        mostAhead_(readAhead != nullptr && readAhead->Decodes()
+                       ? static_cast<std::size_t>(shares.readingAhead)
+                       : 0),
+        pieceRows_(std::max(1, bandRows / kPiecesPerBand)),
+        readAhead_(readAhead),
+        sideBySide_(shares.reading) {
     // An item starts once the band reaches it or any item after it in the list: a picture
     // placed lower than one listed after it (aligned to the middle or the end, a grid row of
     // mixed heights) never misses the bands above it.
@@ -143,6 +158,7 @@ class PartPainter {
       if (item.placed && item.canvas == part_) Open(item);
       ++next_;
     }
+    OpenAhead(end);
     // The pictures read their rows side by side, each into its own place; what they report,
     // note and give back follows in list order.
     std::vector<ActiveItem*> drawn;
@@ -167,6 +183,7 @@ class PartPainter {
       if (item.placed && item.canvas == part_) Open(item);  // only when the part is empty of rows
     }
     active_.clear();
+    early_.clear();
     return true;
   }
 
@@ -263,13 +280,63 @@ class PartPainter {
   // Thrown where a failure has been reported already.
   struct AlreadyReported {};
 
+  // A picture opened before its turn, to be decoded ahead; what opening it raised waits to be
+  // reported in its turn.
+  struct Early {
+    std::unique_ptr<platform::PictureRows> rows;
+    const colour::ColourConversion* later = nullptr;
+    Stage stage = Stage::kLoad;
+    std::exception_ptr failure;
+  };
+
+  // Opens the pictures not yet started that reach above the horizon, a few at most, so that
+  // the threads ahead decode them while the bands above are drawn. Only the opening happens
+  // here; reports, stops and failures keep their turn (see Open).
+  void OpenAhead(std::int32_t drawnEnd) {
+    if (mostAhead_ == 0) return;
+    const std::int64_t horizon = drawnEnd + aheadRows_;
+    readAhead_->SetHorizon(static_cast<std::int32_t>(
+        std::min<std::int64_t>(horizon, std::numeric_limits<std::int32_t>::max())));
+    for (std::size_t k = next_; k < items_.size() && early_.size() < mostAhead_; ++k) {
+      if (firstRowFrom_[k] >= horizon) break;
+      const PlannedItem& item = plan_.items[items_[k]];
+      if (!item.placed || item.canvas != part_ || item.y >= horizon || early_.contains(&item)) {
+        continue;
+      }
+      if (streaming_ + static_cast<int>(early_.size()) >= maxStreaming_) break;
+      Early early;
+      try {
+        early.rows = readAhead_->Ahead(PlacedRows(item, false, early.stage, early.later), item.y,
+                                       pieceRows_);
+      } catch (...) {
+        early.failure = std::current_exception();
+      }
+      early_.emplace(&item, std::move(early));
+    }
+  }
+
+  // The rows as placed: those opened ahead, or opened now (see PlacedRows). A picture opened
+  // in its turn is read as the bands reach it, beside the others of its band.
+  std::unique_ptr<platform::PictureRows> OpenedRows(const PlannedItem& item, bool hold,
+                                                    Stage& failedStage,
+                                                    const colour::ColourConversion*& later) {
+    const auto found = early_.find(&item);
+    if (found == early_.end()) return PlacedRows(item, hold, failedStage, later);
+    Early early = std::move(found->second);
+    early_.erase(found);
+    failedStage = early.stage;
+    later = early.later;
+    if (early.failure) std::rethrow_exception(early.failure);
+    return std::move(early.rows);
+  }
+
   void Open(const PlannedItem& item) {
     auto active = std::make_unique<ActiveItem>();
     active->item = &item;
-    const bool hold = streaming_ >= maxStreaming_;
+    const bool hold = streaming_ >= maxStreaming_ && !early_.contains(&item);
     Stage stage = Stage::kLoad;
     try {
-      active->rows = PlacedRows(item, hold, stage, active->laterConversion);
+      active->rows = OpenedRows(item, hold, stage, active->laterConversion);
       active->decodedWidth = active->rows->Info().width;
       active->decodedHeight = active->rows->Info().height;
       active->pixelBytes = active->rows->PixelBytes();
@@ -410,8 +477,14 @@ class PartPainter {
   int maxStreaming_;  // pictures that may stream from open files at once
   std::int32_t offset_ = 0;
   int streaming_ = 0;
+  // Rows below the band drawn that may be decoded ahead, and the most pictures opened ahead.
+  std::int64_t aheadRows_;
+  std::size_t mostAhead_;
+  std::int32_t pieceRows_;
+  ReadAhead* readAhead_;  // outlives the pictures it decodes
+  std::map<const PlannedItem*, Early> early_;
   std::vector<std::unique_ptr<ActiveItem>> active_;
-  SideBySide sideBySide_{SideBySide::ThreadsForParts()};
+  SideBySide sideBySide_;
 };
 
 std::int32_t BandRowsFor(std::int32_t width, std::int32_t height) {
@@ -432,17 +505,21 @@ void SetBandPoison(bool on) {
 PartPieces::PartPieces(const JoinPlan& plan, std::int32_t part,
                        const std::vector<std::size_t>& items, PictureSource& source,
                        platform::RgbQuad background, const PartEvents& events, bool alpha,
-                       const ColourPlan* colours, bool convertLater)
+                       const ColourPlan* colours, bool convertLater, const ThreadShares& shares,
+                       std::int32_t bandRows, ReadAhead* readAhead)
     : plan_(plan),
       part_(part),
       background_(background),
       alpha_(alpha),
       events_(events),
-      // Frames blend with the pictures' corners, so those are converted before they are drawn.
-      painter_(std::make_unique<PartPainter>(
-          plan, part, items, source, background, alpha, events, colours,
-          convertLater && !plan.decorations.Any() && !plan.captions.style.number)),
-      captions_(std::make_unique<CaptionPainter>(plan, part)) {}
+      captions_(std::make_unique<CaptionPainter>(plan, part)) {
+  if (readAhead != nullptr) readAhead->StartPart();
+  // Frames blend with the pictures' corners, so those are converted before they are drawn.
+  painter_ = std::make_unique<PartPainter>(
+      plan, part, items, source, background, alpha, events, colours,
+      convertLater && !plan.decorations.Any() && !plan.captions.style.number, shares, bandRows,
+      readAhead);
+}
 
 PartPieces::~PartPieces() = default;
 
@@ -472,10 +549,10 @@ bool PartPieces::Finish() {
 bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
               std::int32_t bandRows, const PartEvents& events, bool alpha,
-              const ColourPlan* colours) {
+              const ColourPlan* colours, const ThreadShares& shares, ReadAhead* readAhead) {
   const PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(part)];
   PartPieces pieces(plan, part, items, source, background, events, alpha, colours,
-                    pipeline.Converting());
+                    pipeline.Converting(), shares, bandRows, readAhead);
   return pieces.Draw(pipeline, 0, canvas.height, bandRows) && pieces.Finish();
 }
 

@@ -7,12 +7,15 @@
 
 #include "join/drawing/BandPipeline.h"
 #include "join/drawing/PictureSource.h"
+#include "join/drawing/ThreadBudget.h"
 #include "join/plan/ColourPlan.h"
 #include "join/plan/JoinPlan.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {
+
+class ReadAhead;
 
 // How many pictures of a part may stream from open files at once; the others of the same band
 // are decoded whole ahead of drawing and let go once drawn, so a long horizontal list never
@@ -39,11 +42,14 @@ struct PartEvents {
 // order, unplaced ones included so their reports come in order) are started as the bands reach
 // them. Returns false when the drawing was ended early. With `alpha` the bands are 32-bit, the
 // background's alpha in `background.reserved`, and each picture keeps its own transparency.
-// With `colours`, each picture's colours are converted as they say (by list index).
+// With `colours`, each picture's colours are converted as they say (by list index). The
+// pictures read on the threads `shares` gives them, and with `readAhead` the pictures of later
+// bands are decoded ahead on its threads.
 bool DrawPart(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
               PictureSource& source, platform::RgbQuad background, BandPipeline& pipeline,
               std::int32_t bandRows, const PartEvents& events, bool alpha = false,
-              const ColourPlan* colours = nullptr);
+              const ColourPlan* colours = nullptr, const ThreadShares& shares = ShareThreads(0),
+              ReadAhead* readAhead = nullptr);
 
 class PartPainter;
 
@@ -56,7 +62,8 @@ class PartPieces {
  public:
   PartPieces(const JoinPlan& plan, std::int32_t part, const std::vector<std::size_t>& items,
              PictureSource& source, platform::RgbQuad background, const PartEvents& events,
-             bool alpha, const ColourPlan* colours, bool convertLater);
+             bool alpha, const ColourPlan* colours, bool convertLater, const ThreadShares& shares,
+             std::int32_t bandRows, ReadAhead* readAhead);
   ~PartPieces();
   PartPieces(const PartPieces&) = delete;
   PartPieces& operator=(const PartPieces&) = delete;

@@ -1,9 +1,6 @@
 #include "join/drawing/SideBySide.h"
 
-#include <algorithm>
 #include <system_error>
-
-#include "platform/core/Cores.h"
 
 namespace jx {
 
@@ -14,10 +11,6 @@ SideBySide::~SideBySide() {
   }
   started_.notify_all();
   threads_.clear();  // joins them
-}
-
-int SideBySide::ThreadsForParts() {
-  return std::clamp(platform::UsableCores() - 2, 0, 7);
 }
 
 void SideBySide::Run(std::size_t count, const std::function<void(std::size_t)>& task) {

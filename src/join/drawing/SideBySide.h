@@ -23,10 +23,6 @@ class SideBySide {
   // one has. A task must not throw.
   void Run(std::size_t count, const std::function<void(std::size_t)>& task);
 
-  // The threads a part is given beside its drawing and writing threads: none on a machine of
-  // two cores, at most seven.
-  static int ThreadsForParts();
-
  private:
   void Work();
   // Takes tasks of the current run until none is left; the lock is held on entry and exit.

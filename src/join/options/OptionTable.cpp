@@ -662,6 +662,17 @@ std::vector<Option> MakeTable() {
                  o.dryRun = json ? R::DryRun::kJson : R::DryRun::kLines;
                  return true;
                }});
+  // The high end is far past any machine's cores: a number beyond it is a slip of the keyboard.
+  t.push_back({.name = "threads",
+               .kind = K::kCount,
+               .placeholder = "N",
+               .low = 1,
+               .high = 1024,
+               .help = "use N threads (default: the cores the process may use); 1 runs "
+                       "everything on one thread, with the same pixels",
+               .summary = "the threads the run may use",
+               .needs = "a number",
+               .read = [](R& o, const V& v, E&) { return o.threads = v.number, true; }});
   t.push_back({.name = "quiet",
                .letter = 'q',
                .help = "show no progress bar",

@@ -23,6 +23,7 @@ struct RunOptions {
   bool lossless = false;
   LayoutChoices layout;
   std::string mapFile;  // a map of the output to write with it, "" for none
+  int threads = 0;      // 0: the cores the process may use
   // Plan the run and print it, writing nothing: a line per output file, or the plan as JSON.
   enum class DryRun { kNone, kLines, kJson };
   DryRun dryRun = DryRun::kNone;

@@ -22,19 +22,28 @@ namespace {
 
 using platform::RowEncoder;
 
+// The encoder's share, as far as deflating on more threads still pays.
+int DeflateThreads(const EncoderSetup& s) {
+  return std::clamp(s.threads, 1, platform::DeflateThreads());
+}
+
 std::unique_ptr<RowEncoder> MakeBmp(const EncoderSetup& s) {
   return MakeBitmapRowEncoder(s.file, s.width, s.height, s.bits, s.table);
 }
 
+// Strips pay from three threads: on two, drawing one band while the writing thread encodes the
+// last keeps both busy, and strips would only add the copying of their rows.
+constexpr int kFewestJpegStripThreads = 3;
+
 std::unique_ptr<RowEncoder> MakeJpeg(const EncoderSetup& s) {
+  const int threads = s.threads >= kFewestJpegStripThreads ? s.threads : 1;
   return std::make_unique<platform::JpegBandWriter>(s.file.Stream(), s.width, s.height, s.quality,
-                                                    s.iccProfile.get());
+                                                    s.iccProfile.get(), threads);
 }
 
 std::unique_ptr<RowEncoder> MakePng(const EncoderSetup& s) {
   return std::make_unique<platform::PngBandWriter>(s.file.Stream(), s.width, s.height, s.bits,
-                                                   s.table, platform::DeflateThreads(),
-                                                   s.iccProfile.get());
+                                                   s.table, DeflateThreads(s), s.iccProfile.get());
 }
 
 std::unique_ptr<RowEncoder> MakeGif(const EncoderSetup& s) {
@@ -49,8 +58,8 @@ std::unique_ptr<RowEncoder> MakeWebp(const EncoderSetup& s) {
 }
 
 std::unique_ptr<RowEncoder> MakeTiff(const EncoderSetup& s) {
-  return platform::MakeTiffBandWriter(s.file, s.width, s.height, s.bits, s.table,
-                                      platform::DeflateThreads(), s.iccProfile.get());
+  return platform::MakeTiffBandWriter(s.file, s.width, s.height, s.bits, s.table, DeflateThreads(s),
+                                      s.iccProfile.get());
 }
 
 std::unique_ptr<RowEncoder> MakeJxl(const EncoderSetup& s) {

@@ -61,6 +61,7 @@ struct EncoderSetup {
   bool lossless = false;
   // The ICC profile the file embeds (formats whose row says embedsProfile); null: none.
   std::shared_ptr<const std::vector<std::uint8_t>> iccProfile{};
+  int threads = 1;  // the encoder's share of the run's threads
 };
 
 using EncoderMaker = std::unique_ptr<platform::RowEncoder> (*)(const EncoderSetup&);

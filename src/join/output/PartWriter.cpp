@@ -181,7 +181,8 @@ class EncodedPartWriter final : public PartWriter {
                        height,           bits,
                        std::move(table), transparent,
                        format.depth,     format.quality,
-                       format.lossless,  format.iccProfile};
+                       format.lossless,  format.iccProfile,
+                       format.threads};
     // A held part's memory is taken before the picture is drawn, as the picture's is.
     Writing(file_, HoldsWholePart(format) ? WriteStage::kSave : stage_,
             [&] { encoder_ = facts_.makeEncoder(setup); });

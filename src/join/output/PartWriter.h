@@ -35,6 +35,8 @@ struct PartFormat {
   // Below 24 bits: the colour table the pixels are matched to (at most the depth's 2, 16 or
   // 256 entries); empty: the depth's own table (black and white, 16 colours, halftone).
   std::vector<platform::RgbQuad> table{};
+  // The threads the encoder may compress on (the run's compressing share).
+  int threads = 1;
 };
 
 // Writes one output part from its bands, top band first, into a file staged beside its target

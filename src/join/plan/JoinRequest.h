@@ -27,6 +27,8 @@ struct JoinRequest {
   // A map of where each picture sits, written with the output and put in place with it; "" for
   // none. Its form is the one the choices name, else the one its extension names.
   std::string mapFile;
+  // The threads the run may use (see ShareThreads); 0: the cores the process may use.
+  int threads = 0;
 };
 
 // The format the request writes.

@@ -63,7 +63,7 @@ namespace {
 // Reads the readable pictures for their overlaps and records how each joins the next; a
 // picture that cannot be read then is left out as one whose header could not be read. False
 // when asked to stop.
-bool AnalyseOverlaps(std::vector<ProbedItem>& probes, bool vertical,
+bool AnalyseOverlaps(std::vector<ProbedItem>& probes, bool vertical, int threads,
                      const StitchReading& stitching) {
   if (!stitching.open) Raise(err::kInvalidCall);
   std::vector<std::size_t> readable;
@@ -74,9 +74,11 @@ bool AnalyseOverlaps(std::vector<ProbedItem>& probes, bool vertical,
     openers.push_back([&open = stitching.open, path = probes[i].path] { return open(path); });
   }
   bool stopped = false;
-  const StitchAnalysis analysis = AnalyseStitching(openers, vertical, kStitchHoldLimit, [&] {
-    return !(stopped = stitching.goOn && !stitching.goOn());
-  });
+  StitchWork work;
+  work.threads = StitchThreads(threads);
+  const StitchAnalysis analysis = AnalyseStitching(
+      openers, vertical, kStitchHoldLimit,
+      [&] { return !(stopped = stitching.goOn && !stitching.goOn()); }, work);
   if (stopped) return false;
   for (std::size_t k = 0; k < readable.size(); ++k) {
     ProbedItem& probe = probes[readable[k]];
@@ -205,7 +207,8 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
     if (probe.info) depths.push_back(probe.info->bitsPerPixel);
   }
   // Stitching reads every picture before the plan (the depths stay those of the headers).
-  if (settings.choices.stitch && !AnalyseOverlaps(run.probes, settings.vertical, stitching)) {
+  if (settings.choices.stitch &&
+      !AnalyseOverlaps(run.probes, settings.vertical, settings.threads, stitching)) {
     run.stopped = true;
     return run;
   }

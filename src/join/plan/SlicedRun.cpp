@@ -167,9 +167,12 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
       events.failed = [](std::size_t, Stage, const RuntimeError&) {};  // the run reports them
       bool drawn = false;
       {
-        BandPipeline pipeline(*writer, canvas.width, bandRows, kScanBands, bytes, converting);
+        // The scan runs on the run's thread budget, as its drawing does.
+        const ThreadShares shares = ShareThreads(request.threads);
+        BandPipeline pipeline(*writer, canvas.width, bandRows, kScanBands, bytes, converting,
+                              shares);
         drawn = DrawPart(plan, part, items, *reading.pictures, background, pipeline, bandRows,
-                         events, format.alpha, &run.colour);
+                         events, format.alpha, &run.colour, shares);
         if (drawn) pipeline.Finish();
       }
       if (!drawn) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "join/drawing/ThreadBudget.h"
 #include "platform/core/Cores.h"
 
 namespace jx {
@@ -719,8 +720,8 @@ class ParallelAnalysis {
 
 }  // namespace
 
-int StitchThreads() {
-  return platform::UsableCores();
+int StitchThreads(int threads) {
+  return ShareThreads(threads).threads;
 }
 
 StitchAnalysis AnalyseStitching(const std::vector<OpenRowsFunction>& pictures, bool vertical,

@@ -58,9 +58,10 @@ inline constexpr std::size_t kStitchHoldLimit = std::size_t{64} << 20;
 // StitchPicture::MemoryFor): ten 1920 x 1080 captures.
 inline constexpr std::size_t kStitchLookAheadBytes = std::size_t{64} << 20;
 
-// The threads the analysis measures and compares pictures on: every core the process may use,
-// as it runs before anything is drawn.
-int StitchThreads();
+// The threads the analysis measures and compares pictures on: the whole of the run's budget
+// `threads` (see ShareThreads; 0: every core the process may use), as it runs before anything
+// is drawn.
+int StitchThreads(int threads = 0);
 
 // How the analysis shares its work: the threads it runs on, and what the pictures being
 // measured and compared at once may take together (two are always let in, so that each pair

@@ -1,0 +1,215 @@
+#include "join/drawing/ReadAhead.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <system_error>
+
+namespace jx {
+
+struct ReadAhead::Piece {
+  platform::MappedBytes bytes;
+  std::int32_t rows = 0;
+  std::int32_t taken = 0;  // rows handed out
+};
+
+struct ReadAhead::Picture {
+  std::unique_ptr<platform::PictureRows> rows;
+  std::int32_t top = 0;
+  std::int32_t height = 0;
+  std::int32_t pieceRows = 1;
+  std::size_t rowBytes = 0;
+  std::int32_t decoded = 0;  // rows taken from `rows`
+  std::deque<Piece> pieces;
+  std::exception_ptr failure;  // after the rows decoded
+  bool busy = false;           // a thread decodes a piece of it
+};
+
+// What the drawing reads: the decoded pieces, then the failure; rows nobody decoded yet are
+// decoded by the reader itself.
+class ReadAhead::Rows final : public platform::PictureRows {
+ public:
+  Rows(ReadAhead& owner, std::unique_ptr<platform::PictureRows> rows, std::int32_t top,
+       std::int32_t pieceRows)
+      : owner_(owner), info_(rows->Info()), pixelBytes_(rows->PixelBytes()) {
+    picture_.rows = std::move(rows);
+    picture_.top = top;
+    picture_.pieceRows = std::max(pieceRows, 1);
+    picture_.height = info_.height;
+    picture_.rowBytes =
+        static_cast<std::size_t>(info_.width) * static_cast<std::size_t>(pixelBytes_);
+    {
+      const std::lock_guard lock(owner_.mutex_);
+      owner_.pictures_.push_back(&picture_);
+    }
+    owner_.changed_.notify_all();
+  }
+
+  ~Rows() override {
+    std::unique_lock lock(owner_.mutex_);
+    owner_.changed_.wait(lock, [&] { return !picture_.busy; });
+    std::erase(owner_.pictures_, &picture_);
+  }
+
+  const platform::PictureInfo& Info() const override { return info_; }
+  int PixelBytes() const override { return pixelBytes_; }
+  std::int32_t RowsRead() const override { return handed_; }
+
+  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+    std::unique_lock lock(owner_.mutex_);
+    for (std::int32_t i = 0; i < count; ++i) {
+      owner_.changed_.wait(
+          lock, [&] { return !picture_.pieces.empty() || picture_.failure || !picture_.busy; });
+      if (picture_.pieces.empty()) {
+        if (picture_.failure) std::rethrow_exception(picture_.failure);
+        // Not decoded ahead: read here, as it would have been.
+        picture_.busy = true;
+        lock.unlock();
+        try {
+          picture_.rows->Read(rows + i, 1);
+        } catch (...) {
+          lock.lock();
+          picture_.busy = false;
+          owner_.changed_.notify_all();
+          throw;
+        }
+        lock.lock();
+        picture_.busy = false;
+        ++picture_.decoded;
+        owner_.changed_.notify_all();
+      } else {
+        Piece& piece = picture_.pieces.front();
+        std::memcpy(rows[i],
+                    piece.bytes.data() + static_cast<std::size_t>(piece.taken) * picture_.rowBytes,
+                    picture_.rowBytes);
+        if (++piece.taken == piece.rows) {
+          owner_.GiveBack(std::move(piece.bytes));
+          picture_.pieces.pop_front();
+        }
+      }
+      ++handed_;
+    }
+  }
+
+ private:
+  ReadAhead& owner_;
+  const platform::PictureInfo info_;
+  const int pixelBytes_;
+  Picture picture_;
+  std::int32_t handed_ = 0;
+};
+
+ReadAhead::ReadAhead(int threads) : wanted_(threads) {}
+
+ReadAhead::~ReadAhead() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  threads_.clear();
+}
+
+void ReadAhead::StartPart(std::int32_t row) {
+  const std::lock_guard lock(mutex_);
+  horizon_ = row;
+}
+
+void ReadAhead::SetHorizon(std::int32_t row) {
+  {
+    const std::lock_guard lock(mutex_);
+    horizon_ = std::max(horizon_, row);
+  }
+  changed_.notify_all();
+}
+
+std::unique_ptr<platform::PictureRows> ReadAhead::Ahead(std::unique_ptr<platform::PictureRows> rows,
+                                                        std::int32_t top, std::int32_t pieceRows) {
+  // Started by the first picture: a run whose pictures all start at the top needs none.
+  if (wanted_ > 0) {
+    try {
+      for (; wanted_ > 0; --wanted_) threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      wanted_ = 0;  // fewer threads decode less ahead; the drawing reads what none decoded
+    }
+  }
+  if (threads_.empty()) return rows;
+  return std::make_unique<Rows>(*this, std::move(rows), top, pieceRows);
+}
+
+ReadAhead::Picture* ReadAhead::NextWork() {
+  for (Picture* p : pictures_) {
+    if (p->busy || p->failure || p->decoded >= p->height) continue;
+    if (p->top + p->decoded < horizon_) return p;
+  }
+  return nullptr;
+}
+
+void ReadAhead::Decode(Picture& p, std::unique_lock<std::mutex>& lock) {
+  p.busy = true;
+  const std::int32_t count = std::min(p.pieceRows, p.height - p.decoded);
+  Piece piece;
+  std::exception_ptr failure;
+  try {
+    piece.bytes = TakeBuffer(p.rowBytes * static_cast<std::size_t>(count));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.unlock();
+  try {
+    if (failure) std::rethrow_exception(failure);
+    // One row at a time, so that the rows before damage are kept.
+    for (; piece.rows < count; ++piece.rows) {
+      std::uint8_t* row = piece.bytes.data() + static_cast<std::size_t>(piece.rows) * p.rowBytes;
+      p.rows->Read(&row, 1);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  p.decoded += piece.rows;
+  if (piece.rows > 0) p.pieces.push_back(std::move(piece));
+  p.failure = failure;
+  p.busy = false;
+  changed_.notify_all();
+}
+
+platform::MappedBytes ReadAhead::TakeBuffer(std::size_t size) {
+  for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+    if (it->size() >= size) {
+      platform::MappedBytes found = std::move(*it);
+      spare_.erase(it);
+      return found;
+    }
+  }
+  return platform::MappedBytes(size);
+}
+
+void ReadAhead::GiveBack(platform::MappedBytes bytes) {
+  // As many as the horizon ever holds: a few bands' worth in pieces of a quarter band.
+  constexpr std::size_t kMostSpare = 64;
+  if (spare_.size() >= kMostSpare) {
+    const auto smallest =
+        std::min_element(spare_.begin(), spare_.end(),
+                         [](const platform::MappedBytes& a, const platform::MappedBytes& b) {
+                           return a.size() < b.size();
+                         });
+    if (smallest->size() >= bytes.size()) return;
+    *smallest = std::move(bytes);
+    return;
+  }
+  spare_.push_back(std::move(bytes));
+}
+
+void ReadAhead::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    Picture* p = nullptr;
+    changed_.wait(lock, [&] { return stopping_ || (p = NextWork()) != nullptr; });
+    if (stopping_) return;
+    Decode(*p, lock);
+  }
+}
+
+}  // namespace jx
