@@ -285,12 +285,12 @@ std::uint32_t ItemType(const Meta& meta, const Child& iinf, std::uint64_t item) 
 
 }  // namespace
 
-std::optional<HeifGridOutput> HeifGridSize(ByteSource& source, std::uint64_t start) {
+std::optional<HeifCanvas> HeifCanvasSize(ByteSource& source, std::uint64_t start) {
   const std::uint64_t position = source.Position();
   const std::uint64_t fileEnd = source.Size();
   bool readable = false;
   const std::optional<Meta> meta = FindMeta(source, start, readable);
-  std::optional<HeifGridOutput> grid;
+  std::optional<HeifCanvas> grid;
   const auto children =
       meta && readable ? Children(meta->payload, 0, meta->payload.size()) : std::nullopt;
   if (children) {
@@ -314,16 +314,18 @@ std::optional<HeifGridOutput> HeifGridSize(ByteSource& source, std::uint64_t sta
         idat = {meta->payloadAt + c.payload, meta->payloadAt + c.payload + c.size};
       }
     }
-    if (hasPrimary && iloc != nullptr && iinf != nullptr &&
-        ItemType(*meta, *iinf, primary) == Type("grid")) {
+    const std::uint32_t type =
+        hasPrimary && iloc != nullptr && iinf != nullptr ? ItemType(*meta, *iinf, primary) : 0;
+    if (type == Type("grid") || type == Type("iovl")) {
       // libheif reads an extent in 'idat' on past the box's end, as far as the file goes: so
       // is it read here.
       const Range idatOn{idat.begin, idat.begin < idat.end ? fileEnd : idat.end};
       const auto ranges = ItemRanges(Fields(meta->payload.data() + iloc->payload, iloc->size),
                                      {primary}, idatOn, start, fileEnd);
-      // Version, flags, rows and columns less one, then the output's sides in 16 bits, or in
-      // 32 when the flags' lowest bit is set; the item's extents in order.
-      std::uint8_t head[12] = {};
+      // Version and flags, then for a grid its rows and columns less one, for an overlay its
+      // four 16-bit fill values; then the output's sides in 16 bits, or in 32 when the flags'
+      // lowest bit is set. The item's extents in order.
+      std::uint8_t head[18] = {};
       std::size_t have = 0;
       for (const Range& r : ranges ? *ranges : std::vector<Range>{}) {
         const std::size_t take =
@@ -332,12 +334,13 @@ std::optional<HeifGridOutput> HeifGridSize(ByteSource& source, std::uint64_t sta
         have += take;
         if (have == sizeof head) break;
       }
+      const std::size_t sidesAt = type == Type("grid") ? 4 : 10;
       const bool wide = have >= 2 && (head[1] & 1) != 0;
-      if (have >= (wide ? 12u : 8u)) {
-        Fields f(head + 4, have - 4);
+      if (have >= sidesAt + (wide ? 8u : 4u)) {
+        Fields f(head + sidesAt, have - sidesAt);
         const std::uint64_t width = f.Read(wide ? 4 : 2);
         const std::uint64_t height = f.Read(wide ? 4 : 2);
-        grid = HeifGridOutput{width, height};
+        grid = HeifCanvas{width, height};
       }
     }
   }

@@ -170,8 +170,9 @@ void HeifReader::Open() {
   CheckHeifClaim(static_cast<std::uint64_t>(decoder_->width),
                  static_cast<std::uint64_t>(decoder_->height), coded);
   CheckPictureSize(decoder_->width, decoder_->height, limits_);
-  // libheif decodes a grid at the size its data gives, which may be far past the handle's.
-  if (const auto grid = HeifGridSize(source_, start_)) {
+  // libheif decodes a grid or an overlay at the size its data gives, which may be far past the
+  // handle's.
+  if (const auto grid = HeifCanvasSize(source_, start_)) {
     CheckHeifClaim(grid->width, grid->height, coded);
     CheckPictureSize(static_cast<std::int64_t>(grid->width),
                      static_cast<std::int64_t>(grid->height), limits_);
