@@ -229,6 +229,9 @@ class ClaimOnly final : public platform::PictureRows {
 // What the analysis holds grows with the rows read, not with the size a header claims: before
 // the first row, 100,000,000 rows (or 10,000,000 columns) cost no more than a row.
 TEST(Stitch, MemoryFollowsTheRowsReadNotTheClaimedSize) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's shadow of each byte touched counts as resident";
+#endif
   for (const bool vertical : {true, false}) {
     SCOPED_TRACE(vertical ? "rows" : "columns");
     const std::int32_t width = vertical ? 1 : 10'000'000, height = vertical ? 100'000'000 : 100;

@@ -260,7 +260,93 @@ std::optional<std::uint64_t> CodedBytes(const Meta& meta, std::uint64_t start,
   return total;
 }
 
+// The type of item `item` from 'iinf' (entries of version 2 and 3 name one); 0 when none.
+std::uint32_t ItemType(const Meta& meta, const Child& iinf, std::uint64_t item) {
+  Fields f(meta.payload.data() + iinf.payload, iinf.size);
+  const auto version = f.Read(1);
+  f.Skip(3);
+  f.Skip(version == 0 ? 2 : 4);  // the entry count: the boxes say it
+  if (f.Failed()) return 0;
+  const auto entries = Children(meta.payload, iinf.payload + f.At(), iinf.payload + iinf.size);
+  if (!entries) return 0;
+  for (const Child& e : *entries) {
+    if (e.type != Type("infe")) continue;
+    Fields ef(meta.payload.data() + e.payload, e.size);
+    const auto entryVersion = ef.Read(1);
+    ef.Skip(3);
+    if (entryVersion < 2) continue;
+    const std::uint64_t id = ef.Read(entryVersion == 2 ? 2 : 4);
+    ef.Skip(2);  // protection index
+    const auto type = static_cast<std::uint32_t>(ef.Read(4));
+    if (!ef.Failed() && id == item) return type;
+  }
+  return 0;
+}
+
 }  // namespace
+
+std::optional<HeifCanvas> HeifCanvasSize(ByteSource& source, std::uint64_t start) {
+  const std::uint64_t position = source.Position();
+  const std::uint64_t fileEnd = source.Size();
+  bool readable = false;
+  const std::optional<Meta> meta = FindMeta(source, start, readable);
+  std::optional<HeifCanvas> grid;
+  const auto children =
+      meta && readable ? Children(meta->payload, 0, meta->payload.size()) : std::nullopt;
+  if (children) {
+    std::uint64_t primary = 0;
+    bool hasPrimary = false;
+    const Child* iloc = nullptr;
+    const Child* iinf = nullptr;
+    Range idat;
+    for (const Child& c : *children) {
+      if (c.type == Type("pitm")) {
+        Fields f(meta->payload.data() + c.payload, c.size);
+        const auto version = f.Read(1);
+        f.Skip(3);
+        primary = f.Read(version == 0 ? 2 : 4);
+        hasPrimary = !f.Failed();
+      } else if (c.type == Type("iloc")) {
+        iloc = &c;
+      } else if (c.type == Type("iinf")) {
+        iinf = &c;
+      } else if (c.type == Type("idat")) {
+        idat = {meta->payloadAt + c.payload, meta->payloadAt + c.payload + c.size};
+      }
+    }
+    const std::uint32_t type =
+        hasPrimary && iloc != nullptr && iinf != nullptr ? ItemType(*meta, *iinf, primary) : 0;
+    if (type == Type("grid") || type == Type("iovl")) {
+      // libheif reads an extent in 'idat' on past the box's end, as far as the file goes: so
+      // is it read here.
+      const Range idatOn{idat.begin, idat.begin < idat.end ? fileEnd : idat.end};
+      const auto ranges = ItemRanges(Fields(meta->payload.data() + iloc->payload, iloc->size),
+                                     {primary}, idatOn, start, fileEnd);
+      // Version and flags, then for a grid its rows and columns less one, for an overlay its
+      // four 16-bit fill values; then the output's sides in 16 bits, or in 32 when the flags'
+      // lowest bit is set. The item's extents in order.
+      std::uint8_t head[18] = {};
+      std::size_t have = 0;
+      for (const Range& r : ranges ? *ranges : std::vector<Range>{}) {
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof head - have, r.end - r.begin));
+        if (take == 0 || !source.Seek(r.begin) || source.Read(head + have, take) != take) break;
+        have += take;
+        if (have == sizeof head) break;
+      }
+      const std::size_t sidesAt = type == Type("grid") ? 4 : 10;
+      const bool wide = have >= 2 && (head[1] & 1) != 0;
+      if (have >= sidesAt + (wide ? 8u : 4u)) {
+        Fields f(head + sidesAt, have - sidesAt);
+        const std::uint64_t width = f.Read(wide ? 4 : 2);
+        const std::uint64_t height = f.Read(wide ? 4 : 2);
+        grid = HeifCanvas{width, height};
+      }
+    }
+  }
+  source.Seek(position);
+  return grid;
+}
 
 std::uint64_t HeifCodedBytes(ByteSource& source, std::uint64_t start) {
   const std::uint64_t position = source.Position();

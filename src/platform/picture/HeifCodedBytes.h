@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 namespace jx::platform {
 
@@ -15,5 +16,14 @@ class ByteSource;
 // Reads the boxes from `start` (where the file begins) and leaves the source where it was.
 // Boxes it cannot follow count as the file's bytes outside its metadata.
 std::uint64_t HeifCodedBytes(ByteSource& source, std::uint64_t start);
+
+// The size a primary image that is a grid of tiles or an overlay says its output has, from the
+// item's own data: libheif 1.15 allocates the picture at that size whatever its stored size
+// ('ispe') says, so it is checked before decoding. nullopt when the primary image is neither or
+// its data cannot be read. Leaves the source where it was.
+struct HeifCanvas {
+  std::uint64_t width = 0, height = 0;
+};
+std::optional<HeifCanvas> HeifCanvasSize(ByteSource& source, std::uint64_t start);
 
 }  // namespace jx::platform

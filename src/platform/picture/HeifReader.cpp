@@ -166,9 +166,17 @@ void HeifReader::Open() {
   decoder_->height = heif_image_handle_get_height(decoder_->primary);
   decoder_->sidesUncertain = shape.read && shape.turnedBeforeSize;
   decoder_->sizeUncertain = shape.read && Av1SizeMayDiffer(shape);
+  const std::uint64_t coded = HeifCodedBytes(source_, start_);
   CheckHeifClaim(static_cast<std::uint64_t>(decoder_->width),
-                 static_cast<std::uint64_t>(decoder_->height), HeifCodedBytes(source_, start_));
+                 static_cast<std::uint64_t>(decoder_->height), coded);
   CheckPictureSize(decoder_->width, decoder_->height, limits_);
+  // libheif decodes a grid or an overlay at the size its data gives, which may be far past the
+  // handle's.
+  if (const auto grid = HeifCanvasSize(source_, start_)) {
+    CheckHeifClaim(grid->width, grid->height, coded);
+    CheckPictureSize(static_cast<std::int64_t>(grid->width),
+                     static_cast<std::int64_t>(grid->height), limits_);
+  }
 }
 
 // The size of a picture whose sides libheif may have swapped is the decoded picture's: it is

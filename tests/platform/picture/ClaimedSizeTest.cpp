@@ -754,5 +754,56 @@ TEST(ClaimedSize, HeifCodedBytesAreTheItemsData) {
   }
 }
 
+// libheif decodes a grid or an overlay at the output size its data gives, whatever its stored
+// size says: that size is read (past the end of 'idat' too, where libheif reads it) and held to
+// the limits before anything is decoded.
+TEST(ClaimedSize, HeifGridsAndOverlaysAreCheckedAtTheSizeTheirDataGives) {
+  for (const heif_compression_format format : {heif_compression_HEVC, heif_compression_AV1}) {
+    const Bytes file = FlatHeif(64, 64, format);
+    if (file.empty()) continue;
+    platform::MemorySource source(file.data(), file.size());
+    EXPECT_FALSE(platform::HeifCanvasSize(source, 0).has_value());
+  }
+  const Bytes& tile = Tile512();
+  if (!tile.empty()) {
+    const Bytes grid = HeifGrid(tile, 26000, GridTiles::kOneItemRepeated);
+    platform::MemorySource source(grid.data(), grid.size());
+    const auto size = platform::HeifCanvasSize(source, 0);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 26000u);
+    EXPECT_EQ(size->height, 26000u);
+    EXPECT_EQ(source.Position(), 0u);
+  }
+  // A found file: its grid's stored size is 64 x 48, its descriptor's extent runs past 'idat'
+  // into bytes that say 14441 x 27759, which libheif allocated (2.8 GB) before it was refused;
+  // and the file made an overlay of that size.
+  for (const char* name :
+       {"heif-grid-larger-than-its-size.heic", "heif-overlay-larger-than-its-size.heic"}) {
+    const std::string path = std::string(JX_PICTURE_FIXTURES) + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    Bytes file(4096);
+    file.resize(std::fread(file.data(), 1, file.size(), f));
+    std::fclose(f);
+    platform::MemorySource source(file.data(), file.size());
+    const auto size = platform::HeifCanvasSize(source, 0);
+    ASSERT_TRUE(size.has_value()) << name;
+    EXPECT_EQ(size->width, 14441u) << name;
+    EXPECT_EQ(size->height, 27759u) << name;
+    for (int which = 0; which < 2; ++which) {
+      try {
+        if (which == 0) {
+          platform::ProbePicture(path);
+        } else {
+          platform::LoadPicture(path);
+        }
+        ADD_FAILURE() << name << " read at " << which;
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), err::kInvalidPicture) << e.Description();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace jx::test
