@@ -16,8 +16,8 @@
 #include "join/Join.h"
 #include "join/drawing/PartDrawing.h"
 #include "join/host/JoinImages.h"
+#include "platform/formats/gif/GifEncoder.h"
 #include "platform/picture/Encoders.h"
-#include "platform/picture/GifEncoder.h"
 
 namespace jx {
 namespace {

@@ -5,16 +5,16 @@
 
 #include "imaging/BitmapFileWriter.h"
 #include "join/output/HeldGifEncoder.h"
+#include "platform/compress/ParallelDeflate.h"
 #include "platform/files/StagedFile.h"
-#include "platform/picture/AvifWriter.h"
+#include "platform/formats/avif/AvifWriter.h"
+#include "platform/formats/gif/GifBandWriter.h"
+#include "platform/formats/heif/HeicWriter.h"
+#include "platform/formats/jpeg/JpegBandWriter.h"
+#include "platform/formats/jxl/JxlWriter.h"
+#include "platform/formats/png/PngBandWriter.h"
+#include "platform/formats/tiff/TiffBandWriter.h"
 #include "platform/picture/Encoders.h"
-#include "platform/picture/GifBandWriter.h"
-#include "platform/picture/HeicWriter.h"
-#include "platform/picture/JpegBandWriter.h"
-#include "platform/picture/JxlWriter.h"
-#include "platform/picture/ParallelDeflate.h"
-#include "platform/picture/PngBandWriter.h"
-#include "platform/picture/TiffBandWriter.h"
 
 namespace jx {
 

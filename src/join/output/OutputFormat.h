@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/OutputColourDepth.h"
-#include "platform/picture/RowEncoder.h"
+#include "platform/rows/RowEncoder.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "platform/core/RuntimeError.h"
-#include "platform/picture/BmpReader.h"
-#include "platform/picture/GifReader.h"
-#include "platform/picture/HeifReader.h"
-#include "platform/picture/JpegReader.h"
-#include "platform/picture/JxlReader.h"
-#include "platform/picture/PngReader.h"
-#include "platform/picture/TiffReader.h"
-#include "platform/picture/WebpReader.h"
+#include "platform/formats/bmp/BmpReader.h"
+#include "platform/formats/gif/GifReader.h"
+#include "platform/formats/heif/HeifReader.h"
+#include "platform/formats/jpeg/JpegReader.h"
+#include "platform/formats/jxl/JxlReader.h"
+#include "platform/formats/png/PngReader.h"
+#include "platform/formats/tiff/TiffReader.h"
+#include "platform/formats/webp/WebpReader.h"
 
 namespace jx::platform {
 

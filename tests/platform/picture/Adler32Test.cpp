@@ -1,4 +1,4 @@
-#include "platform/picture/Adler32.h"
+#include "platform/compress/Adler32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

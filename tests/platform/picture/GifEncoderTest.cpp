@@ -9,8 +9,8 @@
 #include "Python.h"
 #include "TempDir.h"
 #include "platform/core/RuntimeError.h"
-#include "platform/picture/GifBandWriter.h"
-#include "platform/picture/GifEncoder.h"
+#include "platform/formats/gif/GifBandWriter.h"
+#include "platform/formats/gif/GifEncoder.h"
 
 namespace jx {
 namespace {

@@ -1,7 +1,7 @@
 // Zlib streams one after another through ParallelDeflate: each reaches the sink in order as a
 // stream zlib reads whole, whatever the number of threads, and a producer's failure reaches the
 // caller after the blocks before it and before any after it.
-#include "platform/picture/ParallelDeflate.h"
+#include "platform/compress/ParallelDeflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

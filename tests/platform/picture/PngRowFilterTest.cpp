@@ -1,4 +1,4 @@
-#include "platform/picture/PngRowFilter.h"
+#include "platform/formats/png/PngRowFilter.h"
 
 #include <gtest/gtest.h>
 
