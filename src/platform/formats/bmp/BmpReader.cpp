@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/formats/bmp/BmpClaim.h"
 #include "platform/formats/bmp/RunLengthRows.h"
-#include "platform/picture/ClaimedSize.h"
 
 namespace jx::platform {
 

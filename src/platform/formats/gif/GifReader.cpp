@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/compress/GifLzw.h"
-#include "platform/picture/ClaimedSize.h"
+#include "platform/formats/gif/GifClaim.h"
 
 namespace jx::platform {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/formats/heif/CodecLog.h"
+#include "platform/formats/heif/HeifClaim.h"
 #include "platform/formats/heif/HeifCodedBytes.h"
 #include "platform/formats/heif/HeifShape.h"
-#include "platform/picture/ClaimedSize.h"
 #include "platform/rows/PremultipliedAlpha.h"
 
 namespace jx::platform {

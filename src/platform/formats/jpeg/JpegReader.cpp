@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/formats/jpeg/JpegClaim.h"
 #include "platform/formats/jpeg/JpegSupport.h"
-#include "platform/picture/ClaimedSize.h"
 #include "platform/picture/ExifOrientation.h"
 #include "platform/rows/OrientedRows.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/picture/ClaimedSize.h"
+#include "platform/formats/jxl/JxlClaim.h"
 
 namespace jx::platform {
 

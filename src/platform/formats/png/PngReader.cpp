@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/picture/ClaimedSize.h"
+#include "platform/formats/png/PngClaim.h"
 
 namespace jx::platform {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/formats/tiff/TiffClaim.h"
 #include "platform/formats/tiff/TiffQuiet.h"
 #include "platform/formats/tiff/TiffSamples.h"
-#include "platform/picture/ClaimedSize.h"
 #include "platform/rows/OrientedRows.h"
 #include "platform/rows/PremultipliedAlpha.h"
 

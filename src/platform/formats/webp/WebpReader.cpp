@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture/ClaimedSize.h"
+#include "platform/formats/webp/WebpClaim.h"
 #include "platform/picture/ExifOrientation.h"
 #include "platform/rows/OrientedRows.h"
 
