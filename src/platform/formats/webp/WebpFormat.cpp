@@ -2,7 +2,7 @@
 
 #include "platform/formats/Formats.h"
 #include "platform/formats/webp/WebpReader.h"
-#include "platform/picture/Encoders.h"
+#include "platform/formats/webp/WebpWriter.h"
 
 namespace jx::platform {
 
