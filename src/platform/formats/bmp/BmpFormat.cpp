@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "platform/formats/Formats.h"
 #include "platform/formats/bmp/BmpReader.h"
 

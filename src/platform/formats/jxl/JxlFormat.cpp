@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "platform/formats/Formats.h"
 #include "platform/formats/jxl/JxlReader.h"
 #include "platform/formats/jxl/JxlWriter.h"
