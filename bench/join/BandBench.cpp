@@ -16,7 +16,7 @@
 #include "join/output/PartWriter.h"
 #include "platform/core/ErrorReport.h"
 #include "platform/picture/Encoders.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace {
 

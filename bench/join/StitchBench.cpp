@@ -19,7 +19,7 @@
 #include "join/host/JoinImages.h"
 #include "join/stitching/StitchAnalysis.h"
 #include "platform/picture/Encoders.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace {
 

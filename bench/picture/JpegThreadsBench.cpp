@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/picture/JpegBandWriter.h"
+#include "platform/formats/jpeg/JpegBandWriter.h"
 
 namespace {
 

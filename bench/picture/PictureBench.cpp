@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture/AvifWriter.h"
+#include "platform/formats/avif/AvifWriter.h"
+#include "platform/formats/heif/HeicWriter.h"
+#include "platform/formats/jxl/JxlWriter.h"
+#include "platform/formats/png/PngBandWriter.h"
 #include "platform/picture/Encoders.h"
-#include "platform/picture/HeicWriter.h"
-#include "platform/picture/JxlWriter.h"
 #include "platform/picture/Picture.h"
-#include "platform/picture/PictureRows.h"
-#include "platform/picture/PngBandWriter.h"
-#include "platform/picture/Resample.h"
+#include "platform/resample/Resample.h"
+#include "platform/rows/PictureRows.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "platform/picture/PictureExtensions.h"
+#include "platform/formats/Formats.h"
 
 namespace jx::cli {
 // The prose of the help around the options, from help.txt.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture/RowEncoder.h"
+#include "platform/rows/RowEncoder.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {

@@ -5,7 +5,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FolderPath.h"
 #include "platform/files/ShortFilename.h"
-#include "platform/picture/PictureExtensions.h"
+#include "platform/formats/Formats.h"
 #include "platform/picture/PictureFile.h"
 #include "window/Form1.h"
 #include "window/model/WindowSteps.h"

@@ -23,15 +23,10 @@ T* Child(Args&&... args) {
   return std::make_unique<T>(std::forward<Args>(args)...).release();
 }
 
-// The captions of kOutputFormats, in the same order.
-const char* const kFormatCaptions[] = {
-    "As the first picture", "JPEG",    "PNG",  "WebP", "TIFF", "GIF",
-    "Bitmap (BMP)",         "JPEG XL", "AVIF", "HEIC"};
-static_assert(std::size(kFormatCaptions) == std::size(kOutputFormats));
-
 int FormatIndex(const std::string& format) {
-  for (std::size_t i = 0; i < std::size(kOutputFormats); ++i) {
-    if (format == kOutputFormats[i]) return static_cast<int>(i);
+  const auto& names = OutputFormatNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (format == names[i]) return static_cast<int>(i);
   }
   return 0;
 }
@@ -44,7 +39,7 @@ OutputDialog::OutputDialog(const OutputChoices& choices, QWidget* parent) : QDia
   auto* form = Child<QFormLayout>();
   format_ = Child<QComboBox>(this);
   format_->setObjectName("OutputFormat");
-  for (const char* caption : kFormatCaptions) format_->addItem(caption);
+  for (const char* caption : OutputFormatCaptions()) format_->addItem(caption);
   form->addRow("Format:", format_);
   quality_ = Child<QSpinBox>(this);
   quality_->setObjectName("OutputQuality");
@@ -104,7 +99,7 @@ void OutputDialog::SetChoices(const OutputChoices& c) {
 
 OutputChoices OutputDialog::Choices() const {
   OutputChoices c;
-  c.format = kOutputFormats[format_->currentIndex() < 0 ? 0 : format_->currentIndex()];
+  c.format = OutputFormatNames()[format_->currentIndex() < 0 ? 0 : format_->currentIndex()];
   c.quality = quality_->value();
   c.lossless = lossless_->isChecked();
   if (Acceptable()) c.name = name_->text().toStdString();
@@ -119,7 +114,7 @@ bool OutputDialog::Acceptable() const {
 void OutputDialog::Changed() {
   if (setting_) return;
   const std::string format =
-      kOutputFormats[format_->currentIndex() < 0 ? 0 : format_->currentIndex()];
+      OutputFormatNames()[format_->currentIndex() < 0 ? 0 : format_->currentIndex()];
   // WebP, JPEG XL, AVIF and HEIC are written lossy or lossless.
   const bool either = format == "webp" || format == "jxl" || format == "avif" || format == "heic";
   // The quality matters to JPEG and the lossy formats, and to the first picture's format when

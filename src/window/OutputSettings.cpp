@@ -5,10 +5,33 @@
 
 #include "join/options/OptionTable.h"
 #include "join/plan/LayoutChoices.h"
+#include "platform/formats/Formats.h"
 #include "window/Form1.h"
 #include "window/StoredSetting.h"
 
 namespace jx::window {
+
+const std::vector<const char*>& OutputFormatNames() {
+  static const std::vector<const char*> names = [] {
+    std::vector<const char*> all{"first"};
+    for (const platform::PictureFormat* format : platform::PictureFormats()) {
+      if (format->Written()) all.push_back(format->writtenExtensions.front().c_str());
+    }
+    return all;
+  }();
+  return names;
+}
+
+const std::vector<const char*>& OutputFormatCaptions() {
+  static const std::vector<const char*> captions = [] {
+    std::vector<const char*> all{"As the first picture"};
+    for (const platform::PictureFormat* format : platform::PictureFormats()) {
+      if (format->Written()) all.push_back(format->caption);
+    }
+    return all;
+  }();
+  return captions;
+}
 
 bool OutputChoices::IsDefault() const {
   return *this == OutputChoices{};
@@ -37,8 +60,8 @@ const char* ExistsName(OutputChoices::Exists exists) {
 OutputChoices ReadOutputSettings(services::SettingsStore& store) {
   OutputChoices c;
   if (const auto text = ReadSetting(store, "OutputFormat")) {
-    if (std::find(std::begin(kOutputFormats), std::end(kOutputFormats), *text) !=
-        std::end(kOutputFormats)) {
+    const auto& names = OutputFormatNames();
+    if (std::find(names.begin(), names.end(), *text) != names.end()) {
       c.format = *text;
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/services/SettingsStore.h"
 
@@ -23,9 +24,12 @@ struct OutputChoices {
   bool operator==(const OutputChoices&) const = default;
 };
 
-// The formats offered, in the dialog's order, by their stored names.
-inline constexpr const char* kOutputFormats[] = {"first", "jpg", "png", "webp", "tif",
-                                                 "gif",   "bmp", "jxl", "avif", "heic"};
+// The formats offered, in the dialog's order, by their stored names: "first" (the first
+// picture's format), then the usual extension of every format written, in the formats' order.
+const std::vector<const char*>& OutputFormatNames();
+
+// Their captions, in the same order.
+const std::vector<const char*>& OutputFormatCaptions();
 
 // True when `name` may be an output's name: not empty, at most 200 bytes, no "/", no control
 // character, and neither "." nor "..".

@@ -1,5 +1,5 @@
 #include "FuzzReader.h"
-#include "platform/picture/GifReader.h"
+#include "platform/formats/gif/GifReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return jx::fuzz::FuzzOneInput<jx::platform::GifReader>(data, size);

@@ -1,5 +1,5 @@
 #include "FuzzReader.h"
-#include "platform/picture/HeifReader.h"
+#include "platform/formats/heif/HeifReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return jx::fuzz::FuzzOneInput<jx::platform::HeifReader>(data, size);

@@ -1,5 +1,5 @@
 #include "FuzzReader.h"
-#include "platform/picture/JxlReader.h"
+#include "platform/formats/jxl/JxlReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return jx::fuzz::FuzzOneInput<jx::platform::JxlReader>(data, size);

@@ -1,5 +1,5 @@
 #include "FuzzReader.h"
-#include "platform/picture/TiffReader.h"
+#include "platform/formats/tiff/TiffReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return jx::fuzz::FuzzOneInput<jx::platform::TiffReader>(data, size);

@@ -18,8 +18,8 @@
 #include "join/drawing/ThreadBudget.h"
 #include "join/host/JoinImages.h"
 #include "join/plan/PathNames.h"
+#include "platform/formats/gif/GifEncoder.h"
 #include "platform/picture/Encoders.h"
-#include "platform/picture/GifEncoder.h"
 #include "platform/picture/Picture.h"
 
 namespace jx {

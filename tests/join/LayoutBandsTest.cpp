@@ -22,11 +22,11 @@
 #include "join/output/PartWriter.h"
 #include "join/plan/PathNames.h"
 #include "join/plan/RunPlan.h"
+#include "platform/formats/gif/GifEncoder.h"
 #include "platform/picture/Encoders.h"
-#include "platform/picture/GifEncoder.h"
 #include "platform/picture/Picture.h"
-#include "platform/picture/PictureRows.h"
-#include "platform/picture/Resample.h"
+#include "platform/resample/Resample.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx {
 namespace {

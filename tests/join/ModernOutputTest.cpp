@@ -18,7 +18,7 @@
 #include "join/output/OutputFormat.h"
 #include "platform/files/StagedFile.h"
 #include "platform/picture/Picture.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx {
 namespace {

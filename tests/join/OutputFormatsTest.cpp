@@ -22,7 +22,7 @@
 #include "join/plan/RunPlan.h"
 #include "platform/files/StagedFile.h"
 #include "platform/picture/Picture.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx {
 namespace {

@@ -12,7 +12,7 @@
 #include "join/stitching/StitchCrops.h"
 #include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "join/stitching/StitchAnalysis.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx {
 namespace {

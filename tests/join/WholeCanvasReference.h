@@ -15,7 +15,7 @@
 #include "join/plan/RunPlan.h"
 #include "platform/core/StepRunner.h"
 #include "platform/picture/Picture.h"
-#include "platform/picture/Resample.h"
+#include "platform/resample/Resample.h"
 #include "platform/surface/BlockCopy.h"
 
 namespace jx::test {

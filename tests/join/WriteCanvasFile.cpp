@@ -6,8 +6,8 @@
 #include "join/output/HeldGifEncoder.h"
 #include "join/plan/PathNames.h"
 #include "platform/core/RuntimeError.h"
+#include "platform/formats/gif/GifEncoder.h"
 #include "platform/picture/Encoders.h"
-#include "platform/picture/GifEncoder.h"
 
 namespace jx {
 

@@ -104,7 +104,7 @@ TEST_F(Form1Output, ChoicesRoundTripThroughTheSettings) {
   Start();
   EXPECT_EQ(form->Output(), c);
   EXPECT_EQ(Caption(), "Output... (custom)");
-  for (const char* format : jx::window::kOutputFormats) {
+  for (const char* format : jx::window::OutputFormatNames()) {
     c.format = format;
     form->SetOutput(c);
     Start();

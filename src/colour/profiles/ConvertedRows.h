@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "colour/profiles/ColourConversion.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx::colour {
 

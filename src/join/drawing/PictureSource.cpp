@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/core/RuntimeError.h"
-#include "platform/picture/CropRows.h"
-#include "platform/picture/Resample.h"
-#include "platform/picture/ResampleRows.h"
+#include "platform/resample/Resample.h"
+#include "platform/resample/ResampleRows.h"
+#include "platform/rows/CropRows.h"
 
 namespace jx {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/picture/Picture.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/MappedBytes.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx {
 

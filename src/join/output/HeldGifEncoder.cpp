@@ -11,7 +11,7 @@
 #include "imaging/cDIBSection.h"
 #include "join/output/PartWriter.h"
 #include "platform/files/StagedFile.h"
-#include "platform/picture/GifEncoder.h"
+#include "platform/formats/gif/GifEncoder.h"
 #include "platform/surface/HeldMemory.h"
 
 namespace jx {

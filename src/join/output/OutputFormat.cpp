@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
+#include <string_view>
 
 #include "imaging/BitmapFileWriter.h"
 #include "join/output/HeldGifEncoder.h"
+#include "platform/compress/ParallelDeflate.h"
 #include "platform/files/StagedFile.h"
-#include "platform/picture/AvifWriter.h"
+#include "platform/formats/Formats.h"
+#include "platform/formats/avif/AvifWriter.h"
+#include "platform/formats/gif/GifBandWriter.h"
+#include "platform/formats/heif/HeicWriter.h"
+#include "platform/formats/jpeg/JpegBandWriter.h"
+#include "platform/formats/jxl/JxlWriter.h"
+#include "platform/formats/png/PngBandWriter.h"
+#include "platform/formats/tiff/TiffBandWriter.h"
 #include "platform/picture/Encoders.h"
-#include "platform/picture/GifBandWriter.h"
-#include "platform/picture/HeicWriter.h"
-#include "platform/picture/JpegBandWriter.h"
-#include "platform/picture/JxlWriter.h"
-#include "platform/picture/ParallelDeflate.h"
-#include "platform/picture/PngBandWriter.h"
-#include "platform/picture/TiffBandWriter.h"
 
 namespace jx {
 
@@ -77,42 +80,60 @@ std::unique_ptr<RowEncoder> MakeHeic(const EncoderSetup& s) {
                                       s.lossless, s.iccProfile);
 }
 
+// A written format's row: its names, extensions, limits and profile from the format's own row
+// (platform/formats), the rest as this table gives it.
+OutputFormatFacts Row(OutputKind kind, std::string_view formatName, AlphaStore alpha,
+                      Holding holding, PaletteRows paletteRows, std::array<int, 4> storedBits,
+                      std::array<int, 4> storedBitsWithAlpha, bool writtenWhenSaved,
+                      EncoderMaker makeEncoder) {
+  const platform::PictureFormat* format = platform::FormatNamed(formatName);
+  if (format == nullptr || !format->Written()) {
+    throw std::logic_error("no written picture format " + std::string(formatName));
+  }
+  return {kind,
+          format->name,
+          format->writtenExtensions,
+          format->largestSide,
+          format->largestSide,
+          alpha,
+          holding,
+          paletteRows,
+          storedBits,
+          storedBitsWithAlpha,
+          format->largestProfile,
+          writtenWhenSaved,
+          makeEncoder};
+}
+
 }  // namespace
 
 const std::vector<OutputFormatFacts>& OutputFormats() {
-  // Far past any real profile, and inside the 32-bit sizes of a PNG chunk, a RIFF chunk and a
-  // TIFF tag.
-  constexpr std::size_t kLargeProfile = std::size_t{1} << 30;
+  using enum AlphaStore;
+  using enum Holding;
+  using enum PaletteRows;
   // clang-format off
   static const std::vector<OutputFormatFacts> formats{
-      // kind, name, extensions, largest width and height, alpha, holding, palette rows,
-      // stored bits at 1/4/8/24 opaque and with alpha, profile, written when saved, encoder
-      {OutputKind::kBitmap, "BMP", {"bmp"}, 0, 0, AlphaStore::kNone, Holding::kStreams,
-       PaletteRows::kIndices, {1, 4, 8, 24}, {0, 0, 0, 0}, 0, true, MakeBmp},
-      {OutputKind::kJpeg, "JPEG", {"jpg", "jpeg", "jpe", "jfif"}, platform::kJpegMaxSide,
-       platform::kJpegMaxSide, AlphaStore::kNone, Holding::kStreams, PaletteRows::kMatchedColours,
-       {24, 24, 24, 24}, {0, 0, 0, 0}, platform::kJpegMaxProfileBytes, false, MakeJpeg},
-      {OutputKind::kPng, "PNG", {"png"}, 0, 0, AlphaStore::kFullColour, Holding::kStreams,
-       PaletteRows::kIndices, {1, 4, 8, 24}, {32, 32, 32, 32}, kLargeProfile, false, MakePng},
+      // kind, format, alpha, holding, palette rows, stored bits at 1/4/8/24 opaque and with
+      // alpha, written when saved, encoder
+      Row(OutputKind::kBitmap, "BMP", kNone, kStreams, kIndices, {1, 4, 8, 24}, {0, 0, 0, 0},
+          true, MakeBmp),
+      Row(OutputKind::kJpeg, "JPEG", kNone, kStreams, kMatchedColours, {24, 24, 24, 24},
+          {0, 0, 0, 0}, false, MakeJpeg),
+      Row(OutputKind::kPng, "PNG", kFullColour, kStreams, kIndices, {1, 4, 8, 24},
+          {32, 32, 32, 32}, false, MakePng),
       // A transparent entry doubles a table of 2 or 16 colours; at 24 bits an optimal palette.
-      {OutputKind::kGif, "GIF", {"gif"}, platform::kGifMaxSide, platform::kGifMaxSide,
-       AlphaStore::kTransparentEntry, Holding::kWholeAt24Bits, PaletteRows::kIndices,
-       {1, 4, 8, 8}, {2, 5, 8, 8}, 0, false, MakeGif},
-      {OutputKind::kWebp, "WebP", {"webp"}, platform::kWebpMaxSide, platform::kWebpMaxSide,
-       AlphaStore::kBesideColours, Holding::kWhole, PaletteRows::kMatchedColours,
-       {24, 24, 24, 24}, {32, 32, 32, 32}, kLargeProfile, false, MakeWebp},
-      {OutputKind::kTiff, "TIFF", {"tif", "tiff"}, 0, 0, AlphaStore::kFullColour,
-       Holding::kStreams, PaletteRows::kIndices, {1, 4, 8, 24}, {32, 32, 32, 32}, kLargeProfile,
-       false, MakeTiff},
-      {OutputKind::kJxl, "JPEG XL", {"jxl"}, platform::kJxlMaxSide, platform::kJxlMaxSide,
-       AlphaStore::kBesideColours, Holding::kWhole, PaletteRows::kMatchedColours,
-       {24, 24, 24, 24}, {32, 32, 32, 32}, kLargeProfile, false, MakeJxl},
-      {OutputKind::kAvif, "AVIF", {"avif"}, platform::kAvifMaxSide, platform::kAvifMaxSide,
-       AlphaStore::kBesideColours, Holding::kWhole, PaletteRows::kMatchedColours,
-       {24, 24, 24, 24}, {32, 32, 32, 32}, kLargeProfile, false, MakeAvif},
-      {OutputKind::kHeic, "HEIC", {"heic", "heif"}, platform::kHeicMaxSide, platform::kHeicMaxSide,
-       AlphaStore::kBesideColours, Holding::kWhole, PaletteRows::kMatchedColours,
-       {24, 24, 24, 24}, {32, 32, 32, 32}, kLargeProfile, false, MakeHeic},
+      Row(OutputKind::kGif, "GIF", kTransparentEntry, kWholeAt24Bits, kIndices, {1, 4, 8, 8},
+          {2, 5, 8, 8}, false, MakeGif),
+      Row(OutputKind::kWebp, "WebP", kBesideColours, kWhole, kMatchedColours, {24, 24, 24, 24},
+          {32, 32, 32, 32}, false, MakeWebp),
+      Row(OutputKind::kTiff, "TIFF", kFullColour, kStreams, kIndices, {1, 4, 8, 24},
+          {32, 32, 32, 32}, false, MakeTiff),
+      Row(OutputKind::kJxl, "JPEG XL", kBesideColours, kWhole, kMatchedColours, {24, 24, 24, 24},
+          {32, 32, 32, 32}, false, MakeJxl),
+      Row(OutputKind::kAvif, "AVIF", kBesideColours, kWhole, kMatchedColours, {24, 24, 24, 24},
+          {32, 32, 32, 32}, false, MakeAvif),
+      Row(OutputKind::kHeic, "HEIC", kBesideColours, kWhole, kMatchedColours, {24, 24, 24, 24},
+          {32, 32, 32, 32}, false, MakeHeic),
   };
   // clang-format on
   return formats;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/OutputColourDepth.h"
-#include "platform/picture/RowEncoder.h"
+#include "platform/rows/RowEncoder.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx {
@@ -66,7 +66,9 @@ struct EncoderSetup {
 
 using EncoderMaker = std::unique_ptr<platform::RowEncoder> (*)(const EncoderSetup&);
 
-// The facts of one output format. Adding a format takes a row of the table and its encoder.
+// The facts of one output format: its names, extensions, limits and profile are its picture
+// format's (platform/formats/Formats.h); how runs are planned for it and its encoder are its row
+// in the table here.
 struct OutputFormatFacts {
   OutputKind kind;
   const char* name;                     // as messages name it: "PNG"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx {
 

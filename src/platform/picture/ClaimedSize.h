@@ -2,9 +2,10 @@
 // What a picture's file can hold. A header claims a size, and the pixels of that size must come
 // out of the bytes that follow; every coding has a best case (deflate gives at most 1032 bytes
 // for one, an LZW code at most 4096 pixels, ...). A header claiming more pixels than its file
-// could give at its coding's best is damaged: the checks below refuse it as invalid picture data
-// (FailInvalidPicture) when the header is read, before anything of the claimed size is
-// allocated or decoded, so that a tiny file never costs the time and memory of a huge picture.
+// could give at its coding's best is damaged: the checks (below, and each format's in its folder)
+// refuse it as invalid picture data (FailInvalidPicture) when the header is read, before
+// anything of the claimed size is allocated or decoded, so that a tiny file never costs the time
+// and memory of a huge picture.
 //
 // Where a coding has no such best case (a lossless WebP or an arithmetic-coded JPEG of one
 // colour is a few hundred bytes at any size, a run-length bitmap ends with two bytes whatever is
@@ -13,9 +14,7 @@
 // genuine: a picture of one colour in a few bytes is no picture to join at a size past 4096
 // square.
 #include <cstdint>
-
-struct jpeg_decompress_struct;
-struct tiff;
+#include <limits>
 
 namespace jx::platform {
 
@@ -36,54 +35,39 @@ inline constexpr std::uint64_t kDenseCodingPixelsPerByte = std::uint64_t{1} << 1
 // The bytes from a reader's start (its source's current position) to the end of the source.
 std::uint64_t BytesAhead(const ByteSource& source);
 
-// The checks. `fileBytes` counts from the picture's first byte to the end of its file.
+// The checks, one for each format in its folder (formats/<name>/<Name>Claim.h). `fileBytes`
+// counts from the picture's first byte to the end of its file.
 
 // Refuses more than `pixelsPerByte` pixels for each byte.
 void CheckClaimedPixels(std::uint64_t pixels, std::uint64_t pixelsPerByte, std::uint64_t fileBytes);
 
-// PNG: the filtered rows (their exact length, from the size, depth, colour type and interlace)
-// are the output of deflate, which gives at most 1032 bytes per byte. Also refuses a depth the
-// colour type does not take, and an unknown interlace method.
-void CheckPngClaim(std::uint64_t width, std::uint64_t height, int bitDepth, int colourType,
-                   int interlaceMethod, std::uint64_t fileBytes);
+// The arithmetic of the checks, which never wraps.
+namespace claim {
 
-// JPEG, after jpeg_read_header (which stops at the first scan): with Huffman coding every 8 x 8
-// block of every component of the first scan takes at least two codes of a bit each (the DC
-// difference and an AC code), in a progressive file's first scan (which must be a DC scan) one.
-// A component sampled less than the most has fewer blocks, which are counted. Only a quarter of
-// that least is asked (libjpeg's optimised tables reach it exactly with one colour). Arithmetic
-// coding takes kDenseCodingPixelsPerByte.
-void CheckJpegClaim(const jpeg_decompress_struct& cinfo, std::uint64_t fileBytes);
+inline constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-// GIF: an LZW code of w bits gives at most 2^w - 5 pixels, so at most 4091 for 12 bits, the
-// widest: 2731 pixels per byte (for the frame; the screen is held to the same).
-void CheckGifClaim(std::uint64_t width, std::uint64_t height, std::uint64_t fileBytes);
+// a * b, or the largest value when that does not fit.
+inline std::uint64_t Times(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? kMax : product;
+}
 
-// WebP: lossy (VP8) pictures code each 16 x 16 macroblock's modes with at least 3.4 bits (fixed
-// probabilities); one bit per macroblock is asked. Lossless and animated ones take
-// kDenseCodingPixelsPerByte.
-void CheckWebpClaim(std::uint64_t width, std::uint64_t height, bool lossy, std::uint64_t fileBytes);
+inline std::uint64_t Plus(std::uint64_t a, std::uint64_t b) {
+  return b > kMax - a ? kMax : a + b;
+}
 
-// TIFF, with its first directory read: the decoded strips or tiles (at least one sample of
-// `bitsPerSample` per pixel) against the byte counts the file lists (each within the file, and
-// all together at most the file): one byte per byte uncompressed, 64 for PackBits, 2731 for LZW,
-// 1032 for deflate and PixarLog (deflate of 16-bit samples), 65536 for the other codings (zstd
-// reaches 32768 with blocks of one byte repeated; a blank fax page, a bit a row, as many bytes a
-// byte as it is pixels wide).
-void CheckTiffClaim(tiff* tif, std::uint64_t fileBytes);
+inline std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) {
+  return a / b + (a % b != 0 ? 1 : 0);
+}
 
-// HEIF: kDenseCodingPixelsPerByte of the coded data the primary image is made from
-// (HeifCodedBytes), so that tiles sharing data or metadata standing in for it count nothing.
-void CheckHeifClaim(std::uint64_t width, std::uint64_t height, std::uint64_t codedBytes);
+// Deflate codes 258 bytes (a match of the longest length at distance 1) with two codes of a
+// bit at the least: 1032 bytes for a byte, never more.
+inline constexpr std::uint64_t kDeflateBytesPerByte = 1032;
 
-// JPEG XL: kDenseCodingPixelsPerByte of the file (lossless modular coding of one colour gives
-// about 25000 pixels a byte at 8000 x 8000).
-void CheckJxlClaim(std::uint64_t width, std::uint64_t height, std::uint64_t fileBytes);
+// An LZW code of w bits (at most 12) stands for a string of at most 2^w - 5 entries: pixels for
+// GIF, bytes for TIFF.
+inline constexpr std::uint64_t kLzwPerByte = 8 * 4096 / 12 + 1;
 
-// Run-length bitmaps: their runs give at most 255 pixels for two bytes, but end of line, delta
-// and end of bitmap skip any number of pixels for nothing, so no size is bounded by the file.
-// Encoders write every row, and end it with two bytes at least: 8192 pixels a byte take rows
-// of 16384 pixels that are nothing but an end of line.
-void CheckRunLengthBmpClaim(std::uint64_t width, std::uint64_t height, std::uint64_t fileBytes);
+}  // namespace claim
 
 }  // namespace jx::platform

@@ -4,14 +4,7 @@
 #include <cstring>
 
 #include "platform/core/RuntimeError.h"
-#include "platform/picture/BmpReader.h"
-#include "platform/picture/GifReader.h"
-#include "platform/picture/HeifReader.h"
-#include "platform/picture/JpegReader.h"
-#include "platform/picture/JxlReader.h"
-#include "platform/picture/PngReader.h"
-#include "platform/picture/TiffReader.h"
-#include "platform/picture/WebpReader.h"
+#include "platform/formats/Formats.h"
 
 namespace jx::platform {
 
@@ -59,31 +52,8 @@ std::unique_ptr<RowDecoder> PictureReader::StartRows() {
   return HoldRows(ReadPicture());
 }
 
-namespace {
-
-enum class Format { kUnknown, kBmp, kJpeg, kGif, kPng, kWebp, kHeif, kTiff, kJxl };
-
-Format FormatOf(const std::uint8_t* magic, std::size_t n) {
-  if (n >= 2 && magic[0] == 'B' && magic[1] == 'M') return Format::kBmp;
-  if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) return Format::kJpeg;
-  if (n >= 6 && (std::memcmp(magic, "GIF87a", 6) == 0 || std::memcmp(magic, "GIF89a", 6) == 0)) {
-    return Format::kGif;
-  }
-  static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (n >= 8 && std::memcmp(magic, kPngSignature, 8) == 0) return Format::kPng;
-  if (n >= 12 && std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0) {
-    return Format::kWebp;
-  }
-  if (HeifReader::Recognises(magic, n)) return Format::kHeif;
-  if (TiffReader::Recognises(magic, n)) return Format::kTiff;
-  if (JxlReader::Recognises(magic, n)) return Format::kJxl;
-  return Format::kUnknown;
-}
-
-}  // namespace
-
 bool StartsLikePicture(const std::uint8_t* head, std::size_t size) {
-  return FormatOf(head, std::min(size, kPictureHeadBytes)) != Format::kUnknown;
+  return FormatStartingWith(head, std::min(size, kPictureHeadBytes)) != nullptr;
 }
 
 std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadLimits& limits) {
@@ -91,27 +61,8 @@ std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadL
   const std::uint64_t start = source.Position();
   const std::size_t n = source.Read(magic, sizeof magic);
   if (!source.Seek(start)) return nullptr;
-  switch (FormatOf(magic, n)) {
-    case Format::kBmp:
-      return std::make_unique<BmpReader>(source, limits);
-    case Format::kJpeg:
-      return std::make_unique<JpegReader>(source, limits);
-    case Format::kGif:
-      return std::make_unique<GifReader>(source, limits);
-    case Format::kPng:
-      return std::make_unique<PngReader>(source, limits);
-    case Format::kWebp:
-      return std::make_unique<WebpReader>(source, limits);
-    case Format::kHeif:
-      return std::make_unique<HeifReader>(source, limits);
-    case Format::kTiff:
-      return std::make_unique<TiffReader>(source, limits);
-    case Format::kJxl:
-      return std::make_unique<JxlReader>(source, limits);
-    case Format::kUnknown:
-      break;
-  }
-  return nullptr;
+  const PictureFormat* format = FormatStartingWith(magic, n);
+  return format == nullptr ? nullptr : format->makeReader(source, limits);
 }
 
 void CheckRowSize(std::int64_t width, std::int64_t height, const ReadLimits& limits,

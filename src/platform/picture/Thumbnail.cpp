@@ -7,9 +7,9 @@
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/PictureFile.h"
 #include "platform/picture/PictureReader.h"
-#include "platform/picture/PictureRows.h"
-#include "platform/picture/Resample.h"
-#include "platform/picture/ResampleRows.h"
+#include "platform/resample/Resample.h"
+#include "platform/resample/ResampleRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx::platform {
 

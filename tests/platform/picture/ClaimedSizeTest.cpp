@@ -23,10 +23,10 @@
 #include "BmpCases.h"
 #include "TempDir.h"
 #include "platform/core/RuntimeError.h"
+#include "platform/formats/heif/HeifCodedBytes.h"
 #include "platform/picture/ByteSource.h"
-#include "platform/picture/HeifCodedBytes.h"
 #include "platform/picture/Picture.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "PictureFixtures.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureReader.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx {
 namespace {

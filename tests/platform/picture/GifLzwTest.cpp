@@ -1,6 +1,6 @@
 // Our LZW decoder for GIF frames whose codes start wider than giflib takes, checked on data
 // giflib itself encodes (code sizes 2 to 8) and on wider data; damaged data is refused.
-#include "platform/picture/GifLzw.h"
+#include "platform/compress/GifLzw.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "platform/core/RuntimeError.h"
-#include "platform/picture/OrientedRows.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureReader.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/OrientedRows.h"
+#include "platform/rows/PictureRows.h"
 #include "platform/surface/HeldMemory.h"
 
 namespace jx::test {

@@ -15,7 +15,7 @@
 #include "Python.h"
 #include "TempDir.h"
 #include "platform/core/RuntimeError.h"
-#include "platform/picture/JpegBandWriter.h"
+#include "platform/formats/jpeg/JpegBandWriter.h"
 
 namespace jx::test {
 namespace {

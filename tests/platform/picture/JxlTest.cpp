@@ -18,11 +18,11 @@
 #include "TempDir.h"
 #include "ToolRun.h"
 #include "platform/core/RuntimeError.h"
-#include "platform/picture/ClaimedSize.h"
-#include "platform/picture/JxlReader.h"
-#include "platform/picture/JxlWriter.h"
+#include "platform/formats/jxl/JxlClaim.h"
+#include "platform/formats/jxl/JxlReader.h"
+#include "platform/formats/jxl/JxlWriter.h"
 #include "platform/picture/Picture.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx {
 namespace {

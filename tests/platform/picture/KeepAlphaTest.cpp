@@ -15,9 +15,9 @@
 #include "PictureFixtures.h"
 #include "TempDir.h"
 #include "platform/picture/PictureReader.h"
-#include "platform/picture/PictureRows.h"
-#include "platform/picture/Resample.h"
-#include "platform/picture/ResampleRows.h"
+#include "platform/resample/Resample.h"
+#include "platform/resample/ResampleRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx::platform {
 namespace {

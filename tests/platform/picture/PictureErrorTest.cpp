@@ -18,7 +18,7 @@
 #include "platform/picture/Encoders.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureFile.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx::test {
 namespace {

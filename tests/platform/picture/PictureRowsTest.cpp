@@ -14,7 +14,7 @@
 #include "TempDir.h"
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Picture.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/picture/PngBandWriter.h"
+#include "platform/formats/png/PngBandWriter.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -56,7 +56,8 @@ std::unique_ptr<Bitmap> Pattern(int w, int h, int bits, unsigned seed = 1) {
     }
     std::memset(row, 0xFF, std::size_t(b->Stride()));
     for (int x = 0; x < w; ++x) {
-      const unsigned index = (x / 5 + y / 3) % 7 == 0 ? unsigned(random()) : unsigned(x / 9 + y / 4);
+      const unsigned index =
+          (x / 5 + y / 3) % 7 == 0 ? unsigned(random()) : unsigned(x / 9 + y / 4);
       const std::size_t bit = std::size_t(x) * bits;
       const int shift = 8 - bits - int(bit % 8);
       row[bit / 8] = std::uint8_t((row[bit / 8] & ~(((1 << bits) - 1) << shift)) |

@@ -1,13 +1,13 @@
-#include "platform/picture/ResampleRows.h"
+#include "platform/resample/ResampleRows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "platform/core/RuntimeError.h"
-#include "platform/picture/CropRows.h"
-#include "platform/picture/Resample.h"
-#include "platform/picture/ResampleWeights.h"
+#include "platform/resample/Resample.h"
+#include "platform/resample/ResampleWeights.h"
+#include "platform/rows/CropRows.h"
 
 namespace jx::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "PictureFixtures.h"
 #include "platform/core/RuntimeError.h"
-#include "platform/picture/Resample.h"
+#include "platform/resample/Resample.h"
 
 namespace jx::test {
 namespace {
@@ -58,10 +58,10 @@ TEST(Resample, EnlargesByInterpolatingNeverByRepeatingPixels) {
       return Rgb{v, v, v};
     });
   };
-  const auto across = platform::ResamplePicture(
-      *FromImage(ramp(5, 1, [](int x, int) { return 40 * x; })), 10, 1);
-  const auto down = platform::ResamplePicture(
-      *FromImage(ramp(1, 5, [](int, int y) { return 40 * y; })), 1, 10);
+  const auto across =
+      platform::ResamplePicture(*FromImage(ramp(5, 1, [](int x, int) { return 40 * x; })), 10, 1);
+  const auto down =
+      platform::ResamplePicture(*FromImage(ramp(1, 5, [](int, int y) { return 40 * y; })), 1, 10);
   for (int o = 3; o <= 6; ++o) {
     EXPECT_EQ(across->TopRow(0)[3 * o], 20 * o - 10) << o;
     EXPECT_EQ(down->TopRow(o)[0], 20 * o - 10) << o;

@@ -11,7 +11,7 @@
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureReader.h"
-#include "platform/picture/PictureRows.h"
+#include "platform/rows/PictureRows.h"
 
 namespace jx::test {
 namespace {

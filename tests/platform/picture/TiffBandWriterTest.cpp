@@ -1,7 +1,7 @@
 // TIFF strips deflated on several threads: libtiff reads back every row given, at every depth
 // and with more strips than the threads hold, the file does not depend on the number of
 // threads, and a write that fails part-way or a writer dropped unfinished leaves no file.
-#include "platform/picture/TiffBandWriter.h"
+#include "platform/formats/tiff/TiffBandWriter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
