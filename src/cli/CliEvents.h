@@ -22,7 +22,7 @@ class CliEvents final : public JoinEvents, public ReportSink {
   CliEvents& operator=(const CliEvents&) = delete;
 
   void PictureStarted(std::size_t index, std::size_t count) override;
-  // The report as the first version words it, and the codec's or system's reason under it.
+  // The report in its long-standing words, and the codec's or system's reason under it.
   void Failed(const Diagnostic& diagnostic) override;
   // A plain line: not a report, so the exit status does not change.
   void NotStitched(const std::string& first, const std::string& second,

@@ -1,4 +1,4 @@
-// The first version's report of each stage of a run: the same line numbers users know.
+// The long-standing report of each stage of a run: the same line numbers users know.
 #include <gtest/gtest.h>
 
 #include "join/host/ReportSteps.h"

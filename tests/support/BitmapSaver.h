@@ -19,7 +19,7 @@ enum ColourReductionMethod : std::int32_t {
 
 namespace test {
 
-// The first version's whole-picture bitmap writer, kept to pin the files and palettes of the
+// The original whole-picture bitmap writer, kept to pin the files and palettes of the
 // program's colour matching: writes a 24-bit DIB as an uncompressed BMP file at 1, 4, 8 or 24
 // bits per pixel.
 class BitmapSaver : public cDIBSectionSave {

@@ -4,7 +4,7 @@
 namespace jx {
 
 // The error report's location for the failures of a run, and the line number each stage of it
-// reports at, as users of the first version know them. Only the front ends read these: the
+// reports at, as users have long known them. Only the front ends read these: the
 // engine reports stages.
 inline constexpr const char* kJoinLocation = "modJoinImages.JoinImages";
 
