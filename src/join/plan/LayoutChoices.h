@@ -81,8 +81,8 @@ struct LayoutChoices {
   std::int32_t slice = 0;
   std::int32_t sliceTolerance = 16;  // levels a channel of a blank line may stray from its colour
   std::int32_t sliceIgnore = 0;      // pixels at each end of a line left out of the test
-  Decorations decorations;           // borders, rounded corners and shadows around each picture
-  CaptionChoices captions;           // a caption under or over each picture
+  Decorations decorations;  // borders, rounded corners and shadows around each picture
+  CaptionChoices captions;  // a caption under or over each picture
 
   bool operator==(const LayoutChoices&) const = default;
   bool IsDefault() const { return *this == LayoutChoices{}; }
