@@ -42,7 +42,7 @@ measure() {  # label, then the command; OUT: the folder it writes into
     "$(find "$out" -type f | wc -l) files"
 }
 
-echo "| run ($pages pages, $(nproc) cores) | wall | CPU | peak memory | written |"
+echo "| run ($pages pages, $(${TASKSET:-} nproc) cores) | wall | CPU | peak memory | written |"
 echo "|---|---|---|---|---|"
 measure "plain join, JPEG" "$tool" -q -v -f jpg -o "$work/out" "$work"/pages/*.jpg
 measure "sliced at 5000, JPEG" "$tool" -q -v --slice 5000 -f jpg -o "$work/out" \
