@@ -488,10 +488,10 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
         {
           BandPipeline pipeline(writer, canvas.width, bandRows, kBandsInFlight,
                                 format.alpha ? 4 : 3, converting, shares);
-          const bool drawn =
+          const bool allDrawn =
               DrawPart(plan, file.canvas, partItems[canvasIndex], source, background, pipeline,
                        bandRows, drawing, format.alpha, &run.colour, shares, &readAhead);
-          if (!drawn || stopHere()) {
+          if (!allDrawn || stopHere()) {
             result.stopped = true;
             break;
           }

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "TempDir.h"
 #include "join/Join.h"
 #include "join/drawing/PartDrawing.h"
+#include "join/drawing/SideBySide.h"
 #include "join/plan/RunPlan.h"
 #include "join/plan/Slicing.h"
 #include "platform/picture/Encoders.h"
@@ -39,16 +41,29 @@ struct Lines {
     }
   }
   std::vector<SafeBand> Bands(std::int32_t ignore = 0) const {
-    LineScanner scanner(width, 3, 16, ignore);
     std::vector<const std::uint8_t*> pointers;
     for (const auto& row : rows) pointers.push_back(row.data());
-    // Fed in uneven bands, as drawing hands them over.
-    for (std::size_t at = 0; at < pointers.size();) {
-      const auto count = std::min<std::size_t>(7, pointers.size() - at);
-      scanner.Add(pointers.data() + at, static_cast<std::int32_t>(count));
-      at += count;
+    // Fed in uneven bands, as drawing hands them over: small ones on one thread, and large ones
+    // tested in slices side by side, which must find the same.
+    const auto scan = [&](std::size_t bandLines, int slots) {
+      auto scanner = std::make_unique<LineScanner>(width, 3, 16, ignore, slots);
+      SideBySide workers(slots - 1);
+      for (std::size_t at = 0; at < pointers.size();) {
+        const auto count = std::min<std::size_t>(bandLines, pointers.size() - at);
+        scanner->Add(pointers.data() + at, static_cast<std::int32_t>(count), nullptr, &workers);
+        at += count;
+      }
+      return scanner;
+    };
+    const auto one = scan(7, 1);
+    const auto sliced = scan(173, 5);
+    const auto last = static_cast<std::int32_t>(rows.size()) - 1;
+    EXPECT_EQ(one->Bands(), sliced->Bands());
+    for (std::int32_t from = 0; from < last; from += 37) {
+      EXPECT_EQ(one->LeastDrawn(from, std::min(from + 90, last)),
+                sliced->LeastDrawn(from, std::min(from + 90, last)));
     }
-    return scanner.Bands();
+    return one->Bands();
   }
 };
 
@@ -178,6 +193,35 @@ TEST(LineScanner, NeedsTwentyFourLinesOfOneColourAndLeavesOutWhatNeverChanges) {
   });
   EXPECT_TRUE(bordered.Bands(0).empty());
   EXPECT_EQ(bordered.Bands(8).size(), 1u);
+}
+
+TEST(LineScanner, TellsTransparencyApartInLinesThatKeepIt) {
+  // Blue-green-red-alpha lines: white paper, then white of another transparency (drawn), or
+  // nearly the same (blank), then paper again; on one thread and side by side.
+  for (const auto& [alpha, blank] : {std::pair{0, false}, std::pair{250, true}}) {
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (int y = 0; y < 120; ++y) {
+      std::vector<std::uint8_t> row(500 * 4, 255);
+      if (y >= 40 && y < 80) {
+        for (int x = 100; x < 400; ++x) row[4 * x + 3] = static_cast<std::uint8_t>(alpha);
+      }
+      rows.push_back(std::move(row));
+    }
+    std::vector<const std::uint8_t*> pointers;
+    for (const auto& row : rows) pointers.push_back(row.data());
+    for (const int slots : {1, 3}) {
+      LineScanner scanner(500, 4, 16, 0, slots);
+      SideBySide workers(slots - 1);
+      scanner.Add(pointers.data(), 120, nullptr, &workers);
+      const auto bands = scanner.Bands();
+      ASSERT_EQ(bands.size(), blank ? 1u : 2u) << alpha << " " << slots;
+      if (!blank) {
+        EXPECT_EQ(bands[0].end, 40);
+        EXPECT_EQ(bands[1].start, 80);
+        EXPECT_EQ(bands[0].colour.c[3], 255);
+      }
+    }
+  }
 }
 
 TEST(ChooseCuts, NearestBandWithinAQuarterThenWiderThenForced) {

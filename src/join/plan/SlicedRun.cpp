@@ -7,6 +7,9 @@
 
 #include "join/drawing/BandPipeline.h"
 #include "join/drawing/PartDrawing.h"
+#include "join/drawing/ReadAhead.h"
+#include "join/drawing/SideBySide.h"
+#include "join/drawing/ThreadBudget.h"
 #include "join/output/OutputFormat.h"
 
 namespace jx {
@@ -17,8 +20,10 @@ namespace {
 // pictures placed on it, so the background beside a narrower picture leaves its gutter blank.
 class ScanningWriter final : public PartWriter {
  public:
-  ScanningWriter(LineScanner& scanner, const JoinPlan& plan, const std::vector<std::size_t>& items)
-      : scanner_(scanner), plan_(plan), items_(items) {}
+  // `threads`: the scan's share of the run's threads, beside the one it is called on.
+  ScanningWriter(LineScanner& scanner, const JoinPlan& plan, const std::vector<std::size_t>& items,
+                 int threads)
+      : scanner_(scanner), plan_(plan), items_(items), workers_(threads) {}
   void Write(const Band& band) override {
     spans_.assign(static_cast<std::size_t>(band.Count()), {});
     const std::int32_t top = band.Top(), end = top + band.Count();
@@ -35,7 +40,7 @@ class ScanningWriter final : public PartWriter {
         span.to = empty ? item.x + item.width : std::max(span.to, item.x + item.width);
       }
     }
-    scanner_.Add(band.Rows(), band.Count(), spans_.data());
+    scanner_.Add(band.Rows(), band.Count(), spans_.data(), &workers_);
   }
   void Finish() override {}
   void Commit() override {}
@@ -50,6 +55,7 @@ class ScanningWriter final : public PartWriter {
   const std::vector<std::size_t>& items_;
   std::size_t first_ = 0;
   std::vector<LineScanner::Span> spans_;
+  SideBySide workers_;
 };
 
 // The same for a left-to-right strip: each column is tested over the rows of the pictures placed
@@ -145,9 +151,13 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
       std::optional<LineScanner> lines;
       std::optional<ColumnScanner> columns;
       std::unique_ptr<PartWriter> writer;
+      // The scan runs on the run's thread budget, as its drawing does: it takes the writing
+      // thread's share, as an encoder would.
+      const ThreadShares shares = ShareThreads(request.threads);
       if (vertical) {
-        lines.emplace(canvas.width, bytes, choices.sliceTolerance, choices.sliceIgnore);
-        writer = std::make_unique<ScanningWriter>(*lines, plan, items);
+        lines.emplace(canvas.width, bytes, choices.sliceTolerance, choices.sliceIgnore,
+                      shares.compressing);
+        writer = std::make_unique<ScanningWriter>(*lines, plan, items, shares.compressing - 1);
       } else {
         columns.emplace(canvas.width, canvas.height, bytes, choices.sliceTolerance,
                         choices.sliceIgnore);
@@ -167,12 +177,14 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
       events.failed = [](std::size_t, Stage, const RuntimeError&) {};  // the run reports them
       bool drawn = false;
       {
-        // The scan runs on the run's thread budget, as its drawing does.
-        const ThreadShares shares = ShareThreads(request.threads);
+        // The next pictures decode on other cores while the scan reads the current one, as
+        // in a tall join's drawing; the scan is light beside an encoder, so even two cores
+        // decode on both.
+        ReadAhead readAhead(std::max(shares.readingAhead, shares.threads > 1 ? 1 : 0));
         BandPipeline pipeline(*writer, canvas.width, bandRows, kScanBands, bytes, converting,
                               shares);
         drawn = DrawPart(plan, part, items, *reading.pictures, background, pipeline, bandRows,
-                         events, format.alpha, &run.colour, shares);
+                         events, format.alpha, &run.colour, shares, &readAhead);
         if (drawn) pipeline.Finish();
       }
       if (!drawn) {

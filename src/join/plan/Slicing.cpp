@@ -1,30 +1,37 @@
 #include "join/plan/Slicing.h"
 
+#include "join/drawing/SideBySide.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <span>
 
 namespace jx {
 
 namespace {
 
-// More runs of pixels off its colour than a blank line keeps: frame lines, a scrollbar, a few
-// outliers.
-constexpr std::size_t kMaxRuns = 12;
 // Lone outliers forgiven: one pixel in this many tested.
 constexpr std::int32_t kOutlierShare = 512;
 
 }  // namespace
 
 LineScanner::LineScanner(std::int32_t width, int bytesPerPixel, std::int32_t tolerance,
-                         std::int32_t ignore)
+                         std::int32_t ignore, int slots)
     : width_(std::max(width, 1)), bytes_(bytesPerPixel), tolerance_(tolerance) {
   from_ = ignore;
   to_ = width_ - ignore;
   if (from_ >= to_) from_ = 0, to_ = width_;  // a margin wider than the line tests it all
   const auto tested = static_cast<std::size_t>(to_ - from_) * static_cast<std::size_t>(bytes_);
-  low_.assign(tested, 255);
-  high_.assign(tested, 0);
+  slots_.resize(static_cast<std::size_t>(std::max(slots, 1)));
+  for (Slot& slot : slots_) {
+    slot.low.assign(tested, 255);
+    slot.high.assign(tested, 0);
+  }
+  // Every line's first channel, for counting the pixels off a colour by their first byte.
+  firsts_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(bytes_) + 4, 0);
+  for (std::size_t i = 0; i < firsts_.size(); i += static_cast<std::size_t>(bytes_)) firsts_[i] = 1;
 }
 
 bool LineScanner::Near(const std::uint8_t* a, const std::uint8_t* b) const {
@@ -34,86 +41,189 @@ bool LineScanner::Near(const std::uint8_t* a, const std::uint8_t* b) const {
   return true;
 }
 
-bool LineScanner::OffColour(const std::uint8_t* line, Span span, const std::uint8_t* colour,
-                            std::vector<Run>& runs, std::int64_t& off) const {
-  runs.clear();
-  off = 0;
-  bool few = true;
-  for (std::int32_t x = span.from; x < span.to; ++x) {
-    if (Near(line + static_cast<std::size_t>(x) * bytes_, colour)) continue;
-    ++off;
-    if (!few) continue;
-    if (!runs.empty() && runs.back().from + runs.back().count == x) {
-      ++runs.back().count;
-    } else if (runs.size() < kMaxRuns) {
-      runs.push_back({x, 1});
-    } else {
-      few = false;
-    }
+namespace {
+
+// Marks each byte of `bytes` off the same byte of `pattern` by more than `tolerance`; the loop is
+// written for the vectoriser.
+void MarkBytes(const std::uint8_t* __restrict bytes, const std::uint8_t* __restrict pattern,
+               std::size_t n, std::uint8_t tolerance, std::uint8_t* __restrict marks) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t v = bytes[i], c = pattern[i];
+    const auto d = static_cast<std::uint8_t>(v > c ? v - c : c - v);
+    marks[i] = d > tolerance ? 1 : 0;
   }
-  return few;
 }
 
-void LineScanner::Add(const std::uint8_t* const* lines, std::int32_t count, const Span* spans) {
-  std::vector<Run> runs;
+// From marked bytes, the pixels of `bytesPerPixel` bytes with any byte marked: `marked` is 1 at
+// the first byte of each, 0 elsewhere; `clear` is 0 at the first byte of each pixel not marked,
+// 1 elsewhere; so memchr finds the next of either. Returns how many are marked. `firsts` is 1 at
+// each pixel's first byte; `marks` reads a pixel's worth of bytes past `n`.
+template <int Bytes>
+std::int64_t MarkPixels(const std::uint8_t* __restrict marks, const std::uint8_t* __restrict firsts,
+                        std::size_t n, std::uint8_t* __restrict marked,
+                        std::uint8_t* __restrict clear) {
+  std::uint32_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t any = marks[i];
+    for (int k = 1; k < Bytes; ++k) any |= marks[i + static_cast<std::size_t>(k)];
+    const std::uint8_t first = firsts[i];
+    marked[i] = any & first;
+    clear[i] = any | (first ^ 1);
+    total += marked[i];
+  }
+  return total;
+}
+
+// low = min(low, v), high = max(high, v), byte by byte; the three never overlap.
+void SpreadBytes(const std::uint8_t* __restrict v, std::uint8_t* __restrict low,
+                 std::uint8_t* __restrict high, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) {
+    low[k] = std::min(low[k], v[k]);
+    high[k] = std::max(high[k], v[k]);
+  }
+}
+
+}  // namespace
+
+bool LineScanner::OffColour(const std::uint8_t* line, Span span, const std::uint8_t* colour,
+                            Runs& runs, std::int64_t& off, Scratch& scratch) const {
+  runs.count = 0;
+  const auto n = static_cast<std::size_t>(std::max(span.to - span.from, 0));
+  const auto b = static_cast<std::size_t>(bytes_);
+  const std::size_t bytes = n * b;
+  // The marks end in a pixel's worth of zeros, which the counting reads past the last pixel.
+  if (scratch.marks.size() < bytes + b) scratch.marks.resize(bytes + b);
+  if (scratch.pattern.size() < bytes) scratch.pattern.resize(bytes);
+  std::uint8_t* pattern = scratch.pattern.data();
+  std::uint8_t* marks = scratch.marks.data();
+  // The colour repeated over the span, doubled each step.
+  std::copy(colour, colour + std::min(b, bytes), pattern);
+  for (std::size_t have = std::min(b, bytes); have < bytes; have *= 2) {
+    std::memcpy(pattern + have, pattern, std::min(have, bytes - have));
+  }
+  const std::uint8_t* pixels = line + static_cast<std::size_t>(span.from) * b;
+  MarkBytes(pixels, pattern, bytes, static_cast<std::uint8_t>(std::clamp(tolerance_, 0, 255)),
+            marks);
+  std::fill(marks + bytes, marks + bytes + b, std::uint8_t{0});
+  if (scratch.marked.size() < bytes) scratch.marked.resize(bytes);
+  if (scratch.clear.size() < bytes) scratch.clear.resize(bytes);
+  std::uint8_t* marked = scratch.marked.data();
+  std::uint8_t* clear = scratch.clear.data();
+  off = bytes_ == 4 ? MarkPixels<4>(marks, firsts_.data(), bytes, marked, clear)
+                    : MarkPixels<3>(marks, firsts_.data(), bytes, marked, clear);
+  if (off == 0) return true;
+  // The runs the marked pixels form, while they are few.
+  std::size_t at = 0;  // a byte
+  while (true) {
+    const auto* next = static_cast<const std::uint8_t*>(std::memchr(marked + at, 1, bytes - at));
+    if (!next) return true;
+    if (runs.count == kMaxRuns) return false;
+    const auto from = static_cast<std::size_t>(next - marked);
+    const auto* stop = static_cast<const std::uint8_t*>(std::memchr(clear + from, 0, bytes - from));
+    at = stop ? static_cast<std::size_t>(stop - clear) : bytes;
+    runs.at[runs.count++] = {span.from + static_cast<std::int32_t>(from / b),
+                             static_cast<std::int32_t>((at - from) / b)};
+    if (at == bytes) return true;
+  }
+}
+
+void LineScanner::Measure(const std::uint8_t* line, Span span, LineResult& result,
+                          Scratch& scratch) const {
+  // The line's colour is that of one of three of its pixels, so that a frame line at one end
+  // or a figure in the middle does not hide it.
+  result.least = std::numeric_limits<std::int64_t>::max();
+  result.blank = false;
+  for (const std::int32_t x : {span.from, span.from + (span.to - span.from) / 2, span.to - 1}) {
+    const std::uint8_t* candidate = line + static_cast<std::size_t>(x) * bytes_;
+    std::int64_t off = 0;
+    result.blank = OffColour(line, span, candidate, result.runs, off, scratch);
+    result.least = std::min(result.least, off);
+    if (result.blank) {
+      std::copy(candidate, candidate + bytes_, result.colour.c);
+      return;
+    }
+  }
+}
+
+LineScanner::Span LineScanner::Tested(const Span* spans, std::int32_t i) const {
+  Span span{from_, to_};
+  if (spans) {
+    span.from = std::clamp(spans[i].from, from_, to_);
+    span.to = std::clamp(spans[i].to, span.from, to_);
+    if (span.from == span.to) span = {from_, to_};  // nothing placed: the background line
+  }
+  return span;
+}
+
+void LineScanner::Spread(const std::uint8_t* const* lines, std::int32_t first, std::int32_t last,
+                         const Span* spans, Slot& slot) {
+  // Columns that stay within the tolerance of themselves down the strip are left out later.
+  for (std::int32_t i = first; i < last; ++i) {
+    const Span span = Tested(spans, i);
+    if (span.from >= span.to) continue;
+    const auto n = static_cast<std::size_t>(span.to - span.from) * static_cast<std::size_t>(bytes_);
+    const auto at = static_cast<std::size_t>(span.from - from_) * static_cast<std::size_t>(bytes_);
+    SpreadBytes(lines[i] + static_cast<std::size_t>(span.from) * bytes_, slot.low.data() + at,
+                slot.high.data() + at, n);
+  }
+}
+
+void LineScanner::Add(const std::uint8_t* const* lines, std::int32_t count, const Span* spans,
+                      SideBySide* workers) {
+  if (count <= 0) return;
+  results_.resize(static_cast<std::size_t>(count));
+  // Lines are measured in slices side by side, each slice widening its own columns' spread; what
+  // follows from one line to the next is then taken in order.
+  constexpr std::int32_t kFewestLines = 16;
+  const auto tasks = static_cast<std::int32_t>(std::clamp<std::size_t>(
+      static_cast<std::size_t>(count / kFewestLines), 1, workers ? slots_.size() : 1));
+  const auto task = [&](std::size_t t) {
+    const auto k = static_cast<std::int32_t>(t);
+    const std::int32_t first = k * count / tasks, last = (k + 1) * count / tasks;
+    Slot& slot = slots_[t];
+    for (std::int32_t i = first; i < last; ++i) {
+      Measure(lines[i], Tested(spans, i), results_[static_cast<std::size_t>(i)], slot.scratch);
+    }
+    Spread(lines, first, last, spans, slot);
+  };
+  if (tasks > 1) {
+    workers->Run(static_cast<std::size_t>(tasks), task);
+  } else {
+    task(0);
+  }
   for (std::int32_t i = 0; i < count; ++i, ++lines_) {
-    const std::uint8_t* line = lines[i];
-    Span span{from_, to_};
-    if (spans) {
-      span.from = std::clamp(spans[i].from, from_, to_);
-      span.to = std::clamp(spans[i].to, span.from, to_);
-      if (span.from == span.to) span = {from_, to_};  // nothing placed: the background line
-    }
-    // Columns that stay within the tolerance of themselves down the strip are left out later.
-    for (std::int32_t x = span.from; x < span.to; ++x) {
-      for (int k = 0; k < bytes_; ++k) {
-        const std::size_t at = static_cast<std::size_t>(x - from_) * bytes_ + k;
-        const std::uint8_t v = line[static_cast<std::size_t>(x) * bytes_ + k];
-        low_[at] = std::min(low_[at], v);
-        high_[at] = std::max(high_[at], v);
-      }
-    }
-    // The line's colour is that of one of three of its pixels, so that a frame line at one end
-    // or a figure in the middle does not hide it.
-    std::int64_t least = std::numeric_limits<std::int64_t>::max();
-    bool blank = false;
-    const std::uint8_t* colour = nullptr;
-    for (const std::int32_t x : {span.from, span.from + (span.to - span.from) / 2, span.to - 1}) {
-      const std::uint8_t* candidate = line + static_cast<std::size_t>(x) * bytes_;
-      std::int64_t off = 0;
-      blank = OffColour(line, span, candidate, runs, off);
-      least = std::min(least, off);
-      if (blank) {
-        colour = candidate;
-        break;
-      }
-    }
+    const LineResult& r = results_[static_cast<std::size_t>(i)];
     const std::int32_t y = lines_;
     const auto group = static_cast<std::size_t>(y / kGroup);
-    if (least_.size() <= group) least_.push_back({y, least});
-    if (least < least_[group].second) least_[group] = {y, least};
-    if (!blank) continue;
-    BandColour c;
-    std::copy(colour, colour + bytes_, c.c);
+    if (least_.size() <= group) least_.push_back({y, r.least});
+    if (r.least < least_[group].second) least_[group] = {y, r.least};
+    if (!r.blank) continue;
+    const std::span<const Run> runs(r.runs.at.data(), r.runs.count);
     if (!stretches_.empty()) {
       Stretch& last = stretches_.back();
-      if (last.end == y && last.runs == runs && Near(last.colour.c, c.c)) {
+      if (last.end == y && std::ranges::equal(last.runs, runs) && Near(last.colour.c, r.colour.c)) {
         ++last.end;
         continue;
       }
     }
-    stretches_.push_back({y, y + 1, c, runs});
+    stretches_.push_back({y, y + 1, r.colour, {runs.begin(), runs.end()}});
   }
 }
 
 std::vector<SafeBand> LineScanner::Bands(std::int32_t minLines) const {
   const std::int32_t tested = to_ - from_;
+  // The slices' spreads, together.
+  std::vector<std::uint8_t> low = slots_[0].low, high = slots_[0].high;
+  for (std::size_t t = 1; t < slots_.size(); ++t) {
+    SpreadBytes(slots_[t].low.data(), low.data(), high.data(), low.size());
+    SpreadBytes(slots_[t].high.data(), low.data(), high.data(), low.size());
+  }
   std::vector<bool> constant(static_cast<std::size_t>(tested));
   for (std::int32_t x = 0; x < tested; ++x) {
     bool same = lines_ > 0;
     for (int k = 0; k < bytes_; ++k) {
       const std::size_t at = static_cast<std::size_t>(x) * bytes_ + k;
-      same = same && high_[at] - low_[at] <= tolerance_;
+      same = same && high[at] - low[at] <= tolerance_;
     }
     constant[static_cast<std::size_t>(x)] = same;
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -6,6 +7,8 @@
 #include <vector>
 
 namespace jx {
+
+class SideBySide;
 
 // Cutting a joined strip again into pieces of about N lines (rows of a top-to-bottom strip),
 // each cut where nothing is drawn. A line is blank when every pixel tested lies within the
@@ -38,7 +41,9 @@ struct SafeBand {
 // such stretches, a few bytes for every 16 lines, and the strip's width.
 class LineScanner {
  public:
-  LineScanner(std::int32_t width, int bytesPerPixel, std::int32_t tolerance, std::int32_t ignore);
+  // `slots`: how many slices of a band's lines Add may test side by side.
+  LineScanner(std::int32_t width, int bytesPerPixel, std::int32_t tolerance, std::int32_t ignore,
+              int slots = 1);
 
   // Pixels from..to - 1 of a line.
   struct Span {
@@ -46,8 +51,10 @@ class LineScanner {
   };
   // The next `count` lines, each `width` pixels of `bytesPerPixel` bytes. With `spans`, only
   // spans[i] of line i is tested (the rest is the background beside a narrower picture, which
-  // leaves a gutter blank), within the margins left out.
-  void Add(const std::uint8_t* const* lines, std::int32_t count, const Span* spans = nullptr);
+  // leaves a gutter blank), within the margins left out. With `workers`, the lines are tested
+  // on them side by side; the result is the same.
+  void Add(const std::uint8_t* const* lines, std::int32_t count, const Span* spans = nullptr,
+           SideBySide* workers = nullptr);
   std::int32_t Lines() const { return lines_; }
 
   // The safe bands, in order, once every line is added.
@@ -61,6 +68,20 @@ class LineScanner {
     std::int32_t from = 0, count = 0;  // pixels off the line's colour
     bool operator==(const Run&) const = default;
   };
+  // More runs of pixels off its colour than a blank line keeps: frame lines, a scrollbar, a few
+  // outliers.
+  static constexpr std::size_t kMaxRuns = 12;
+  struct Runs {
+    std::array<Run, kMaxRuns> at;
+    std::size_t count = 0;
+  };
+  // What one line is, before it is taken in order.
+  struct LineResult {
+    std::int64_t least = 0;  // pixels off the best of its candidate colours
+    bool blank = false;      // off that colour in few runs
+    BandColour colour;
+    Runs runs;
+  };
   // Consecutive lines that may be blank: one colour, the same pixels off it.
   struct Stretch {
     std::int32_t start = 0, end = 0;
@@ -68,8 +89,24 @@ class LineScanner {
     std::vector<Run> runs;
   };
   // The pixels of `line` off `colour`: false when they form more runs than a blank line keeps.
-  bool OffColour(const std::uint8_t* line, Span span, const std::uint8_t* colour,
-                 std::vector<Run>& runs, std::int64_t& off) const;
+  // A slice's room to work in.
+  struct Scratch {
+    std::vector<std::uint8_t> marks, pattern, marked, clear;
+  };
+  // What one slice of the lines keeps: per tested column and channel, the least and the most
+  // value it saw.
+  struct Slot {
+    std::vector<std::uint8_t> low, high;
+    Scratch scratch;
+  };
+  bool OffColour(const std::uint8_t* line, Span span, const std::uint8_t* colour, Runs& runs,
+                 std::int64_t& off, Scratch& scratch) const;
+  void Measure(const std::uint8_t* line, Span span, LineResult& result, Scratch& scratch) const;
+  // The pixels of line i tested.
+  Span Tested(const Span* spans, std::int32_t i) const;
+  // Widens the slot's columns' spread by lines first..last - 1.
+  void Spread(const std::uint8_t* const* lines, std::int32_t first, std::int32_t last,
+              const Span* spans, Slot& slot);
   bool Near(const std::uint8_t* a, const std::uint8_t* b) const;
 
   std::int32_t width_;
@@ -77,11 +114,13 @@ class LineScanner {
   std::int32_t tolerance_;
   std::int32_t from_, to_;  // the pixels tested
   std::int32_t lines_ = 0;
-  std::vector<std::uint8_t> low_, high_;  // per tested column and channel, over the strip
+  std::vector<Slot> slots_;
+  std::vector<std::uint8_t> firsts_;  // 1 at each pixel's first byte along a line
   std::vector<Stretch> stretches_;
   // Per group of kGroup lines: its least drawn line and how many pixels are off in it.
   static constexpr std::int32_t kGroup = 16;
   std::vector<std::pair<std::int32_t, std::int64_t>> least_;
+  std::vector<LineResult> results_;  // of the lines being added
 };
 
 // The same test turned for a left-to-right strip, whose lines are columns: a column is blank
