@@ -13,7 +13,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -98,6 +101,21 @@ QLabel* Hint(QWidget* parent, const QString& text) {
   hint->setFont(font);
   hint->setForegroundRole(QPalette::PlaceholderText);
   return hint;
+}
+
+// A page that can scroll, for a screen too short for the tallest page; as tall as its page
+// until then.
+QScrollArea* Scrolled(QWidget* page, QWidget* parent) {
+  auto* scroll = Child<QScrollArea>(parent);
+  scroll->setWidget(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // the page's fields take the focus, not the area
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  page->setAutoFillBackground(false);
+  scroll->setMinimumSize(page->sizeHint());
+  return scroll;
 }
 
 QString ColourText(Rgba colour) {
@@ -423,10 +441,12 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   arrangement->setLayout(form);
   auto* cells = Child<QWidget>(tabs_);
   cells->setLayout(shapes);
-  tabs_->addTab(arrangement, "&Arrangement");
-  tabs_->addTab(cells, "&Cells and sizes");
-  tabs_->addTab(WordsPage(), "&Words");
-  tabs_->addTab(FramesPage(), "&Frames");
+  std::vector<QScrollArea*> pages = {Scrolled(arrangement, tabs_), Scrolled(cells, tabs_),
+                                     Scrolled(WordsPage(), tabs_), Scrolled(FramesPage(), tabs_)};
+  tabs_->addTab(pages[0], "&Arrangement");
+  tabs_->addTab(pages[1], "&Cells and sizes");
+  tabs_->addTab(pages[2], "&Words");
+  tabs_->addTab(pages[3], "&Frames");
   auto* shown = Child<QVBoxLayout>();
   shown->addWidget(sketch_, 1);
   shown->addWidget(sample_, 1);
@@ -456,10 +476,23 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
     connect(check, &QCheckBox::toggled, this, [this] { Changed(); });
   }
   SetChoices(choices);
-  // On a small screen, or at a large scale, the dialog keeps inside it: the sketch gives way.
+  // On a small screen, or at a large scale, the dialog keeps inside it: the sketch gives way,
+  // and the pages scroll.
   if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-    const QRect room = screen->availableGeometry();
+    QRect room = screen->availableGeometry();
+    // The window manager's title bar, not known before the dialog shows.
+    room.setHeight(room.height() - 2 * style()->pixelMetric(QStyle::PM_TitleBarHeight));
     if (sizeHint().width() > room.width()) sketch_->setMinimumWidth(100);
+    if (sizeHint().height() > room.height()) {
+      for (QScrollArea* page : pages) {
+        const int bar = page->verticalScrollBar()->sizeHint().width();
+        page->setMinimumSize(page->widget()->sizeHint().width() + bar, 80);
+      }
+      sketch_->setMinimumHeight(60);
+      sample_->setMinimumHeight(60);
+      // The tabs' size as measured above is kept until they are told it changed.
+      tabs_->updateGeometry();
+    }
     resize(std::min(sizeHint().width(), room.width()),
            std::min(sizeHint().height(), room.height()));
   }

@@ -87,7 +87,7 @@ QRectF OnCanvas(const QRectF& part, double scale, const preview::Box& b) {
 // Past this many screen pixels a side a shadow is drawn from a coarser mask: it is a blur.
 constexpr int kShadowCells = 256;
 // Below this many screen pixels an em, a caption is shown as a bar where its line is.
-constexpr double kLegiblePixels = 3;
+constexpr double kLegiblePixels = 4;
 
 }  // namespace
 
@@ -535,7 +535,7 @@ void PreviewCanvas::PaintTexts(QPainter& painter, const std::vector<QRectF>& par
   font.setPixelSize(std::max(1, words.style.size));
   font.setHintingPreference(QFont::PreferNoHinting);
   const QFontMetricsF metrics(font);
-  const bool legible = words.style.size * scale >= kLegiblePixels;
+  const bool legible = words.style.size * scale * devicePixelRatioF() >= kLegiblePixels;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     for (const preview::PlacedText& text : preview::TextsOn(words, static_cast<std::int32_t>(p))) {
       const QRectF box = OnCanvas(parts[p], scale, text.box);
