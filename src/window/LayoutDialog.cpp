@@ -674,6 +674,9 @@ void LayoutDialog::Changed() {
     note = problem;
   } else if (!refusal.empty()) {
     note = "A join refuses these choices: " + QString::fromStdString(refusal) + ".";
+  } else if (const std::string font = CaptionFontNote(c.captions); !font.empty()) {
+    note = QString::fromStdString(font) + ".";
+    note[0] = note[0].toUpper();
   } else if (c.Transparent()) {
     note =
         "A transparent background needs a PNG, GIF, WebP, TIFF, JPEG XL, AVIF or HEIC output: "

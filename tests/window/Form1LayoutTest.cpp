@@ -210,6 +210,12 @@ TEST_F(Form1Layout, EachBadStoredValueFallsBackToItsDefaultAlone) {
   Store("LayoutPerFile", "");
   Store("LayoutStitch", "yes");
   Store("LayoutColourSpace", "wide");
+  Store("LayoutCaption", "{nope}");
+  Store("LayoutCaptionSize", "2");
+  Store("LayoutCaptionColour", "ink");
+  Store("LayoutBorder", "4:nothing");
+  Store("LayoutRadius", "-1");
+  Store("LayoutShadow", "1,2");
   Start();
   LayoutChoices expected;
   expected.wrap = 4;
@@ -345,6 +351,11 @@ TEST_F(Form1Layout, WordsAndFramesAreKeptUnderTheirKeysAndRestored) {
           field->setText(kept);
           EXPECT_TRUE(d.Acceptable()) << name;
         }
+        // A family that is not installed is taken, and the note says what stands in for it.
+        In<QLineEdit>(d, "LayoutCaptionFont")->setText("No Such Family Anywhere");
+        EXPECT_TRUE(d.Acceptable());
+        EXPECT_TRUE(In<QLabel>(d, "LayoutNote")->text().startsWith("No font family"))
+            << In<QLabel>(d, "LayoutNote")->text().toStdString();
         In<QLineEdit>(d, "LayoutCaption")->setText("{nmae}");
       },
       QDialogButtonBox::Ok);
