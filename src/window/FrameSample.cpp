@@ -80,7 +80,10 @@ void FrameSample::Show(const LayoutChoices& choices) {
   options.limitCanvasBytes = false;
   plan_ = PlanJoin(probes, options, shown);
   image_ = QImage();
-  if (plan_.canvases.empty()) return update();
+  if (plan_.canvases.empty()) {
+    update();
+    return;
+  }
   const PlannedCanvas& canvas = plan_.canvases.front();
 
   // The whole part as one band: the background, the pictures, then the frames and the words
