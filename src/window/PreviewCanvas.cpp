@@ -86,6 +86,7 @@ QRectF OnCanvas(const QRectF& part, double scale, const preview::Box& b) {
 
 // Past this many screen pixels a side a shadow is drawn from a coarser mask: it is a blur.
 constexpr int kShadowCells = 256;
+constexpr std::size_t kShadowBytes = 16 << 20;  // the shadow masks kept at most
 // Below this many screen pixels an em, a caption is shown as a bar where its line is.
 constexpr double kLegiblePixels = 4;
 
@@ -126,6 +127,7 @@ void PreviewCanvas::SetSummary(std::shared_ptr<const preview::PreviewSummary> su
     it = shown.contains(it.key()) ? std::next(it) : images_.erase(it);
   }
   shadows_.clear();
+  shadowBytes_ = 0;
   Relayout();
   update();
 }
@@ -507,8 +509,16 @@ namespace jx::window {
 
 const QImage& PreviewCanvas::ShadowOf(std::int32_t width, std::int32_t height, int columns,
                                       int rows) {
-  QImage& image = shadows_[{width, height, columns, rows}];
-  if (!image.isNull()) return image;
+  const std::tuple<std::int32_t, std::int32_t, int, int> key{width, height, columns, rows};
+  if (const auto known = shadows_.find(key); known != shadows_.end()) return known->second;
+  // Each zoom makes masks of its own: the old ones go before they add up.
+  const std::size_t bytes = 4 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+  if (shadowBytes_ + bytes > kShadowBytes) {
+    shadows_.clear();
+    shadowBytes_ = 0;
+  }
+  shadowBytes_ += bytes;
+  QImage& image = shadows_[key];
   const Decorations& d = summary_->run.plan.decorations;
   const std::vector<std::uint8_t> mask = preview::ShadowMask(d, width, height, columns, rows);
   image = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);

@@ -99,7 +99,9 @@ class PreviewCanvas : public QWidget {
   int cutsDrawn_ = 0;
   std::vector<QRectF> labels_;
   std::vector<QRectF> texts_;
-  std::map<std::tuple<std::int32_t, std::int32_t, int, int>, QImage> shadows_;  // of this plan
+  // The shadows' masks of this plan by tile and screen size, and their bytes.
+  std::map<std::tuple<std::int32_t, std::int32_t, int, int>, QImage> shadows_;
+  std::size_t shadowBytes_ = 0;
 };
 
 }  // namespace jx::window
