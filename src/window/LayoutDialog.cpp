@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,7 +13,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,6 +26,7 @@
 
 #include "join/options/OptionTable.h"
 #include "join/plan/JoinPlan.h"
+#include "window/FrameSample.h"
 
 namespace jx::window {
 
@@ -70,6 +76,56 @@ QHBoxLayout* SizeRow(QWidget* parent, const char* name, QSpinBox*& width, QSpinB
   return row;
 }
 
+// A label with a mnemonic that moves the focus to `buddy`, for a row whose field is a layout.
+QLabel* BuddyLabel(QWidget* parent, const char* text, QWidget* buddy) {
+  auto* label = Child<QLabel>(text, parent);
+  label->setBuddy(buddy);
+  return label;
+}
+
+// A colour field named after its setting, as the background's.
+QLineEdit* ColourField(QWidget* parent, const char* name) {
+  auto* field = Child<QLineEdit>(parent);
+  field->setObjectName(name);
+  field->setToolTip("#RRGGBB, #RRGGBBAA, R,G,B or a colour name");
+  return field;
+}
+
+// A line of help under a field, in the smaller print of notes.
+QLabel* Hint(QWidget* parent, const QString& text) {
+  auto* hint = Child<QLabel>(text, parent);
+  hint->setWordWrap(true);
+  hint->setTextFormat(Qt::PlainText);
+  QFont font = hint->font();
+  font.setPointSizeF(font.pointSizeF() * 0.9);
+  hint->setFont(font);
+  hint->setForegroundRole(QPalette::PlaceholderText);
+  return hint;
+}
+
+// A page that can scroll, for a screen too short for the tallest page; as tall as its page
+// until then.
+QScrollArea* Scrolled(QWidget* page, QWidget* parent) {
+  auto* scroll = Child<QScrollArea>(parent);
+  scroll->setWidget(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // the page's fields take the focus, not the area
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  page->setAutoFillBackground(false);
+  scroll->setMinimumSize(page->sizeHint());
+  return scroll;
+}
+
+QString ColourText(Rgba colour) {
+  return QString::fromStdString(ColourName(colour));
+}
+
+bool IsColour(const QLineEdit* field) {
+  return ParseColour(field->text().trimmed().toStdString()).has_value();
+}
+
 QComboBox* AlignBox(QWidget* parent, const char* key, const QStringList& words) {
   auto* box = Child<QComboBox>(parent);
   box->setObjectName(key);
@@ -100,7 +156,10 @@ void LayoutSketch::paintEvent(QPaintEvent*) {
   options.vertical = vertical_;
   options.limitCanvasBytes = false;
   // Sizes are the sketch's own, so a common size in pixels is shown against its pictures.
+  // Frames and words would crowd its small pictures: the sample beside it shows those.
   LayoutChoices shown = choices_;
+  shown.decorations = {};
+  shown.captions = {};
   if (shown.fit == FitMode::kPixels) shown.fitPixels = std::clamp(shown.fitPixels, 20, 70);
   for (PixelSize* size : {&shown.fitBox, &shown.cell}) {
     if (size->Set()) *size = {std::clamp(size->width, 20, 80), std::clamp(size->height, 20, 80)};
@@ -146,6 +205,102 @@ void LayoutSketch::paintEvent(QPaintEvent*) {
     painter.drawRect(area);
     left += area.width() + space;
   }
+}
+
+QWidget* LayoutDialog::WordsPage() {
+  auto* page = Child<QWidget>(this);
+  auto* form = Child<QFormLayout>(page);
+  caption_ = Child<QLineEdit>(page);
+  caption_->setObjectName("LayoutCaption");
+  caption_->setPlaceholderText("None; or a template such as {name}");
+  caption_->setToolTip("A caption under (or over) each picture, its fields filled in");
+  form->addRow("Ca&ption:", caption_);
+  form->addRow(Hint(page, QString::fromStdString(
+                              "Fields: " + TemplateFields() +
+                              ": the file's name, its name without the extension, its place in "
+                              "the list, its width and height, the date it was taken; \\n "
+                              "starts a new line")));
+  captionPlace_ = Child<QComboBox>(page);
+  captionPlace_->setObjectName("LayoutCaptionPlace");
+  captionPlace_->addItems({"Below each picture", "Above each picture"});  // as CaptionPlace
+  form->addRow("Caption p&lace:", captionPlace_);
+  title_ = Child<QLineEdit>(page);
+  title_->setObjectName("LayoutTitle");
+  title_->setPlaceholderText("None");
+  form->addRow("&Title over each file:", title_);
+  footer_ = Child<QLineEdit>(page);
+  footer_->setObjectName("LayoutFooter");
+  footer_->setPlaceholderText("None");
+  form->addRow("Foote&r under each file:", footer_);
+  form->addRow(Hint(page,
+                    "Titles and footers take the same fields, of the file's first picture, "
+                    "and {part} {parts}: the file's number and how many there are"));
+  number_ = Child<QCheckBox>("&Number the pictures (in their top left corners)", page);
+  number_->setObjectName("LayoutNumber");
+  form->addRow(number_);
+  captionFont_ = Child<QLineEdit>(page);
+  captionFont_->setObjectName("LayoutCaptionFont");
+  captionFont_->setPlaceholderText("The desktop's sans-serif");
+  captionFont_->setToolTip("A font family; characters it lacks come from another font");
+  auto* families = Child<QCompleter>(QFontDatabase::families(), captionFont_);
+  families->setCaseSensitivity(Qt::CaseInsensitive);
+  captionFont_->setCompleter(families);
+  form->addRow("F&ont:", captionFont_);
+  captionSize_ = Spin(page, "LayoutCaptionSize");
+  captionSize_->setSuffix(" px");
+  captionSize_->setToolTip("Pixels an em, in the joined picture");
+  form->addRow("Si&ze:", captionSize_);
+  captionColour_ = ColourField(page, "LayoutCaptionColour");
+  form->addRow("Colo&ur:", captionColour_);
+  return page;
+}
+
+QWidget* LayoutDialog::FramesPage() {
+  auto* page = Child<QWidget>(this);
+  auto* form = Child<QFormLayout>(page);
+  auto* borderRow = Child<QHBoxLayout>();
+  border_ = Spin(page, "LayoutBorder", "None");
+  border_->setSuffix(" px");
+  borderColour_ = ColourField(page, "LayoutBorderColour");
+  borderRow->addWidget(border_);
+  borderRow->addWidget(BuddyLabel(page, "co&lour:", borderColour_));
+  borderRow->addWidget(borderColour_);
+  form->addRow(BuddyLabel(page, "&Border:", border_), borderRow);
+  radius_ = Spin(page, "LayoutRadius", "Square");
+  radius_->setSuffix(" px");
+  radius_->setToolTip("Round each picture's corners, with its border");
+  form->addRow("Corner &radius:", radius_);
+  shadow_ = Child<QCheckBox>("&Shadow under each picture", page);
+  shadow_->setObjectName("LayoutShadow");
+  form->addRow(shadow_);
+  const options::Option& shadow = options::OptionWithKey("LayoutShadow");
+  auto* offsetRow = Child<QHBoxLayout>();
+  shadowX_ = Child<QSpinBox>(page);
+  shadowY_ = Child<QSpinBox>(page);
+  shadowX_->setObjectName("LayoutShadowX");
+  shadowY_->setObjectName("LayoutShadowY");
+  for (QSpinBox* spin : {shadowX_, shadowY_}) {
+    spin->setRange(shadow.low, shadow.high);
+    spin->setSuffix(" px");
+  }
+  shadowX_->setToolTip("Right; less than 0: left");
+  shadowY_->setToolTip("Down; less than 0: up");
+  offsetRow->addWidget(shadowX_);
+  offsetRow->addWidget(Child<QLabel>("down:", page));
+  offsetRow->addWidget(shadowY_);
+  form->addRow(BuddyLabel(page, "Shadow &offset across:", shadowX_), offsetRow);
+  shadowBlur_ = Child<QSpinBox>(page);
+  shadowBlur_->setObjectName("LayoutShadowBlur");
+  shadowBlur_->setRange(0, shadow.high);
+  shadowBlur_->setSuffix(" px");
+  shadowBlur_->setSpecialValueText("Sharp");
+  form->addRow("Shadow bl&ur:", shadowBlur_);
+  shadowColour_ = ColourField(page, "LayoutShadowColour");
+  form->addRow("S&hadow colour:", shadowColour_);
+  form->addRow(Hint(page,
+                    "The layout makes room for the border and the shadow around each "
+                    "picture."));
+  return page;
 }
 
 LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget* parent)
@@ -267,6 +422,7 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   shapes->addRow("Map of the pictures:", map_);
 
   sketch_ = Child<LayoutSketch>(this);
+  sample_ = Child<FrameSample>(this);
   note_ = Child<QLabel>(this);
   note_->setObjectName("LayoutNote");
   note_->setWordWrap(true);
@@ -285,11 +441,18 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   arrangement->setLayout(form);
   auto* cells = Child<QWidget>(tabs_);
   cells->setLayout(shapes);
-  tabs_->addTab(arrangement, "&Arrangement");
-  tabs_->addTab(cells, "&Cells and sizes");
+  std::vector<QScrollArea*> pages = {Scrolled(arrangement, tabs_), Scrolled(cells, tabs_),
+                                     Scrolled(WordsPage(), tabs_), Scrolled(FramesPage(), tabs_)};
+  tabs_->addTab(pages[0], "&Arrangement");
+  tabs_->addTab(pages[1], "&Cells and sizes");
+  tabs_->addTab(pages[2], "&Words");
+  tabs_->addTab(pages[3], "&Frames");
+  auto* shown = Child<QVBoxLayout>();
+  shown->addWidget(sketch_, 1);
+  shown->addWidget(sample_, 1);
   auto* top = Child<QHBoxLayout>();
   top->addWidget(tabs_);
-  top->addWidget(sketch_, 1);
+  top->addLayout(shown, 1);
   auto* all = Child<QVBoxLayout>(this);
   all->addLayout(top);
   all->addWidget(note_);
@@ -298,20 +461,38 @@ LayoutDialog::LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget*
   for (QComboBox* combo : {align_, fit_, colours_, cell_, alongAlign_, alignRows_, map_}) {
     connect(combo, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
   }
-  for (QSpinBox* spin :
-       {gap_, gapY_, margin_, fitPixels_, fitWidth_, fitHeight_, wrap_, maxSize_, perFile_,
-        cellWidth_, cellHeight_, sizeWidth_, sizeHeight_, justify_, slice_, sliceTolerance_}) {
+  for (QSpinBox* spin : {gap_,        gapY_,    margin_,  fitPixels_,      fitWidth_,    fitHeight_,
+                         wrap_,       maxSize_, perFile_, cellWidth_,      cellHeight_,  sizeWidth_,
+                         sizeHeight_, justify_, slice_,   sliceTolerance_, captionSize_, border_,
+                         radius_,     shadowX_, shadowY_, shadowBlur_}) {
     connect(spin, &QSpinBox::valueChanged, this, [this] { Changed(); });
   }
-  connect(background_, &QLineEdit::textChanged, this, [this] { Changed(); });
-  for (QCheckBox* check : {stitch_, cellFill_}) {
+  for (QLineEdit* field : {background_, caption_, title_, footer_, captionFont_, captionColour_,
+                           borderColour_, shadowColour_}) {
+    connect(field, &QLineEdit::textChanged, this, [this] { Changed(); });
+  }
+  connect(captionPlace_, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+  for (QCheckBox* check : {stitch_, cellFill_, number_, shadow_}) {
     connect(check, &QCheckBox::toggled, this, [this] { Changed(); });
   }
   SetChoices(choices);
-  // On a small screen, or at a large scale, the dialog keeps inside it: the sketch gives way.
+  // On a small screen, or at a large scale, the dialog keeps inside it: the sketch gives way,
+  // and the pages scroll.
   if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-    const QRect room = screen->availableGeometry();
+    QRect room = screen->availableGeometry();
+    // The window manager's title bar, not known before the dialog shows.
+    room.setHeight(room.height() - 2 * style()->pixelMetric(QStyle::PM_TitleBarHeight));
     if (sizeHint().width() > room.width()) sketch_->setMinimumWidth(100);
+    if (sizeHint().height() > room.height()) {
+      for (QScrollArea* page : pages) {
+        const int bar = page->verticalScrollBar()->sizeHint().width();
+        page->setMinimumSize(page->widget()->sizeHint().width() + bar, 80);
+      }
+      sketch_->setMinimumHeight(60);
+      sample_->setMinimumHeight(60);
+      // The tabs' size as measured above is kept until they are told it changed.
+      tabs_->updateGeometry();
+    }
     resize(std::min(sizeHint().width(), room.width()),
            std::min(sizeHint().height(), room.height()));
   }
@@ -347,6 +528,25 @@ void LayoutDialog::SetChoices(const LayoutChoices& c) {
   sliceTolerance_->setValue(c.sliceTolerance);
   sliceIgnore_ = c.sliceIgnore;
   colours_->setCurrentIndex(static_cast<int>(c.colourSpace));
+  const CaptionChoices& words = c.captions;
+  caption_->setText(QString::fromStdString(words.text));
+  captionPlace_->setCurrentIndex(static_cast<int>(words.place));
+  title_->setText(QString::fromStdString(words.title));
+  footer_->setText(QString::fromStdString(words.footer));
+  number_->setChecked(words.number);
+  captionFont_->setText(QString::fromStdString(words.font));
+  captionSize_->setValue(words.size);
+  captionColour_->setText(ColourText(words.colour));
+  captionsByPath_ = words.byPath;
+  const Decorations& frames = c.decorations;
+  border_->setValue(frames.border);
+  borderColour_->setText(ColourText(frames.borderColour));
+  radius_->setValue(frames.radius);
+  shadow_->setChecked(frames.shadow);
+  shadowX_->setValue(frames.shadowX);
+  shadowY_->setValue(frames.shadowY);
+  shadowBlur_->setValue(frames.shadowBlur);
+  shadowColour_->setText(ColourText(frames.shadowColour));
   setting_ = false;
   Changed();
 }
@@ -381,11 +581,59 @@ LayoutChoices LayoutDialog::Choices() const {
   c.sliceTolerance = sliceTolerance_->value();
   c.sliceIgnore = sliceIgnore_;
   c.colourSpace = static_cast<ColourSpaceChoice>(colours_->currentIndex());
+  // A field that is greyed out, having nothing to act on, gives its default: so the choices
+  // are the plain ones again once nothing is drawn.
+  CaptionChoices& words = c.captions;
+  words.text = caption_->text().toStdString();
+  words.title = title_->text().toStdString();
+  words.footer = footer_->text().toStdString();
+  words.number = number_->isChecked();
+  words.byPath = captionsByPath_;
+  if (captionPlace_->isEnabled())
+    words.place = static_cast<CaptionPlace>(captionPlace_->currentIndex());
+  if (captionFont_->isEnabled()) {
+    words.font = captionFont_->text().trimmed().toStdString();
+    words.size = captionSize_->value();
+    words.colour =
+        ParseColour(captionColour_->text().trimmed().toStdString()).value_or(words.colour);
+  }
+  Decorations& frames = c.decorations;
+  frames.border = border_->value();
+  if (frames.border > 0) {
+    frames.borderColour =
+        ParseColour(borderColour_->text().trimmed().toStdString()).value_or(frames.borderColour);
+  }
+  frames.radius = radius_->value();
+  frames.shadow = shadow_->isChecked();
+  if (frames.shadow) {
+    frames.shadowX = shadowX_->value();
+    frames.shadowY = shadowY_->value();
+    frames.shadowBlur = shadowBlur_->value();
+    frames.shadowColour =
+        ParseColour(shadowColour_->text().trimmed().toStdString()).value_or(frames.shadowColour);
+  }
   return c;
 }
 
+QString LayoutDialog::Problem() const {
+  if (!IsColour(background_)) return "The background colour is not one this program knows.";
+  for (const auto& [field, what] :
+       {std::pair{captionColour_, "caption colour"}, std::pair{borderColour_, "border colour"},
+        std::pair{shadowColour_, "shadow colour"}}) {
+    if (field->isEnabled() && !IsColour(field)) {
+      return QString("The %1 is not one this program knows.").arg(what);
+    }
+  }
+  for (const auto& [field, what] :
+       {std::pair{caption_, "caption"}, std::pair{title_, "title"}, std::pair{footer_, "footer"}}) {
+    const std::string why = TemplateRefusal(field->text().toStdString(), field != caption_);
+    if (!why.empty()) return QString("The %1 has %2.").arg(what, QString::fromStdString(why));
+  }
+  return {};
+}
+
 bool LayoutDialog::Acceptable() const {
-  return ParseColour(background_->text().trimmed().toStdString()).has_value();
+  return Problem().isEmpty();
 }
 
 void LayoutDialog::Changed() {
@@ -397,13 +645,38 @@ void LayoutDialog::Changed() {
   cellHeight_->setEnabled(cellWidth_->isEnabled());
   justify_->setEnabled(cell_->currentIndex() == 0);
   sliceTolerance_->setEnabled(slice_->value() > 0);
-  const bool good = Acceptable();
+  const bool words = !caption_->text().isEmpty() || !title_->text().isEmpty() ||
+                     !footer_->text().isEmpty() || number_->isChecked();
+  captionPlace_->setEnabled(!caption_->text().isEmpty());
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{captionFont_, captionSize_, captionColour_}) {
+    field->setEnabled(words);
+  }
+  borderColour_->setEnabled(border_->value() > 0);
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{shadowX_, shadowY_, shadowBlur_, shadowColour_}) {
+    field->setEnabled(shadow_->isChecked());
+  }
+  for (QLineEdit* field : {background_, captionColour_, borderColour_, shadowColour_}) {
+    field->setStyleSheet(!field->isEnabled() || IsColour(field) ? QString() : "color: #b00000;");
+  }
+  for (QLineEdit* field : {caption_, title_, footer_}) {
+    const bool fits = TemplateRefusal(field->text().toStdString(), field != caption_).empty();
+    field->setStyleSheet(fits ? QString() : "color: #b00000;");
+  }
+  const QString problem = Problem();
+  const bool good = problem.isEmpty();
   ok_->setEnabled(good);
-  background_->setStyleSheet(good ? QString() : "color: #b00000;");
   const LayoutChoices c = Choices();
+  const std::string refusal = LayoutRefusal(c, vertical_, 0, true);
   QString note;
   if (!good) {
-    note = "The background colour is not one this program knows.";
+    note = problem;
+  } else if (!refusal.empty()) {
+    note = "A join refuses these choices: " + QString::fromStdString(refusal) + ".";
+  } else if (const std::string font = CaptionFontNote(c.captions); !font.empty()) {
+    note = QString::fromStdString(font) + ".";
+    note[0] = note[0].toUpper();
   } else if (c.Transparent()) {
     note =
         "A transparent background needs a PNG, GIF, WebP, TIFF, JPEG XL, AVIF or HEIC output: "
@@ -412,6 +685,7 @@ void LayoutDialog::Changed() {
   }
   note_->setText(note);
   sketch_->Show(c, vertical_);
+  sample_->Show(c);
 }
 
 }  // namespace jx::window

@@ -2,6 +2,10 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "join/plan/LayoutChoices.h"
 
 class QCheckBox;
@@ -13,6 +17,8 @@ class QSpinBox;
 class QTabWidget;
 
 namespace jx::window {
+
+class FrameSample;
 
 // A small drawing of how a few pictures of different sizes would be placed with the choices,
 // made by the same planner as a run.
@@ -34,8 +40,9 @@ class LayoutSketch : public QWidget {
 
 // "Layout": alignment, gaps, margin, background, common size, grid, parts, the stitching of
 // scrolled captures and (top to bottom) the slicing of the strip; on a second page cells, an
-// exact size and justified rows; with a sketch of
-// the arrangement, "Reset to defaults", OK and Cancel.
+// exact size and justified rows; on a third captions, titles, footers and numbers, and on a
+// fourth borders, corners and shadows; with a sketch of the arrangement, a sample of the
+// frames and words, "Reset to defaults", OK and Cancel.
 class LayoutDialog : public QDialog {
  public:
   LayoutDialog(const LayoutChoices& choices, bool vertical, QWidget* parent = nullptr);
@@ -43,11 +50,16 @@ class LayoutDialog : public QDialog {
   // What the controls hold; valid only when Acceptable().
   LayoutChoices Choices() const;
   void SetChoices(const LayoutChoices& choices);
-  // False while a field holds text that is no value (an unknown colour name).
+  // False while a field holds text that is no value (an unknown colour name, a template
+  // field that does not exist).
   bool Acceptable() const;
 
  private:
   void Changed();
+  // Why the fields cannot be taken, for the note; "" when they can.
+  QString Problem() const;
+  QWidget* WordsPage();
+  QWidget* FramesPage();
 
   bool vertical_;
   bool setting_ = false;
@@ -79,9 +91,28 @@ class LayoutDialog : public QDialog {
   QSpinBox* sliceTolerance_ = nullptr;
   std::int32_t sliceIgnore_ = 0;  // kept as stored; the command line sets it
   QComboBox* colours_ = nullptr;
+  QLineEdit* caption_ = nullptr;
+  QComboBox* captionPlace_ = nullptr;
+  QLineEdit* title_ = nullptr;
+  QLineEdit* footer_ = nullptr;
+  QCheckBox* number_ = nullptr;
+  QLineEdit* captionFont_ = nullptr;
+  QSpinBox* captionSize_ = nullptr;
+  QLineEdit* captionColour_ = nullptr;
+  // Captions of their own for some pictures, kept as given; the command line sets them.
+  std::vector<std::pair<std::string, std::string>> captionsByPath_;
+  QSpinBox* border_ = nullptr;
+  QLineEdit* borderColour_ = nullptr;
+  QSpinBox* radius_ = nullptr;
+  QCheckBox* shadow_ = nullptr;
+  QSpinBox* shadowX_ = nullptr;
+  QSpinBox* shadowY_ = nullptr;
+  QSpinBox* shadowBlur_ = nullptr;
+  QLineEdit* shadowColour_ = nullptr;
   QLabel* note_ = nullptr;
   QPushButton* ok_ = nullptr;
   LayoutSketch* sketch_ = nullptr;
+  FrameSample* sample_ = nullptr;
 };
 
 }  // namespace jx::window

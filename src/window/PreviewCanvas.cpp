@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 
 #include "join/plan/PathNames.h"
 #include "platform/picture/Thumbnail.h"
+#include "preview/PreviewFrames.h"
 #include "preview/PreviewLayout.h"
 
 namespace jx::window {
@@ -73,6 +75,21 @@ QRectF ToRect(const preview::Box& b) {
   return {b.x, b.y, b.width, b.height};
 }
 
+QColor ToColour(const Rgba& c) {
+  return {c.red, c.green, c.blue, c.alpha};
+}
+
+// A box of a part's output pixels on the canvas.
+QRectF OnCanvas(const QRectF& part, double scale, const preview::Box& b) {
+  return {part.x() + b.x * scale, part.y() + b.y * scale, b.width * scale, b.height * scale};
+}
+
+// Past this many screen pixels a side a shadow is drawn from a coarser mask: it is a blur.
+constexpr int kShadowCells = 256;
+constexpr std::size_t kShadowBytes = 16 << 20;  // the shadow masks kept at most
+// Below this many screen pixels an em, a caption is shown as a bar where its line is.
+constexpr double kLegiblePixels = 4;
+
 }  // namespace
 
 PreviewCanvas::PreviewCanvas(const preview::ThumbnailLoader& thumbnails, QWidget* parent)
@@ -109,6 +126,8 @@ void PreviewCanvas::SetSummary(std::shared_ptr<const preview::PreviewSummary> su
   for (auto it = images_.begin(); it != images_.end();) {
     it = shown.contains(it.key()) ? std::next(it) : images_.erase(it);
   }
+  shadows_.clear();
+  shadowBytes_ = 0;
   Relayout();
   update();
 }
@@ -322,6 +341,7 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
   thumbnailsDrawn_ = 0;
   cutsDrawn_ = 0;
   labels_.clear();
+  texts_.clear();
   if (!summary_ || summary_->run.files.empty()) return;
   const RunPlan& run = summary_->run;
   const Geometry g = Compute(Scale());
@@ -329,10 +349,43 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   for (const QRectF& part : g.parts) FillBackground(painter, part, exposed, summary_->background);
 
+  const double scale = Scale();
+  const Decorations& frames = run.plan.decorations;
   for (std::size_t i = 0; i < run.plan.items.size(); ++i) {
     const PlannedItem& item = run.plan.items[i];
     if (!item.placed) continue;
     const QRectF& target = g.targets[i];
+    // The frame under the picture, as the join draws it: the shadow in the frame's room, the
+    // border's rounded tile, and the picture's own corners rounded inside it.
+    double corner = 0;
+    if (frames.Any()) {
+      const QRectF& part = g.parts[static_cast<std::size_t>(item.canvas)];
+      const preview::FrameShapes shapes = preview::FrameShapesOf(frames, item);
+      corner = shapes.pictureRadius * scale;
+      const QRectF room = OnCanvas(part, scale, shapes.room);
+      if (room.intersects(exposed)) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(room);
+        if (frames.shadow) {
+          const QRectF shadow = OnCanvas(part, scale, shapes.shadow);
+          const int columns =
+              std::clamp(static_cast<int>(std::ceil(shadow.width())), 1, kShadowCells);
+          const int rows =
+              std::clamp(static_cast<int>(std::ceil(shadow.height())), 1, kShadowCells);
+          painter.drawImage(shadow,
+                            ShadowOf(static_cast<std::int32_t>(shapes.tile.width),
+                                     static_cast<std::int32_t>(shapes.tile.height), columns, rows));
+        }
+        if (frames.border > 0) {
+          painter.setPen(Qt::NoPen);
+          painter.setBrush(ToColour(frames.borderColour));
+          const double r = shapes.tileRadius * scale;
+          painter.drawRoundedRect(OnCanvas(part, scale, shapes.tile), r, r);
+        }
+        painter.restore();
+      }
+    }
     const QImage* image = ImageOf(item.path);
     const auto& info = run.probes[i].info;
     if (image && info && info->width > 0 && info->height > 0) {
@@ -353,13 +406,35 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
         drawn.setHeight(target.height() * kept / source.height());
         source.setHeight(kept);
       }
-      if (source.height() > 0) painter.drawImage(drawn, *image, source);
+      if (source.height() <= 0) continue;
+      if (corner <= 0) {
+        painter.drawImage(drawn, *image, source);
+        continue;
+      }
+      // Rounded: the thumbnail as the brush of its rounded shape, so the corners are smooth.
+      QBrush brush(*image);
+      QTransform place;
+      place.translate(drawn.x(), drawn.y());
+      place.scale(drawn.width() / source.width(), drawn.height() / source.height());
+      place.translate(-source.x(), -source.y());
+      brush.setTransform(place);
+      QPainterPath shape, kept;
+      shape.addRoundedRect(target, corner, corner);
+      kept.addRect(drawn);
+      painter.save();
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.fillPath(shape.intersected(kept), brush);
+      painter.restore();
     } else if (target.intersects(exposed)) {
-      painter.fillRect(target, QColor(205, 212, 222));
+      painter.save();
+      painter.setRenderHint(QPainter::Antialiasing, corner > 0);
+      painter.setBrush(QColor(205, 212, 222));
       painter.setPen(QColor(150, 160, 175));
-      painter.drawRect(target.adjusted(0, 0, -1, -1));
+      painter.drawRoundedRect(target.adjusted(0.5, 0.5, -0.5, -0.5), corner, corner);
+      painter.restore();
     }
   }
+  PaintTexts(painter, g.parts, exposed);
 
   // The part boundaries, each with its number.
   QPen boundary(QColor(30, 90, 200), 1, Qt::DashLine);
@@ -378,7 +453,6 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
 
   // The cuts of a sliced strip, each piece with its number.
   if (!run.cuts.empty()) {
-    const double scale = Scale();
     const bool vertical = run.options.vertical;
     for (std::size_t f = 0; f < run.files.size(); ++f) {
       const PlannedFile& file = run.files[f];
@@ -426,6 +500,87 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
     painter.drawText(label.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, g.texts[m]);
     labels_.push_back(label);
     ++m;
+  }
+}
+
+}  // namespace jx::window
+
+namespace jx::window {
+
+const QImage& PreviewCanvas::ShadowOf(std::int32_t width, std::int32_t height, int columns,
+                                      int rows) {
+  const std::tuple<std::int32_t, std::int32_t, int, int> key{width, height, columns, rows};
+  if (const auto known = shadows_.find(key); known != shadows_.end()) return known->second;
+  // Each zoom makes masks of its own: the old ones go before they add up.
+  const std::size_t bytes = 4 * static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+  if (shadowBytes_ + bytes > kShadowBytes) {
+    shadows_.clear();
+    shadowBytes_ = 0;
+  }
+  shadowBytes_ += bytes;
+  QImage& image = shadows_[key];
+  const Decorations& d = summary_->run.plan.decorations;
+  const std::vector<std::uint8_t> mask = preview::ShadowMask(d, width, height, columns, rows);
+  image = QImage(columns, rows, QImage::Format_ARGB32_Premultiplied);
+  const Rgba c = d.shadowColour;
+  for (int y = 0; y < rows; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < columns; ++x) {
+      const int alpha = mask[static_cast<std::size_t>(y * columns + x)] * c.alpha / 255;
+      line[x] = qPremultiply(qRgba(c.red, c.green, c.blue, alpha));
+    }
+  }
+  return image;
+}
+
+void PreviewCanvas::PaintTexts(QPainter& painter, const std::vector<QRectF>& parts,
+                               const QRectF& exposed) {
+  const CaptionDrawing& words = summary_->run.plan.captions;
+  if (words.boxes.empty()) return;
+  const double scale = Scale();
+  // The text in the part's own pixels, at the size the join draws it, scaled with the part.
+  QFont font;
+  font.setFamilies(
+      {QString::fromStdString(words.style.font.empty() ? "sans-serif" : words.style.font)});
+  font.setPixelSize(std::max(1, words.style.size));
+  font.setHintingPreference(QFont::PreferNoHinting);
+  const QFontMetricsF metrics(font);
+  const bool legible = words.style.size * scale * devicePixelRatioF() >= kLegiblePixels;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    for (const preview::PlacedText& text : preview::TextsOn(words, static_cast<std::int32_t>(p))) {
+      const QRectF box = OnCanvas(parts[p], scale, text.box);
+      if (!box.intersects(exposed)) continue;
+      texts_.push_back(box);
+      painter.save();
+      painter.translate(parts[p].topLeft());
+      painter.scale(scale, scale);
+      painter.setClipRect(ToRect(text.box));
+      painter.setRenderHint(QPainter::TextAntialiasing);
+      // A number's plate darkens the picture under it, as the join's does.
+      if (text.plate) painter.fillRect(ToRect(text.box), QColor(0, 0, 0, 160));
+      const QColor ink = text.plate ? QColor(Qt::white) : ToColour(words.style.colour);
+      painter.setFont(font);
+      painter.setPen(ink);
+      for (const preview::TextLine& line : text.lines) {
+        QString shown = QString::fromStdString(line.text);
+        double width = metrics.horizontalAdvance(shown);
+        if (width > line.box.width) {
+          // Another font's measure: shortened again, so it stays in its box.
+          shown = metrics.elidedText(shown, Qt::ElideMiddle, line.box.width);
+          width = metrics.horizontalAdvance(shown);
+        }
+        const double left = line.box.x + std::max(0.0, std::floor((line.box.width - width) / 2));
+        if (legible) {
+          painter.drawText(QPointF(left, line.baseline), shown);
+        } else {
+          QColor bar = ink;
+          bar.setAlpha(bar.alpha() / 2);
+          painter.fillRect(
+              QRectF(left, line.box.y + line.box.height * 0.3, width, line.box.height * 0.4), bar);
+        }
+      }
+      painter.restore();
+    }
   }
 }
 

@@ -4,8 +4,10 @@
 #include <QPoint>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "preview/PreviewModel.h"
@@ -16,9 +18,10 @@ class QScrollArea;
 namespace jx::window {
 
 // Draws every output part: the background, the thumbnails at their planned places (cropped as
-// planned), the part boundaries, and the pictures left out marked where they would have gone,
-// their labels kept off the pictures and apart. Scaled to fit its scroll area, or zoomed, when
-// it grows past the area and is panned by dragging or by the scroll bars.
+// planned) in their frames (borders, rounded corners, shadows), the captions, titles, footers
+// and numbers in their planned boxes, the part boundaries, and the pictures left out marked where
+// they would have gone, their labels kept off the pictures and apart. Scaled to fit its scroll
+// area, or zoomed, when it grows past the area and is panned by dragging or by the scroll bars.
 class PreviewCanvas : public QWidget {
  public:
   PreviewCanvas(const preview::ThumbnailLoader& thumbnails, QWidget* parent);
@@ -31,6 +34,9 @@ class PreviewCanvas : public QWidget {
   int CutsDrawn() const { return cutsDrawn_; }
   // Where the labels of the pictures left out were drawn in the last paint.
   const std::vector<QRectF>& LeftOutLabels() const { return labels_; }
+  // Where the captions, titles, footers and numbers that showed were drawn in the last paint,
+  // a box each.
+  const std::vector<QRectF>& TextBoxes() const { return texts_; }
 
   // Zoom: by steps (each 25 %) about a point of the scroll area's viewport (its centre when
   // none), to fit the area, or to one output pixel a screen pixel.
@@ -71,6 +77,9 @@ class PreviewCanvas : public QWidget {
   double LabelColumnWidth() const;
   void ApplyScale(double scale, QPointF anchor);
   const QImage* ImageOf(const std::string& path);
+  // The shadow of a tile `width` × `height` on `columns` × `rows` screen pixels.
+  const QImage& ShadowOf(std::int32_t width, std::int32_t height, int columns, int rows);
+  void PaintTexts(QPainter& painter, const std::vector<QRectF>& parts, const QRectF& exposed);
 
   const preview::ThumbnailLoader& thumbnails_;
   QScrollArea* area_ = nullptr;
@@ -89,6 +98,10 @@ class PreviewCanvas : public QWidget {
   int thumbnailsDrawn_ = 0;
   int cutsDrawn_ = 0;
   std::vector<QRectF> labels_;
+  std::vector<QRectF> texts_;
+  // The shadows' masks of this plan by tile and screen size, and their bytes.
+  std::map<std::tuple<std::int32_t, std::int32_t, int, int>, QImage> shadows_;
+  std::size_t shadowBytes_ = 0;
 };
 
 }  // namespace jx::window

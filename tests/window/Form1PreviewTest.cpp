@@ -374,3 +374,54 @@ TEST_F(Form1Preview, ShowsTheCutsOfASidewaysStrip) {
 }
 
 }  // namespace
+
+// The frames and the captions sit where the plan puts them, at the preview's scale: a red
+// border around each picture, and each caption's ink in its planned box under it.
+TEST_F(Form1Preview, DrawsFramesAndCaptionsInTheirPlannedPlaces) {
+  Start();
+  form->AppendPath(Picture("a.bmp", 40, 30));
+  form->AppendPath(Picture("b.bmp", 30, 24));
+  jx::LayoutChoices choices;
+  choices.captions.text = "{index}";
+  choices.decorations.border = 2;
+  choices.decorations.borderColour = jx::Rgba{255, 0, 0, 255};
+  form->SetLayout(choices);
+  jx::window::PreviewWindow& preview = Open();
+  ASSERT_TRUE(WaitFor(
+      [&] { return preview.Summary() && !preview.Summary()->run.plan.captions.boxes.empty(); }));
+  jx::window::PreviewCanvas& canvas = preview.Canvas();
+  const QImage drawn = canvas.grab().toImage();
+  const double scale = canvas.Zoom() / canvas.devicePixelRatioF();
+  const jx::JoinPlan& plan = preview.Summary()->run.plan;
+  // The first tile's corner, the part's own, is where the red starts.
+  QPoint first(drawn.width(), drawn.height());
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QColor c = drawn.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+        first = QPoint(std::min(first.x(), x), std::min(first.y(), y));
+      }
+    }
+  }
+  ASSERT_LT(first.x(), drawn.width());
+  const jx::PlannedItem& item = plan.items[0];
+  const QPointF part = QPointF(first) - QPointF(item.x - 2, item.y - 2) * scale;
+  const std::vector<QRectF>& boxes = canvas.TextBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const jx::PlannedCaption& box = plan.captions.boxes[i];
+    const QRectF planned(part.x() + box.x * scale, part.y() + box.y * scale, box.width * scale,
+                         plan.captions.lineHeight * scale);
+    EXPECT_NEAR(boxes[i].x(), planned.x(), 1) << i;
+    EXPECT_NEAR(boxes[i].y(), planned.y(), 1) << i;
+    EXPECT_NEAR(boxes[i].width(), planned.width(), 1) << i;
+    EXPECT_NEAR(boxes[i].height(), planned.height(), 1) << i;
+    int ink = 0;
+    const QRect inside = planned.toAlignedRect().intersected(drawn.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+      for (int x = inside.left(); x <= inside.right(); ++x)
+        ink += drawn.pixelColor(x, y).value() < 90;
+    }
+    EXPECT_GT(ink, 5) << i;
+  }
+}

@@ -195,13 +195,18 @@ std::vector<Option> MakeTable() {
       {.name = "border",
        .kind = K::kText,
        .placeholder = "N[:COLOUR]",
+       .low = 0,
+       .high = kMaxBorder,
        .help = "a border N pixels wide around each picture (0 to " + std::to_string(kMaxBorder) +
                "), in COLOUR (as for --background; default black); the layout makes "
                "room for it",
        .summary = "a border around each picture",
        .needs = "a width",
        .takes = "N or N:COLOUR, N from 0 to " + std::to_string(kMaxBorder),
-       .read = [](R& o, const V& v, E&) { return ParseBorder(v.text, o.layout.decorations); }});
+       .settingsKey = "LayoutBorder",
+       .panel = Panel::kLayout,
+       .read = [](R& o, const V& v, E&) { return ParseBorder(v.text, o.layout.decorations); },
+       .write = [](const R& o) { return BorderName(o.layout.decorations); }});
   t.push_back(
       {.name = "radius",
        .kind = K::kCount,
@@ -213,17 +218,25 @@ std::vector<Option> MakeTable() {
                "transparent background",
        .summary = "round each picture's corners",
        .needs = "a number",
-       .read = [](R& o, const V& v, E&) { return o.layout.decorations.radius = v.number, true; }});
+       .settingsKey = "LayoutRadius",
+       .panel = Panel::kLayout,
+       .read = [](R& o, const V& v, E&) { return o.layout.decorations.radius = v.number, true; },
+       .write = [](const R& o) { return std::to_string(o.layout.decorations.radius); }});
   t.push_back(
       {.name = "shadow",
        .kind = K::kOptional,
        .placeholder = "[=X,Y,BLUR[,COLOUR]]",
+       .low = -kMaxShadow,
+       .high = kMaxShadow,
        .help = "a soft drop shadow under each picture, moved X,Y pixels (default 4,4) "
                "and blurred over BLUR pixels (default 8), in COLOUR (default #00000080); "
                "the layout makes room for it beside each picture",
        .summary = "a drop shadow under each picture",
        .takes = "X,Y,BLUR or X,Y,BLUR,COLOUR (--shadow=4,4,8)",
-       .read = [](R& o, const V& v, E&) { return ParseShadow(v.text, o.layout.decorations); }});
+       .settingsKey = "LayoutShadow",
+       .panel = Panel::kLayout,
+       .read = [](R& o, const V& v, E&) { return ParseShadow(v.text, o.layout.decorations); },
+       .write = [](const R& o) { return ShadowName(o.layout.decorations); }});
   t.push_back({.name = "caption",
                .kind = K::kText,
                .placeholder = "TEMPLATE",
@@ -234,12 +247,16 @@ std::vector<Option> MakeTable() {
                        "\\n starts a new line; a caption too wide is shortened in the middle",
                .summary = "a caption under each picture",
                .needs = "a template such as {name}",
-               .read = [](R& o, const V& v, E& why) {
-                 why = TemplateRefusal(v.text);
-                 if (!why.empty()) return why = "takes a template with " + why, false;
-                 o.layout.captions.text = v.text;
-                 return true;
-               }});
+               .settingsKey = "LayoutCaption",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E& why) {
+                     why = TemplateRefusal(v.text);
+                     if (!why.empty()) return why = "takes a template with " + why, false;
+                     o.layout.captions.text = v.text;
+                     return true;
+                   },
+               .write = [](const R& o) { return o.layout.captions.text; }});
   t.push_back({.name = "title",
                .kind = K::kText,
                .placeholder = "TEXT",
@@ -247,30 +264,40 @@ std::vector<Option> MakeTable() {
                        "the part's first picture) and {part} and {parts}",
                .summary = "a title over each part",
                .needs = "a text",
-               .read = [](R& o, const V& v, E& why) {
-                 why = TemplateRefusal(v.text, true);
-                 if (!why.empty()) return why = "takes a text with " + why, false;
-                 o.layout.captions.title = v.text;
-                 return true;
-               }});
+               .settingsKey = "LayoutTitle",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E& why) {
+                     why = TemplateRefusal(v.text, true);
+                     if (!why.empty()) return why = "takes a text with " + why, false;
+                     o.layout.captions.title = v.text;
+                     return true;
+                   },
+               .write = [](const R& o) { return o.layout.captions.title; }});
   t.push_back({.name = "footer",
                .kind = K::kText,
                .placeholder = "TEXT",
                .help = "a line under each part, as --title",
                .summary = "a footer under each part",
                .needs = "a text",
-               .read = [](R& o, const V& v, E& why) {
-                 why = TemplateRefusal(v.text, true);
-                 if (!why.empty()) return why = "takes a text with " + why, false;
-                 o.layout.captions.footer = v.text;
-                 return true;
-               }});
-  t.push_back({.name = "number",
-               .help = "each picture's place in the list on a dark plate in its top left corner",
-               .summary = "number the pictures",
-               .read = [](R& o, const V& v, E&) {
-                 return o.layout.captions.number = v.number != 0, true;
-               }});
+               .settingsKey = "LayoutFooter",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E& why) {
+                     why = TemplateRefusal(v.text, true);
+                     if (!why.empty()) return why = "takes a text with " + why, false;
+                     o.layout.captions.footer = v.text;
+                     return true;
+                   },
+               .write = [](const R& o) { return o.layout.captions.footer; }});
+  t.push_back(
+      {.name = "number",
+       .help = "each picture's place in the list on a dark plate in its top left corner",
+       .summary = "number the pictures",
+       .settingsKey = "LayoutNumber",
+       .panel = Panel::kLayout,
+       .read = [](R& o, const V& v, E&) { return o.layout.captions.number = v.number != 0, true; },
+       .write = [](const R& o) { return OnOff(o.layout.captions.number); }});
   t.push_back({.name = "caption-place",
                .kind = K::kWord,
                .placeholder = "below|above",
@@ -279,11 +306,15 @@ std::vector<Option> MakeTable() {
                .summary = "captions below or above the pictures",
                .needs = "below or above",
                .takes = "below or above",
-               .read = [](R& o, const V& v, E&) {
-                 const auto place = ParseCaptionPlace(v.text);
-                 if (place) o.layout.captions.place = *place;
-                 return place.has_value();
-               }});
+               .settingsKey = "LayoutCaptionPlace",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     const auto place = ParseCaptionPlace(v.text);
+                     if (place) o.layout.captions.place = *place;
+                     return place.has_value();
+                   },
+               .write = [](const R& o) { return CaptionPlaceName(o.layout.captions.place); }});
   t.push_back({.name = "caption-font",
                .kind = K::kText,
                .placeholder = "FAMILY",
@@ -291,20 +322,26 @@ std::vector<Option> MakeTable() {
                        "characters it lacks are drawn with another font that has them",
                .summary = "the captions' font family",
                .needs = "a font family",
-               .read = [](R& o, const V& v, E&) {
-                 o.layout.captions.font = v.text;
-                 return !v.text.empty();
-               }});
-  t.push_back(
-      {.name = "caption-size",
-       .kind = K::kCount,
-       .placeholder = "PIXELS",
-       .low = kMinCaptionSize,
-       .high = kMaxCaptionSize,
-       .help = "the captions' size in pixels an em (default 16)",
-       .summary = "the captions' size in pixels",
-       .needs = "a number of pixels",
-       .read = [](R& o, const V& v, E&) { return o.layout.captions.size = v.number, true; }});
+               .settingsKey = "LayoutCaptionFont",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     o.layout.captions.font = v.text;
+                     return !v.text.empty();
+                   },
+               .write = [](const R& o) { return o.layout.captions.font; }});
+  t.push_back({.name = "caption-size",
+               .kind = K::kCount,
+               .placeholder = "PIXELS",
+               .low = kMinCaptionSize,
+               .high = kMaxCaptionSize,
+               .help = "the captions' size in pixels an em (default 16)",
+               .summary = "the captions' size in pixels",
+               .needs = "a number of pixels",
+               .settingsKey = "LayoutCaptionSize",
+               .panel = Panel::kLayout,
+               .read = [](R& o, const V& v, E&) { return o.layout.captions.size = v.number, true; },
+               .write = [](const R& o) { return std::to_string(o.layout.captions.size); }});
   t.push_back({.name = "caption-colour",
                .alias = "caption-color",
                .kind = K::kWord,
@@ -315,11 +352,15 @@ std::vector<Option> MakeTable() {
                .summary = "the captions' colour",
                .needs = "a colour",
                .takes = "#RRGGBB, #RRGGBBAA, R,G,B or a CSS colour name",
-               .read = [](R& o, const V& v, E&) {
-                 const auto colour = ParseColour(v.text);
-                 if (colour) o.layout.captions.colour = *colour;
-                 return colour.has_value();
-               }});
+               .settingsKey = "LayoutCaptionColour",
+               .panel = Panel::kLayout,
+               .read =
+                   [](R& o, const V& v, E&) {
+                     const auto colour = ParseColour(v.text);
+                     if (colour) o.layout.captions.colour = *colour;
+                     return colour.has_value();
+                   },
+               .write = [](const R& o) { return ColourName(o.layout.captions.colour); }});
   t.push_back(
       {.name = "background",
        .kind = K::kWord,
