@@ -96,7 +96,9 @@ void PaintFrames(const JoinPlan& plan, std::int32_t part, Band& band, platform::
   const std::size_t n = alpha ? 4 : 3;
   for (const PlannedItem& item : plan.items) {
     if (!item.placed || item.canvas != part) continue;
-    const std::int32_t x0 = item.x - room.left, x1 = item.x + item.width + room.right;
+    // Inside the band's width, whatever the plan holds.
+    const std::int32_t x0 = std::max(0, item.x - room.left);
+    const std::int32_t x1 = std::min(band.Width(), item.x + item.width + room.right);
     const std::int32_t y0 = std::max(top, item.y - room.top);
     const std::int32_t y1 = std::min(end, item.y + item.height + room.bottom);
     const Tile tile = TileOf(d, item);

@@ -92,6 +92,21 @@ std::string ExifDate(const std::string& path) {
   return {};
 }
 
+// The lines of a template, each still to be filled in: a title's strip takes as many rows
+// whichever picture's facts fill it.
+std::vector<std::string> TemplateLines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n')) {
+      if (text[i] == '\\') ++i;
+      lines.emplace_back();
+      continue;
+    }
+    lines.back() += text[i];
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::string TemplateFields() {
@@ -232,6 +247,16 @@ CaptionLayout PlanCaptions(const std::vector<ProbedItem>& probes, const CaptionC
   layout.ascent = ascent;
   layout.lineHeight = ascent + descent;
   layout.padding = std::max(2, choices.size / 4);
+  if (layout.lineHeight > 0) {
+    const auto strip = [&](const std::string& text) {
+      return text.empty()
+                 ? 0
+                 : static_cast<std::int32_t>(TemplateLines(text).size()) * layout.lineHeight +
+                       2 * layout.padding;
+    };
+    layout.titleHeight = strip(choices.title);
+    layout.footerHeight = strip(choices.footer);
+  }
   if (mostLines == 0) return layout;
   layout.boxHeight = static_cast<std::int32_t>(mostLines) * layout.lineHeight + layout.padding;
   return layout;
@@ -239,21 +264,12 @@ CaptionLayout PlanCaptions(const std::vector<ProbedItem>& probes, const CaptionC
 
 namespace {
 
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) return lines;
-    start = end + 1;
-  }
-}
-
 // A strip over (`head`) or under each part with its title or footer: the part grows by it and
 // everything on it moves down past a title.
 void PlaceStrips(JoinPlan& plan, const CaptionLayout& layout, const std::string& text, bool head,
                  text::Typesetter& typesetter) {
-  if (text.empty() || layout.lineHeight == 0) return;
+  const std::int32_t strip = head ? layout.titleHeight : layout.footerHeight;
+  if (text.empty() || strip == 0) return;
   for (std::size_t c = 0; c < plan.canvases.size(); ++c) {
     PlannedCanvas& canvas = plan.canvases[c];
     const auto canvasIndex = static_cast<std::int32_t>(c);
@@ -267,9 +283,13 @@ void PlaceStrips(JoinPlan& plan, const CaptionLayout& layout, const std::string&
     const PlannedItem& firstItem = plan.items[first];
     const CaptionFacts facts{firstItem.path,          first + 1, firstItem.pictureWidth,
                              firstItem.pictureHeight, c + 1,     plan.canvases.size()};
-    const std::vector<std::string> lines = LinesOf(FillTemplate(text, facts));
-    const std::int32_t strip =
-        static_cast<std::int32_t>(lines.size()) * layout.lineHeight + 2 * layout.padding;
+    // Line by line, so that the strip keeps its planned rows whatever a field holds.
+    std::vector<std::string> lines;
+    for (const std::string& line : TemplateLines(text)) {
+      std::string filled = FillTemplate(line, facts);
+      std::replace(filled.begin(), filled.end(), '\n', ' ');
+      lines.push_back(std::move(filled));
+    }
     if (head) {
       for (PlannedItem& item : plan.items) {
         if (item.placed && item.canvas == canvasIndex) item.y += strip;

@@ -81,6 +81,8 @@ struct CaptionLayout {
   std::vector<std::vector<std::string>> lines;  // per probe
   std::int32_t boxHeight = 0;                   // 0: no captions
   std::int32_t ascent = 0, lineHeight = 0, padding = 0;
+  // The rows each part's title and footer strip takes (0 for none).
+  std::int32_t titleHeight = 0, footerHeight = 0;
 };
 
 // What drawing the captions of a plan needs.

@@ -80,8 +80,12 @@ void PlaceInFrames(JoinPlan& plan, const Decorations& d, const FrameRoom& room) 
     const std::int32_t width = item.width + room.left + room.right;
     item.x += room.left;
     item.y += room.top;
+    // Kept on the canvas, whatever the layout left at its edges.
     const auto block = [&](std::int32_t bx, std::int32_t by, std::int32_t bw, std::int32_t bh) {
-      if (bw > 0 && bh > 0) canvas.background.push_back({bx, by, bw, bh});
+      const std::int32_t x0 = std::max(bx, 0), y0 = std::max(by, 0);
+      const std::int32_t x1 = std::min(bx + bw, canvas.width);
+      const std::int32_t y1 = std::min(by + bh, canvas.height);
+      if (x1 > x0 && y1 > y0) canvas.background.push_back({x0, y0, x1 - x0, y1 - y0});
     };
     block(x, y, width, room.top);
     block(x, item.y + item.height, width, room.bottom);
@@ -141,14 +145,43 @@ std::string ShadowName(const Decorations& d) {
 
 double ShadowCover(const Decorations& d, std::int32_t width, std::int32_t height, double x,
                    double y) {
+  // The tile's corners round its shadow too.
+  const std::int32_t r = std::min({d.radius, width / 2, height / 2});
   if (d.shadowBlur <= 0) {
+    if (r > 0) {
+      return RoundedCover(width, height, r, static_cast<std::int32_t>(std::floor(x)),
+                          static_cast<std::int32_t>(std::floor(y)));
+    }
     return x >= 0 && y >= 0 && x < width && y < height ? 1.0 : 0.0;
   }
-  const double s = d.shadowBlur / 3.0 * std::sqrt(2.0);
-  const auto along = [&](double at, double size) {
-    return 0.5 * (std::erf((size - at) / s) - std::erf((0 - at) / s));
+  const double sigma = d.shadowBlur / 3.0;
+  const double s = sigma * std::sqrt(2.0);
+  // The Gaussian's weight from `from` to `to` around `at`.
+  const auto mass = [&](double at, double from, double to) {
+    return 0.5 * (std::erf((to - at) / s) - std::erf((from - at) / s));
   };
-  return along(x, width) * along(y, height);
+  if (r <= 0) return mass(x, 0, width) * mass(y, 0, height);
+  // Between the corners each row of the tile is whole; in the rows of the corners it is
+  // narrower, summed in thin rows near (x, y), where the Gaussian has any weight.
+  double cover = mass(x, 0, width) * mass(y, r, height - r);
+  const double reach = 4 * sigma + 1;
+  const double step = std::max(0.5, sigma / 4);
+  const auto corners = [&](double from, double to) {
+    from = std::max(from, y - reach);
+    to = std::min(to, y + reach);
+    if (from >= to) return;
+    const int n = static_cast<int>(std::ceil((to - from) / step));
+    const double h = (to - from) / n;
+    for (int k = 0; k < n; ++k) {
+      const double lo = from + k * h, mid = lo + h / 2;
+      const double dy = mid < r ? r - mid : mid - (height - r);
+      const double half = std::sqrt(std::max(0.0, static_cast<double>(r) * r - dy * dy));
+      cover += mass(y, lo, lo + h) * mass(x, r - half, width - r + half);
+    }
+  };
+  corners(0, r);
+  corners(height - r, height);
+  return cover;
 }
 
 double RoundedCover(std::int32_t width, std::int32_t height, std::int32_t radius, std::int32_t x,

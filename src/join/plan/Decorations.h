@@ -54,7 +54,8 @@ bool ParseShadow(const std::string& text, Decorations& decorations);
 std::string ShadowName(const Decorations& decorations);
 
 // The shadow's opacity (0 to 1) at the centre of pixel (x, y) of a tile of `width` x `height`
-// at the origin, before its offset: a Gaussian of deviation blur / 3 over the tile's box.
+// at the origin, before its offset: a Gaussian of deviation blur / 3 over the tile's shape (its
+// box, with the corners rounded by `radius`).
 double ShadowCover(const Decorations& decorations, std::int32_t width, std::int32_t height,
                    double x, double y);
 // How much of pixel (x, y) (its square from x to x + 1) a rounded rectangle of `width` x
