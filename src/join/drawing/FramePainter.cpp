@@ -71,17 +71,33 @@ bool FramePixel(const Decorations& d, const PlannedItem& item, std::int32_t x, s
     if (!d.shadow) return false;  // the background drawn already
   }
   Colour face = Of(d.borderColour);
+  Colour out;
   if (inPicture) {
-    Colour picture{pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0,
-                   alpha ? pixel[3] / 255.0 : 1.0};
+    // The pixel's square shared by what covers it: the picture inside its rounded corner, kept
+    // as it is (as in the picture's middle), the border between the two curves, and what lies
+    // under the tile outside the outer one.
+    const Colour picture{pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0,
+                         alpha ? pixel[3] / 255.0 : 1.0};
     const double inner = RoundedCover(item.width, item.height, std::max(0, d.radius - d.border),
                                       x - item.x, y - item.y);
-    picture.a *= inner;
-    face = d.border > 0 ? Over(picture, Over(face, under)) : picture;
+    const double ring = d.border > 0 ? std::max(0.0, outer - inner) : 0.0;
+    const Colour edge = Over(face, under);
+    const double outside = std::max(0.0, 1 - inner - ring);
+    out.a = picture.a * inner + edge.a * ring + under.a * outside;
+    if (out.a <= 0) {
+      out = {0, 0, 0, 0};
+    } else {
+      const auto mix = [&](double p, double e, double u) {
+        return (p * picture.a * inner + e * edge.a * ring + u * under.a * outside) / out.a;
+      };
+      out.b = mix(picture.b, edge.b, under.b), out.g = mix(picture.g, edge.g, under.g);
+      out.r = mix(picture.r, edge.r, under.r);
+    }
+  } else {
+    // The tile over what lies under it, by how much of the pixel the rounded tile covers.
+    face.a *= outer;
+    out = Over(face, under);
   }
-  // The tile over what lies under it, by how much of the pixel the rounded tile covers.
-  face.a *= outer;
-  const Colour out = Over(face, under);
   pixel[0] = Byte(out.b), pixel[1] = Byte(out.g), pixel[2] = Byte(out.r);
   if (alpha) pixel[3] = Byte(out.a);
   return true;
