@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "join/output/OutputFormat.h"
+#include "join/plan/PathNames.h"
 #include "join/stitching/StitchCrops.h"
 #include "platform/surface/Bitmap.h"
 
@@ -543,6 +544,12 @@ void ScaleToSize(JoinPlan& plan, std::int32_t p, const std::vector<std::size_t>&
     if (framed) {
       const Edges inside{e.x0 + room.left, e.y0 + room.top, e.x1 - room.right, e.y1 - room.bottom};
       if (inside.x1 <= inside.x0 || inside.y1 <= inside.y0) {
+        // Scaled down to fit, the picture would vanish inside its frame and caption.
+        if (plan.refusal.empty()) {
+          plan.refusal = "in a part of " + SizeName(c.size) +
+                         " the frames and captions leave no room for " + FileNameOf(item.path) +
+                         "; a larger size, fewer pictures a part or smaller frames make room";
+        }
         item.placed = false;
         addNow(cut);
         continue;
@@ -593,6 +600,15 @@ void ScaleToSize(JoinPlan& plan, std::int32_t p, const std::vector<std::size_t>&
     item.width = placed.width;
     item.height = placed.height;
     item.scaled = o.reduced || item.width != src.width || item.height != src.height;
+  }
+  // Covered by pictures cut at its edges, a part whose frames leave none of them a pixel would
+  // be left without its pictures, its title and its footer.
+  if (framed && plan.refusal.empty() && !items.empty() &&
+      std::none_of(items.begin(), items.end(),
+                   [&](std::size_t i) { return plan.items[i].placed; })) {
+    plan.refusal = "in a part of " + SizeName(c.size) +
+                   " the frames and captions leave no room for a picture; a larger size or "
+                   "smaller frames make room";
   }
 }
 
