@@ -6,6 +6,7 @@
 #include <array>
 #include <ctime>
 #include <fstream>
+#include <functional>
 
 #include "imaging/text/TextLine.h"
 #include "join/plan/Decorations.h"
@@ -38,58 +39,167 @@ std::uint32_t Read(const std::string& data, std::size_t at, int bytes, bool litt
   return value;
 }
 
-// A tag's ASCII value in the IFD at `ifd` of the TIFF structure `tiff`, or its LONG value as
-// text for a pointer; "" when absent. Every offset is checked.
-std::string TagOf(const std::string& tiff, std::size_t ifd, std::uint16_t tag, bool little) {
-  if (ifd + 2 > tiff.size()) return {};
-  const std::uint32_t count = Read(tiff, ifd, 2, little);
+// Bytes of a file or of a block in memory: up to `count` from `at`, fewer past the end.
+using ReadAt = std::function<std::string(std::uint64_t at, std::size_t count)>;
+
+ReadAt InMemory(const std::string& block) {
+  return [&block](std::uint64_t at, std::size_t count) {
+    return at >= block.size() ? std::string() : block.substr(static_cast<std::size_t>(at), count);
+  };
+}
+
+ReadAt InFile(std::ifstream& file) {
+  return [&file](std::uint64_t at, std::size_t count) {
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(at));
+    std::string bytes(count, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    return bytes;
+  };
+}
+
+// A directory holds far fewer entries; more are not read.
+constexpr std::uint32_t kMostEntries = 1024;
+
+// A tag's ASCII value in the IFD at `ifd` of a TIFF structure, or its LONG value as text for a
+// pointer; "" when absent. Every offset is checked.
+std::string TagOf(const ReadAt& read, std::uint64_t ifd, std::uint16_t tag, bool little) {
+  const std::string head = read(ifd, 2);
+  if (head.size() < 2) return {};
+  const std::uint32_t count = std::min(Read(head, 0, 2, little), kMostEntries);
+  const std::string entries = read(ifd + 2, 12 * std::size_t{count});
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::size_t entry = ifd + 2 + 12 * std::size_t{i};
-    if (entry + 12 > tiff.size()) return {};
-    if (Read(tiff, entry, 2, little) != tag) continue;
-    const std::uint32_t type = Read(tiff, entry + 2, 2, little);
-    const std::uint32_t n = Read(tiff, entry + 4, 4, little);
-    if (type == 4) return std::to_string(Read(tiff, entry + 8, 4, little));
+    const std::size_t entry = 12 * std::size_t{i};
+    if (entry + 12 > entries.size()) return {};
+    if (Read(entries, entry, 2, little) != tag) continue;
+    const std::uint32_t type = Read(entries, entry + 2, 2, little);
+    const std::uint32_t n = Read(entries, entry + 4, 4, little);
+    if (type == 4) return std::to_string(Read(entries, entry + 8, 4, little));
     if (type != 2 || n < 16) return {};
-    const std::size_t at = Read(tiff, entry + 8, 4, little);
-    if (at + 16 > tiff.size()) return {};
-    return tiff.substr(at, 16);
+    const std::string value = read(Read(entries, entry + 8, 4, little), 16);
+    return value.size() == 16 ? value : std::string();
   }
   return {};
 }
 
-// "YYYY:MM:DD HH:MM" of a JPEG's Exif DateTimeOriginal (else DateTime), or "".
-std::string ExifDate(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string head(256 * 1024, '\0');
-  file.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(file.gcount()));
-  if (head.size() < 4 || static_cast<unsigned char>(head[0]) != 0xFF ||
-      static_cast<unsigned char>(head[1]) != 0xD8) {
+// "YYYY:MM:DD HH:MM..." of a TIFF structure's Exif DateTimeOriginal, else its DateTime; "".
+std::string DateOfTiff(const ReadAt& read) {
+  const std::string header = read(0, 8);
+  if (header.size() < 8 || (header.compare(0, 2, "II") != 0 && header.compare(0, 2, "MM") != 0)) {
     return {};
   }
+  const bool little = header[0] == 'I';
+  const std::uint32_t ifd0 = Read(header, 4, 4, little);
+  const std::string exif = TagOf(read, ifd0, 0x8769, little);
+  std::string date;
+  if (!exif.empty()) date = TagOf(read, std::stoull(exif), 0x9003, little);
+  if (date.empty()) date = TagOf(read, ifd0, 0x0132, little);
+  return date;
+}
+
+// The Exif block of a JPEG (its APP1 segment), a PNG (its eXIf chunk), a WebP (its EXIF chunk)
+// or a JPEG XL container (its Exif box), from the TIFF header on; "" when it has none. Chunks
+// and boxes are walked by their sizes, so the walk costs a read a chunk.
+constexpr std::size_t kMostExif = 1 << 20;
+constexpr int kMostChunks = 100000;
+
+std::string JpegExif(const ReadAt& read) {
+  const std::string head = read(0, 256 * 1024);
   for (std::size_t at = 2; at + 4 <= head.size();) {
     if (static_cast<unsigned char>(head[at]) != 0xFF) return {};
     const auto marker = static_cast<unsigned char>(head[at + 1]);
     const std::size_t length = Read(head, at + 2, 2, false);
     if (marker == 0xDA || length < 2) return {};
-    if (marker == 0xE1 && at + 2 + length <= head.size() &&
+    if (marker == 0xE1 && at + 2 + length <= head.size() && length >= 8 &&
         head.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0) {
-      const std::string tiff = head.substr(at + 10, length - 8);
-      if (tiff.size() < 8) return {};
-      const bool little = tiff[0] == 'I';
-      const std::size_t ifd0 = Read(tiff, 4, 4, little);
-      const std::string exif = TagOf(tiff, ifd0, 0x8769, little);
-      std::string date;
-      if (!exif.empty() && exif.find_first_not_of("0123456789") == std::string::npos) {
-        date = TagOf(tiff, std::stoul(exif), 0x9003, little);
-      }
-      if (date.empty()) date = TagOf(tiff, ifd0, 0x0132, little);
-      return date;
+      return head.substr(at + 10, length - 8);
     }
     at += 2 + length;
   }
   return {};
+}
+
+std::string PngExif(const ReadAt& read) {
+  std::uint64_t at = 8;
+  for (int i = 0; i < kMostChunks; ++i) {
+    const std::string chunk = read(at, 8);
+    if (chunk.size() < 8 || chunk.compare(4, 4, "IEND") == 0) return {};
+    const std::uint32_t length = Read(chunk, 0, 4, false);
+    if (chunk.compare(4, 4, "eXIf") == 0) {
+      return length <= kMostExif ? read(at + 8, length) : std::string();
+    }
+    at += 12 + std::uint64_t{length};
+  }
+  return {};
+}
+
+std::string WebpExif(const ReadAt& read) {
+  std::uint64_t at = 12;
+  for (int i = 0; i < kMostChunks; ++i) {
+    const std::string chunk = read(at, 8);
+    if (chunk.size() < 8) return {};
+    const std::uint32_t length = Read(chunk, 4, 4, true);
+    if (chunk.compare(0, 4, "EXIF") == 0) {
+      if (length > kMostExif) return {};
+      std::string block = read(at + 8, length);
+      // Some writers keep the JPEG segment's "Exif\0\0" before the TIFF header.
+      if (block.compare(0, 6, std::string("Exif\0\0", 6)) == 0) block.erase(0, 6);
+      return block;
+    }
+    at += 8 + std::uint64_t{length} + (length & 1);
+  }
+  return {};
+}
+
+std::string JxlExif(const ReadAt& read) {
+  std::uint64_t at = 0;
+  for (int i = 0; i < kMostChunks; ++i) {
+    const std::string box = read(at, 16);
+    if (box.size() < 8) return {};
+    std::uint64_t size = Read(box, 0, 4, false), header = 8;
+    if (size == 1) {
+      if (box.size() < 16) return {};
+      size = std::uint64_t{Read(box, 8, 4, false)} << 32 | Read(box, 12, 4, false);
+      header = 16;
+    }
+    if (size != 0 && size < header) return {};
+    if (box.compare(4, 4, "Exif") == 0) {
+      // The box starts with where the TIFF header sits in what follows.
+      const std::uint64_t length = size == 0 ? kMostExif : size - header;
+      if (length < 4 || length > kMostExif) return {};
+      const std::string block = read(at + header, static_cast<std::size_t>(length));
+      if (block.size() < 4) return {};
+      const std::uint32_t offset = Read(block, 0, 4, false);
+      return offset < block.size() - 4 ? block.substr(4 + offset) : std::string();
+    }
+    if (size == 0) return {};
+    at += size;
+  }
+  return {};
+}
+
+// "YYYY:MM:DD HH:MM..." of a picture's Exif DateTimeOriginal (else DateTime), or "".
+std::string ExifDate(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const ReadAt read = InFile(file);
+  const std::string magic = read(0, 12);
+  const auto starts = [&](const std::string& bytes) {
+    return magic.compare(0, bytes.size(), bytes) == 0;
+  };
+  std::string block;
+  if (starts("\xFF\xD8")) {
+    block = JpegExif(read);
+  } else if (starts("II*" + std::string(1, '\0')) || starts(std::string("MM\0*", 4))) {
+    return DateOfTiff(read);  // a TIFF file is the structure itself
+  } else if (starts("\x89PNG\r\n\x1A\n")) {
+    block = PngExif(read);
+  } else if (starts("RIFF") && magic.size() == 12 && magic.compare(8, 4, "WEBP") == 0) {
+    block = WebpExif(read);
+  } else if (starts(std::string("\0\0\0\x0CJXL \r\n\x87\n", 12))) {
+    block = JxlExif(read);
+  }
+  return block.empty() ? std::string() : DateOfTiff(InMemory(block));
 }
 
 // The lines of a template, each still to be filled in: a title's strip takes as many rows
