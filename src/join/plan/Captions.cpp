@@ -389,10 +389,16 @@ void PlaceStrips(JoinPlan& plan, const CaptionLayout& layout, const std::string&
         first = std::min(first, i);
       }
     }
-    if (first == plan.items.size()) continue;
-    const PlannedItem& firstItem = plan.items[first];
-    const CaptionFacts facts{firstItem.path,          first + 1, firstItem.pictureWidth,
-                             firstItem.pictureHeight, c + 1,     plan.canvases.size()};
+    // A part that shows no picture (a covered size whose pictures all fall outside it) still
+    // gets its strips, without a picture's facts, so that it keeps its size.
+    CaptionFacts facts{{}, 0, 0, 0, c + 1, plan.canvases.size()};
+    if (first < plan.items.size()) {
+      const PlannedItem& firstItem = plan.items[first];
+      facts = {firstItem.path,          first + 1, firstItem.pictureWidth,
+               firstItem.pictureHeight, c + 1,     plan.canvases.size()};
+    } else {
+      first = 0;
+    }
     // Line by line, so that the strip keeps its planned rows whatever a field holds.
     std::vector<std::string> lines;
     for (const std::string& line : TemplateLines(text)) {

@@ -67,7 +67,7 @@ std::string CaptionPlaceName(CaptionPlace place);
 
 // One caption as drawn: its lines (shortened to the box's width) in a box of the canvas.
 struct PlannedCaption {
-  std::size_t item = 0;  // index into the plan's items (a title's: the part's first)
+  std::size_t item = 0;  // index into the plan's items (a title's: the part's first, or 0)
   std::int32_t canvas = 0;
   bool plate = false;  // a number: light ink on a dark plate over the picture
   std::int32_t x = 0, y = 0, width = 0;
