@@ -345,6 +345,23 @@ TEST(DecorationsTest, CellsSizesAndJustifiedRowsMakeRoomForFramesAndCaptions) {
       EXPECT_GE(item.y - room.top, 4 + plan.captions.lineHeight) << "below the title";
     }
   }
+  // Covered by pictures that all fall outside it, a part still keeps its title's rows.
+  {
+    LayoutChoices c;
+    // Two cells 200 apart, and a narrow part over the middle of the gap.
+    c.size = {20, 400};
+    c.cellFill = true;
+    c.cell = {100, 100};
+    c.gap = 200;
+    c.alongAlign = Align::kCentre;
+    c.captions.title = "{name}";
+    const JoinPlan plan = PlanJoin(Pictures({{50, 60}, {70, 40}}), {}, c);
+    ASSERT_EQ(plan.canvases.size(), 1u);
+    EXPECT_TRUE(std::none_of(plan.items.begin(), plan.items.end(),
+                             [](const PlannedItem& item) { return item.placed; }));
+    EXPECT_EQ(plan.canvases[0].height, 400);
+    ExpectTiled(plan, {});
+  }
   // A title and footer that leave no room are refused, as is one past the longest part.
   LayoutChoices tight;
   tight.size = {300, 30};
