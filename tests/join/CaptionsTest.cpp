@@ -101,7 +101,8 @@ std::string Le32(std::size_t v) {
 
 // The date taken comes from the Exif of every container that carries it: a JPEG's APP1, a TIFF
 // itself (its directory past the first quarter megabyte too), a PNG's eXIf, a WebP's EXIF, a
-// JPEG XL's Exif box; cut anywhere, a file gives its own time instead, never a read past its end.
+// JPEG XL's Exif box, a HEIF's or AVIF's Exif item; cut anywhere, a file gives its own time
+// instead, never a read past its end.
 TEST(CaptionsTest, DatesComeFromTheExifOfEveryFormatThatCarriesIt) {
   const test::TempDir dir;
   const std::string taken = "2021:06:15 08:30:07";
@@ -132,7 +133,32 @@ TEST(CaptionsTest, DatesComeFromTheExifOfEveryFormatThatCarriesIt) {
                           Be32(0) + "jxlc";
   const std::string jxlLarge =
       jxlSignature + Be32(1) + "Exif" + Be32(0) + Be32(16 + 4 + bigTiff.size()) + Be32(0) + bigTiff;
+  // HEIF: the meta box names item 7 as Exif and locates it in the mdat that follows.
+  const auto box = [](const std::string& type, const std::string& content) {
+    return Be32(8 + content.size()) + type + content;
+  };
+  const auto heif = [&](int version) {
+    const std::string exifItem = Be32(6) + std::string("Exif\0\0", 6) + bigTiff;
+    const std::string ftyp = box("ftyp", "heicmif1heic");
+    const std::string iinf = box("iinf", std::string(4, '\0') + std::string("\0\2", 2) +
+                                             box("infe", std::string("\2\0\0\0\0\1\0\0hvc1", 12)) +
+                                             box("infe", std::string("\2\0\0\0\0\7\0\0Exif", 12)));
+    // Offsets and lengths of 4 bytes, no base offset; version 1 adds a construction method.
+    const auto iloc = [&](std::size_t offset) {
+      std::string items = std::string(1, static_cast<char>(version)) + std::string(3, '\0') +
+                          std::string("\x44\0\0\1", 4) + std::string("\0\7", 2);
+      if (version == 1) items += std::string(2, '\0');
+      items += std::string("\0\0\0\1", 4) + Be32(offset) + Be32(exifItem.size());
+      return box("iloc", items);
+    };
+    const std::size_t metaSize = 8 + 4 + iinf.size() + iloc(0).size();
+    const std::string meta =
+        box("meta", std::string(4, '\0') + iinf + iloc(ftyp.size() + metaSize + 8));
+    return ftyp + meta + box("mdat", exifItem);
+  };
   const Case cases[] = {
+      {"i.heic", heif(0)},
+      {"j.avif", heif(1)},
       {"a.jpg", jpeg},
       {"b.tif", tiff},
       {"c.tif", bigTiff},

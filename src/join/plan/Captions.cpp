@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include "imaging/text/TextLine.h"
 #include "join/plan/Decorations.h"
@@ -98,8 +99,9 @@ std::string DateOfTiff(const ReadAt& read) {
   return date;
 }
 
-// The Exif block of a JPEG (its APP1 segment), a PNG (its eXIf chunk), a WebP (its EXIF chunk)
-// or a JPEG XL container (its Exif box), from the TIFF header on; "" when it has none. Chunks
+// The Exif block of a JPEG (its APP1 segment), a PNG (its eXIf chunk), a WebP (its EXIF chunk),
+// a JPEG XL container (its Exif box) or a HEIF or AVIF file (its Exif item), from the TIFF
+// header on; "" when it has none. Chunks
 // and boxes are walked by their sizes, so the walk costs a read a chunk.
 constexpr std::size_t kMostExif = 1 << 20;
 constexpr int kMostChunks = 100000;
@@ -179,6 +181,119 @@ std::string JxlExif(const ReadAt& read) {
   return {};
 }
 
+// The boxes of an ISO base media file (HEIF, AVIF) from `from` to `to`: each box's type, where
+// its content starts and where it ends. Stops at the first box that does not fit.
+struct Box {
+  std::string type;
+  std::uint64_t content = 0, end = 0;
+};
+
+std::vector<Box> BoxesOf(const ReadAt& read, std::uint64_t from, std::uint64_t to) {
+  std::vector<Box> boxes;
+  for (std::uint64_t at = from; at + 8 <= to && boxes.size() < 4096;) {
+    const std::string head = read(at, 16);
+    if (head.size() < 8) break;
+    std::uint64_t size = Read(head, 0, 4, false), header = 8;
+    if (size == 1) {
+      if (head.size() < 16) break;
+      size = std::uint64_t{Read(head, 8, 4, false)} << 32 | Read(head, 12, 4, false);
+      header = 16;
+    } else if (size == 0) {
+      size = to - at;
+    }
+    if (size < header || size > to - at) break;
+    boxes.push_back({head.substr(4, 4), at + header, at + size});
+    at += size;
+  }
+  return boxes;
+}
+
+// A big-endian number of `bytes` (0, 4 or 8; 16-bit and 32-bit fields too) from `data` at `at`,
+// moving `at` past it; false past the end.
+bool Field(const std::string& data, std::size_t& at, int bytes, std::uint64_t& value) {
+  value = 0;
+  if (at + static_cast<std::size_t>(bytes) > data.size()) return false;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<unsigned char>(data[at++]);
+  return true;
+}
+
+// The Exif item of a HEIF or AVIF file: the item whose type is "Exif" in the meta box's item
+// information, read from the file where its location says (one extent in the file).
+std::string HeifExif(const ReadAt& read) {
+  Box meta;
+  for (const Box& box : BoxesOf(read, 0, std::numeric_limits<std::uint64_t>::max())) {
+    if (box.type == "meta") meta = box;
+  }
+  if (meta.type.empty() || meta.end - meta.content > kMostExif) return {};
+  // A full box: its version and flags come first.
+  std::uint64_t exifItem = 0;
+  bool found = false;
+  std::string locations;
+  for (const Box& box : BoxesOf(read, meta.content + 4, meta.end)) {
+    if (box.type == "iinf") {
+      const std::string info = read(box.content, 8);
+      if (info.empty()) return {};
+      const std::uint64_t first = box.content + 4 + (info[0] == 0 ? 2 : 4);
+      for (const Box& entry : BoxesOf(read, first, box.end)) {
+        if (entry.type != "infe") continue;
+        const std::string e = read(entry.content, 16);
+        std::size_t at = 4;
+        std::uint64_t id = 0, protection = 0;
+        if (e.empty() || e[0] < 2 || !Field(e, at, e[0] == 2 ? 2 : 4, id) ||
+            !Field(e, at, 2, protection) || at + 4 > e.size()) {
+          continue;
+        }
+        if (e.compare(at, 4, "Exif") == 0) {
+          exifItem = id;
+          found = true;
+        }
+      }
+    } else if (box.type == "iloc") {
+      locations = read(box.content, static_cast<std::size_t>(box.end - box.content));
+    }
+  }
+  if (!found || locations.size() < 8) return {};
+  const int version = static_cast<unsigned char>(locations[0]);
+  const int offsetSize = static_cast<unsigned char>(locations[4]) >> 4;
+  const int lengthSize = static_cast<unsigned char>(locations[4]) & 15;
+  const int baseSize = static_cast<unsigned char>(locations[5]) >> 4;
+  const int indexSize = version == 1 || version == 2 ? locations[5] & 15 : 0;
+  const auto sized = [](int n) { return n == 0 || n == 4 || n == 8; };
+  if (version > 2 || !sized(offsetSize) || !sized(lengthSize) || !sized(baseSize) ||
+      !sized(indexSize)) {
+    return {};
+  }
+  std::size_t at = 6;
+  std::uint64_t count = 0;
+  if (!Field(locations, at, version < 2 ? 2 : 4, count)) return {};
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint64_t id = 0, method = 0, reference = 0, base = 0, extents = 0;
+    if (!Field(locations, at, version < 2 ? 2 : 4, id)) return {};
+    if (version >= 1 && !Field(locations, at, 2, method)) return {};
+    if (!Field(locations, at, 2, reference) || !Field(locations, at, baseSize, base) ||
+        !Field(locations, at, 2, extents)) {
+      return {};
+    }
+    std::uint64_t offset = 0, length = 0, index = 0;
+    for (std::uint64_t k = 0; k < extents; ++k) {
+      if (!Field(locations, at, indexSize, index) || !Field(locations, at, offsetSize, offset) ||
+          !Field(locations, at, lengthSize, length)) {
+        return {};
+      }
+    }
+    if (id != exifItem) continue;
+    // Only an item in one piece of the file itself.
+    if ((method & 15) != 0 || reference != 0 || extents != 1 || length < 4 || length > kMostExif) {
+      return {};
+    }
+    const std::string block = read(base + offset, static_cast<std::size_t>(length));
+    if (block.size() < 4) return {};
+    const std::uint32_t tiff = Read(block, 0, 4, false);
+    return tiff < block.size() - 4 ? block.substr(4 + tiff) : std::string();
+  }
+  return {};
+}
+
 // "YYYY:MM:DD HH:MM..." of a picture's Exif DateTimeOriginal (else DateTime), or "".
 std::string ExifDate(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -198,6 +313,8 @@ std::string ExifDate(const std::string& path) {
     block = WebpExif(read);
   } else if (starts(std::string("\0\0\0\x0CJXL \r\n\x87\n", 12))) {
     block = JxlExif(read);
+  } else if (magic.size() == 12 && magic.compare(4, 4, "ftyp") == 0) {
+    block = HeifExif(read);
   }
   return block.empty() ? std::string() : DateOfTiff(InMemory(block));
 }
