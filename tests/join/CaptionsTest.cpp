@@ -1,6 +1,7 @@
 // Captions: their templates, the list file's own captions, and their boxes in the layout.
 #include "join/plan/Captions.h"
 
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -156,7 +157,21 @@ TEST(CaptionsTest, DatesComeFromTheExifOfEveryFormatThatCarriesIt) {
         box("meta", std::string(4, '\0') + iinf + iloc(ftyp.size() + metaSize + 8));
     return ftyp + meta + box("mdat", exifItem);
   };
+  // JPEG XL's encoder keeps a recompressed JPEG's Exif compressed with Brotli.
+  const auto brotli = [](const std::string& data) {
+    std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
+    std::size_t size = out.size();
+    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
+                                      BROTLI_MODE_GENERIC, data.size(),
+                                      reinterpret_cast<const std::uint8_t*>(data.data()), &size,
+                                      reinterpret_cast<std::uint8_t*>(out.data())));
+    out.resize(size);
+    return out;
+  };
+  const std::string jxlCompressed =
+      jxlSignature + box("brob", "Exif" + brotli(Be32(0) + tiff)) + Be32(0) + "jxlc";
   const Case cases[] = {
+      {"k.jxl", jxlCompressed},
       {"i.heic", heif(0)},
       {"j.avif", heif(1)},
       {"a.jpg", jpeg},

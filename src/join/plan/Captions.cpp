@@ -1,5 +1,6 @@
 #include "join/plan/Captions.h"
 
+#include <brotli/decode.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -154,33 +155,6 @@ std::string WebpExif(const ReadAt& read) {
   return {};
 }
 
-std::string JxlExif(const ReadAt& read) {
-  std::uint64_t at = 0;
-  for (int i = 0; i < kMostChunks; ++i) {
-    const std::string box = read(at, 16);
-    if (box.size() < 8) return {};
-    std::uint64_t size = Read(box, 0, 4, false), header = 8;
-    if (size == 1) {
-      if (box.size() < 16) return {};
-      size = std::uint64_t{Read(box, 8, 4, false)} << 32 | Read(box, 12, 4, false);
-      header = 16;
-    }
-    if (size != 0 && size < header) return {};
-    if (box.compare(4, 4, "Exif") == 0) {
-      // The box starts with where the TIFF header sits in what follows.
-      const std::uint64_t length = size == 0 ? kMostExif : size - header;
-      if (length < 4 || length > kMostExif) return {};
-      const std::string block = read(at + header, static_cast<std::size_t>(length));
-      if (block.size() < 4) return {};
-      const std::uint32_t offset = Read(block, 0, 4, false);
-      return offset < block.size() - 4 ? block.substr(4 + offset) : std::string();
-    }
-    if (size == 0) return {};
-    at += size;
-  }
-  return {};
-}
-
 // The boxes of an ISO base media file (HEIF, AVIF) from `from` to `to`: each box's type, where
 // its content starts and where it ends. Stops at the first box that does not fit.
 struct Box {
@@ -215,6 +189,36 @@ bool Field(const std::string& data, std::size_t& at, int bytes, std::uint64_t& v
   if (at + static_cast<std::size_t>(bytes) > data.size()) return false;
   for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<unsigned char>(data[at++]);
   return true;
+}
+
+// An Exif box's or item's content: where the TIFF header sits in what follows, then the block.
+std::string AfterTiffOffset(const std::string& content) {
+  if (content.size() < 4) return {};
+  const std::uint32_t offset = Read(content, 0, 4, false);
+  return offset < content.size() - 4 ? content.substr(4 + offset) : std::string();
+}
+
+// A JPEG XL container's Exif box, or the same box compressed with Brotli ("brob", which the
+// encoder writes for the Exif of a JPEG it recompresses).
+std::string JxlExif(const ReadAt& read) {
+  for (const Box& box : BoxesOf(read, 0, std::numeric_limits<std::uint64_t>::max())) {
+    const std::uint64_t length = std::min<std::uint64_t>(box.end - box.content, kMostExif);
+    if (box.type == "Exif") return AfterTiffOffset(read(box.content, length));
+    if (box.type != "brob" || length <= 4) continue;
+    const std::string compressed = read(box.content, length);
+    if (compressed.compare(0, 4, "Exif") != 0) continue;
+    std::string content(kMostExif, '\0');
+    std::size_t size = content.size();
+    if (BrotliDecoderDecompress(compressed.size() - 4,
+                                reinterpret_cast<const std::uint8_t*>(compressed.data()) + 4, &size,
+                                reinterpret_cast<std::uint8_t*>(content.data())) !=
+        BROTLI_DECODER_RESULT_SUCCESS) {
+      return {};
+    }
+    content.resize(size);
+    return AfterTiffOffset(content);
+  }
+  return {};
 }
 
 // The Exif item of a HEIF or AVIF file: the item whose type is "Exif" in the meta box's item
@@ -286,10 +290,7 @@ std::string HeifExif(const ReadAt& read) {
     if ((method & 15) != 0 || reference != 0 || extents != 1 || length < 4 || length > kMostExif) {
       return {};
     }
-    const std::string block = read(base + offset, static_cast<std::size_t>(length));
-    if (block.size() < 4) return {};
-    const std::uint32_t tiff = Read(block, 0, 4, false);
-    return tiff < block.size() - 4 ? block.substr(4 + tiff) : std::string();
+    return AfterTiffOffset(read(base + offset, static_cast<std::size_t>(length)));
   }
   return {};
 }
