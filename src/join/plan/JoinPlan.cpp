@@ -628,6 +628,31 @@ std::int32_t FitTarget(const std::vector<ProbedItem>& probes, const LayoutOption
   return target;
 }
 
+// Places the sized pictures: in cells or justified rows, into parts, scaled to a chosen size,
+// in their frames, with their captions, titles and footers.
+void PlaceAll(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions& options,
+              const LayoutChoices& choices, const FrameRoom& room, const CaptionLayout& captions,
+              std::int32_t strips) {
+  if (choices.Cells()) {
+    PlaceInCells(plan, sized, options, choices, room);
+  } else if (choices.justify > 0) {
+    Justify(plan, sized, options, choices, room);
+  }
+  Planner(options, choices, plan, choices.size.Set() ? 0 : strips).Place(sized);
+  if (choices.size.Set()) {
+    std::vector<std::vector<std::size_t>> onCanvas(plan.canvases.size());
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      if (plan.items[i].placed)
+        onCanvas[static_cast<std::size_t>(plan.items[i].canvas)].push_back(i);
+    }
+    for (std::size_t p = 0; p < plan.canvases.size(); ++p) {
+      ScaleToSize(plan, static_cast<std::int32_t>(p), onCanvas[p], options, choices, room, strips);
+    }
+  }
+  PlaceInFrames(plan, choices.decorations, room);
+  PlaceCaptions(plan, captions, choices.captions, choices.decorations, options.vertical);
+}
+
 }  // namespace
 
 std::int32_t ScaledSide(std::int32_t side, float factor) {
@@ -714,39 +739,22 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     }
     sized.push_back({plan.items.size() - 1, along, across, gap, along, across});
   }
-  // A chosen size keeps the title's and footer's rows of its height.
+  // A chosen size keeps the title's and footer's rows of its height, and the longest part
+  // counts them; where they leave no room, nothing is placed.
   const std::int32_t strips = captions.titleHeight + captions.footerHeight;
+  const std::int32_t limit = PartLimit(choices, options.vertical, options.verticalLimit);
   if (choices.size.Set() && choices.size.height - strips <= 2 * choices.margin) {
     plan.refusal = "a title and footer " + std::to_string(strips) +
                    " pixels tall leave no room for a picture inside " + SizeName(choices.size);
-    return plan;
-  }
-  if (const std::int32_t limit = PartLimit(choices, options.vertical, options.verticalLimit);
-      !choices.size.Set() && strips > 0 && limit > 0 && options.vertical != (choices.wrap > 0) &&
-      std::int64_t{strips} + 2 * std::int64_t{choices.margin} >= limit) {
+  } else if (!choices.size.Set() && strips > 0 && limit > 0 &&
+             options.vertical != (choices.wrap > 0) &&
+             std::int64_t{strips} + 2 * std::int64_t{choices.margin} >= limit) {
     plan.refusal = "a title and footer " + std::to_string(strips) +
                    " pixels tall leave no room for a picture in a part of at most " +
                    std::to_string(limit) + " pixels";
-    return plan;
+  } else {
+    PlaceAll(plan, sized, options, choices, room, captions, strips);
   }
-  if (choices.Cells()) {
-    PlaceInCells(plan, sized, options, choices, room);
-  } else if (choices.justify > 0) {
-    Justify(plan, sized, options, choices, room);
-  }
-  Planner(options, choices, plan, choices.size.Set() ? 0 : strips).Place(sized);
-  if (choices.size.Set()) {
-    std::vector<std::vector<std::size_t>> onCanvas(plan.canvases.size());
-    for (std::size_t i = 0; i < plan.items.size(); ++i) {
-      if (plan.items[i].placed)
-        onCanvas[static_cast<std::size_t>(plan.items[i].canvas)].push_back(i);
-    }
-    for (std::size_t p = 0; p < plan.canvases.size(); ++p) {
-      ScaleToSize(plan, static_cast<std::int32_t>(p), onCanvas[p], options, choices, room, strips);
-    }
-  }
-  PlaceInFrames(plan, choices.decorations, room);
-  PlaceCaptions(plan, captions, choices.captions, choices.decorations, options.vertical);
   // Sizes are kept only for placed items.
   for (PlannedItem& item : plan.items) {
     if (!item.placed) {
