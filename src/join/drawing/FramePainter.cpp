@@ -49,7 +49,8 @@ Tile TileOf(const Decorations& d, const PlannedItem& item) {
 }  // namespace
 
 bool FramePixel(const Decorations& d, const PlannedItem& item, std::int32_t x, std::int32_t y,
-                platform::RgbQuad background, bool alpha, std::uint8_t* pixel) {
+                platform::RgbQuad background, bool alpha, std::uint8_t* pixel,
+                const ShadowRow* shadowRow) {
   const Tile tile = TileOf(d, item);
   const std::int32_t tx = x - tile.x, ty = y - tile.y;
   const bool inPicture =
@@ -62,8 +63,10 @@ bool FramePixel(const Decorations& d, const PlannedItem& item, std::int32_t x, s
   }
   Colour under = Of(background, alpha);
   if (d.shadow) {
-    const double cover =
-        ShadowCover(d, tile.width, tile.height, tx + 0.5 - d.shadowX, ty + 0.5 - d.shadowY);
+    const double sx = tx + 0.5 - d.shadowX;
+    const double cover = shadowRow != nullptr
+                             ? ShadowCover(d, tile.width, tile.height, sx, *shadowRow)
+                             : ShadowCover(d, tile.width, tile.height, sx, ty + 0.5 - d.shadowY);
     under = Over(Of(d.shadowColour, cover), under);
   }
   const double outer = RoundedCover(tile.width, tile.height, d.radius, tx, ty);
@@ -121,6 +124,10 @@ void PaintFrames(const JoinPlan& plan, std::int32_t part, Band& band, platform::
     const std::int32_t corner = std::max(d.radius, d.border);
     for (std::int32_t y = y0; y < y1; ++y) {
       std::uint8_t* row = band.Row(y - top);
+      // What the shadow's pixels of this row share, worked out once.
+      const ShadowRow shadowRow =
+          d.shadow ? ShadowRowAt(d, tile.width, tile.height, y - tile.y + 0.5 - d.shadowY)
+                   : ShadowRow{};
       // Rows between the corners leave the picture's middle alone: only its sides are drawn.
       const bool middle = y >= tile.y + corner && y < tile.y + tile.height - corner &&
                           y >= item.y && y < item.y + item.height;
@@ -129,7 +136,8 @@ void PaintFrames(const JoinPlan& plan, std::int32_t part, Band& band, platform::
       for (std::int32_t x = x0; x < x1; ++x) {
         if (x == skipFrom) x = skipTo;
         if (x >= x1) break;
-        FramePixel(d, item, x, y, background, alpha, row + n * static_cast<std::size_t>(x));
+        FramePixel(d, item, x, y, background, alpha, row + n * static_cast<std::size_t>(x),
+                   &shadowRow);
       }
     }
   }

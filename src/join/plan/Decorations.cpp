@@ -143,27 +143,26 @@ std::string ShadowName(const Decorations& d) {
          std::to_string(d.shadowBlur) + "," + ColourName(d.shadowColour);
 }
 
-double ShadowCover(const Decorations& d, std::int32_t width, std::int32_t height, double x,
-                   double y) {
-  // The tile's corners round its shadow too.
-  const std::int32_t r = std::min({d.radius, width / 2, height / 2});
-  if (d.shadowBlur <= 0) {
-    if (r > 0) {
-      return RoundedCover(width, height, r, static_cast<std::int32_t>(std::floor(x)),
-                          static_cast<std::int32_t>(std::floor(y)));
-    }
-    return x >= 0 && y >= 0 && x < width && y < height ? 1.0 : 0.0;
-  }
+namespace {
+
+// The Gaussian's weight from `from` to `to` around `at`, for an erf scale of `s`.
+double Mass(double s, double at, double from, double to) {
+  return 0.5 * (std::erf((to - at) / s) - std::erf((from - at) / s));
+}
+
+}  // namespace
+
+ShadowRow ShadowRowAt(const Decorations& d, std::int32_t width, std::int32_t height, double y) {
+  ShadowRow row;
+  row.y = y;
+  if (d.shadowBlur <= 0) return row;
   const double sigma = d.shadowBlur / 3.0;
   const double s = sigma * std::sqrt(2.0);
-  // The Gaussian's weight from `from` to `to` around `at`.
-  const auto mass = [&](double at, double from, double to) {
-    return 0.5 * (std::erf((to - at) / s) - std::erf((from - at) / s));
-  };
-  if (r <= 0) return mass(x, 0, width) * mass(y, 0, height);
-  // Between the corners each row of the tile is whole; in the rows of the corners it is
-  // narrower, summed in thin rows near (x, y), where the Gaussian has any weight.
-  double cover = mass(x, 0, width) * mass(y, r, height - r);
+  row.whole = Mass(s, y, 0, height);
+  const std::int32_t r = std::min({d.radius, width / 2, height / 2});
+  if (r <= 0) return row;
+  // The rows of the corners are narrower than the tile by an inset at each side: summed in thin
+  // rows near y, where the Gaussian has any weight.
   const double reach = 4 * sigma + 1;
   const double step = std::max(0.5, sigma / 4);
   const auto corners = [&](double from, double to) {
@@ -176,12 +175,50 @@ double ShadowCover(const Decorations& d, std::int32_t width, std::int32_t height
       const double lo = from + k * h, mid = lo + h / 2;
       const double dy = mid < r ? r - mid : mid - (height - r);
       const double half = std::sqrt(std::max(0.0, static_cast<double>(r) * r - dy * dy));
-      cover += mass(y, lo, lo + h) * mass(x, r - half, width - r + half);
+      const double weight = Mass(s, y, lo, lo + h);
+      if (weight < 1e-12) continue;
+      row.weights.push_back(weight);
+      row.insets.push_back(r - half);
     }
   };
   corners(0, r);
   corners(height - r, height);
-  return cover;
+  return row;
+}
+
+double ShadowCover(const Decorations& d, std::int32_t width, std::int32_t height, double x,
+                   const ShadowRow& row) {
+  const std::int32_t r = std::min({d.radius, width / 2, height / 2});
+  if (d.shadowBlur <= 0) {
+    // The tile's corners round its shadow too.
+    if (r > 0) {
+      return RoundedCover(width, height, r, static_cast<std::int32_t>(std::floor(x)),
+                          static_cast<std::int32_t>(std::floor(row.y)));
+    }
+    return x >= 0 && row.y >= 0 && x < width && row.y < height ? 1.0 : 0.0;
+  }
+  const double sigma = d.shadowBlur / 3.0;
+  const double s = sigma * std::sqrt(2.0);
+  double cover = Mass(s, x, 0, width) * row.whole;
+  // What the corner rows lack at the side near x; the far side is beyond the Gaussian's reach
+  // unless the tile is narrow.
+  const double reach = 4 * sigma + 1;
+  const bool left = x<r + reach, right = x> width - r - reach;
+  if (!left && !right) return cover;
+  const double fromLeft = std::erf((0 - x) / s), toRight = std::erf((width - x) / s);
+  for (std::size_t k = 0; k < row.weights.size(); ++k) {
+    const double inset = row.insets[k];
+    double lack = 0;
+    if (left) lack += std::erf((inset - x) / s) - fromLeft;
+    if (right) lack += toRight - std::erf((width - inset - x) / s);
+    cover -= row.weights[k] * 0.5 * lack;
+  }
+  return std::max(0.0, cover);
+}
+
+double ShadowCover(const Decorations& d, std::int32_t width, std::int32_t height, double x,
+                   double y) {
+  return ShadowCover(d, width, height, x, ShadowRowAt(d, width, height, y));
 }
 
 double RoundedCover(std::int32_t width, std::int32_t height, std::int32_t radius, std::int32_t x,
