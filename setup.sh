@@ -16,7 +16,7 @@ packages=(
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libgif-dev libpng-dev zlib1g-dev
   libwebp-dev libheif-dev libdav1d-dev libtiff-dev liblcms2-dev webp libheif-examples libtiff-tools
-  libjxl-dev libjxl-tools libavif-dev libavif-bin libvips-tools
+  libjxl-dev libjxl-tools libavif-dev libavif-bin libvips-tools libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-pil zsh fish parallel

@@ -257,6 +257,94 @@ void WritePage(const std::string& path, int w, int h, int seed) {
   ASSERT_TRUE(dib.SavePicture(path));
 }
 
+// The plan's rectangles of pictures in cells with borders and captions are where the run draws
+// them: each picture in its colour, its border around it, both and the caption inside its cell.
+TEST(DryRunFrames, CellsWithBordersAndCaptionsPlanWhereTheRunDraws) {
+  test::TempDir dir;
+  struct Solid {
+    const char* name;
+    int w, h;
+    std::uint8_t b, g, r;
+  };
+  const Solid solids[] = {{"red.bmp", 80, 60, 0, 0, 220},
+                          {"green.bmp", 30, 70, 0, 200, 0},
+                          {"blue.bmp", 50, 50, 210, 0, 0}};
+  std::vector<std::string> args = {"--cell",    "70x90",   "--wrap",   "2",
+                                   "--gap",     "4",       "--border", "3:#000000",
+                                   "--caption", "{index}", "-O",       "out.png"};
+  for (const Solid& s : solids) {
+    cDIBSection dib;
+    ASSERT_TRUE(dib.Create(s.w, s.h));
+    for (int y = 0; y < s.h; ++y) {
+      std::uint8_t* row =
+          dib.DIBSectionBitsPtr() + static_cast<std::size_t>(y) * dib.BytesPerScanLine();
+      for (int x = 0; x < s.w; ++x) row[3 * x] = s.b, row[3 * x + 1] = s.g, row[3 * x + 2] = s.r;
+    }
+    ASSERT_TRUE(dib.SavePicture(dir.file(s.name)));
+    args.push_back(s.name);
+  }
+  std::vector<std::string> dry = args;
+  dry.insert(dry.begin(), "--dry-run=json");
+  const Result plan = test::RunToolIn(JX_CLI_PATH, dir, dry);
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  std::ofstream(dir.file("plan.json")) << plan.out;
+  const std::vector<std::string> rects = Lines(
+      test::RunPython("import json,sys; p=json.load(open(sys.argv[1]))\n"
+                      "for q in p['pictures']: print(q['x'], q['y'], q['width'], q['height'])",
+                      dir.file("plan.json")));
+  ASSERT_EQ(rects.size(), 3u) << plan.out;
+  const Result run = test::RunToolIn(JX_CLI_PATH, dir, args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto out = platform::LoadPicture(dir.file("out.png"));
+  ASSERT_EQ(out->Width(), 2 * 70 + 4);
+  ASSERT_EQ(out->Height(), 2 * 90 + 4);
+  const auto at = [&](int x, int y) {
+    const std::uint8_t* p = out->TopRow(y) + 3 * static_cast<std::size_t>(x);
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(solids[i].name);
+    std::istringstream in(rects[i]);
+    int x = 0, y = 0, w = 0, h = 0;
+    in >> x >> y >> w >> h;
+    const int cellX = static_cast<int>(i % 2) * 74, cellY = static_cast<int>(i / 2) * 94;
+    // Inside its cell with its border, and room under it for a caption.
+    EXPECT_GE(x - 3, cellX);
+    EXPECT_LE(x + w + 3, cellX + 70);
+    EXPECT_GE(y - 3, cellY);
+    EXPECT_LE(y + h + 3 + 12, cellY + 90);
+    // Fitted in proportion to the room its border and caption leave: the wide one to the 64
+    // pixels between the borders, the tall one to the height above its caption, the small one
+    // as it is.
+    if (i == 0) {
+      EXPECT_EQ(rects[i], std::to_string(x) + " " + std::to_string(y) + " 64 48");
+    }
+    if (i == 1) {
+      EXPECT_LT(h, 70);
+      EXPECT_LE(std::abs(w - h * 30.0 / 70), 0.5);
+    }
+    if (i == 2) {
+      EXPECT_EQ(w, 50);
+      EXPECT_EQ(h, 50);
+    }
+    const std::vector<int> colour = {solids[i].b, solids[i].g, solids[i].r};
+    for (const auto& [px, py] :
+         std::vector<std::pair<int, int>>{{x, y}, {x + w - 1, y + h - 1}, {x + w / 2, y + h / 2}}) {
+      EXPECT_EQ(at(px, py), colour) << px << "," << py;
+    }
+    const std::vector<int> black = {0, 0, 0}, background = {240, 240, 240};
+    EXPECT_EQ(at(x - 1, y + h / 2), black);
+    EXPECT_EQ(at(x - 3, y + h / 2), black);
+    EXPECT_EQ(at(x + w + 2, y + h / 2), black);
+    EXPECT_EQ(at(x + w / 2, y - 3), black);
+    EXPECT_EQ(at(x + w / 2, y + h + 2), black);
+    if (x - 4 >= cellX) {
+      EXPECT_EQ(at(x - 4, y + h / 2), background);
+    }
+    EXPECT_EQ(at(x + w + 3, y + h / 2), background);
+  }
+}
+
 TEST(DryRunSlicing, ListsEveryPieceAndCutAsTheRunWritesThem) {
   test::TempDir dir;
   std::vector<std::string> args{"-v", "--slice", "500", "-f", "png"};

@@ -297,10 +297,6 @@ TEST(LayoutRun, RefusesWhatTheOutputCannotTakeBeforeReadingAnything) {
       {{"--background", "#00000000", "b.BMP"}, "transparency"},
       {{"--margin", "8192", "a.png"}, "margin of 8192"},
       {{"--max-size", "100", "--gap", "99", "a.png"}, "gap of 99"},
-      // Frames and words do not go with cells, exact sizes or justified rows yet.
-      {{"--cell", "200x200", "--border", "2", "a.png"}, "cannot yet be combined"},
-      {{"--size", "500x400", "--shadow", "a.png"}, "cannot yet be combined"},
-      {{"--justify", "900", "--caption", "{name}", "a.png"}, "cannot yet be combined"},
       {{"--gap", "-1", "a.png"}, "--gap"},
       {{"--wrap", "x", "a.png"}, "--wrap"},
       {{"--max-size", "0", "a.png"}, "--max-size"},

@@ -469,6 +469,195 @@ TEST_F(SmallPoisonedBands, FramesAndCaptionsDrawTheSameInEveryBand) {
   }
 }
 
+// Every frame, caption, title and footer of a plan lies on its canvas, and a chosen size is the
+// part's size: what the bands draw never reaches past them.
+void ExpectPlacedOnTheCanvas(const Layout& l) {
+  JoinRequest settings;
+  settings.inputs = l.files;
+  settings.outputFile = "joined." + ExtensionOf(l.output);
+  settings.vertical = l.vertical;
+  settings.reduced = l.reduced;
+  settings.percent = l.percent;
+  settings.choices = l.choices;
+  const ProbeFunction probe = [](const std::string& path) { return platform::ProbePicture(path); };
+  const RunPlan run = PlanRun(settings, probe, StitchReading{});
+  ASSERT_EQ(run.refusal, "");
+  const FrameRoom room = RoomOf(l.choices.decorations);
+  std::size_t placed = 0;
+  for (const PlannedItem& item : run.plan.items) {
+    if (!item.placed) continue;
+    ++placed;
+    const PlannedCanvas& canvas = run.plan.canvases[static_cast<std::size_t>(item.canvas)];
+    EXPECT_GE(item.x - room.left, 0);
+    EXPECT_GE(item.y - room.top, 0);
+    EXPECT_LE(item.x + item.width + room.right, canvas.width);
+    EXPECT_LE(item.y + item.height + room.bottom, canvas.height);
+  }
+  EXPECT_GT(placed, 0U);
+  for (const PlannedCaption& box : run.plan.captions.boxes) {
+    const PlannedCanvas& canvas = run.plan.canvases[static_cast<std::size_t>(box.canvas)];
+    EXPECT_GE(box.x, 0);
+    EXPECT_GE(box.y, 0);
+    EXPECT_LE(box.x + box.width, canvas.width);
+    EXPECT_LE(box.y + static_cast<std::int32_t>(box.lines.size()) * run.plan.captions.lineHeight,
+              canvas.height);
+  }
+  if (l.choices.size.Set()) {
+    for (const PlannedCanvas& canvas : run.plan.canvases) {
+      EXPECT_EQ(canvas.width, l.choices.size.width);
+      EXPECT_EQ(canvas.height, l.choices.size.height);
+    }
+  }
+}
+
+// Frames and words with equal cells, exact sizes and justified rows, each picture many bands
+// tall.
+TEST_F(SmallPoisonedBands, FramesAndWordsWithCellsSizesAndJustifiedRowsDrawTheSameInEveryBand) {
+  struct Case {
+    const char* what;
+    const char* output;
+    bool vertical;
+    void (*choose)(LayoutChoices&);
+  };
+  const Case cases[] = {
+      {"cells, caption, border, shadow, corners", "joined.png", false,
+       [](LayoutChoices& c) {
+         c.cell = {120, 150};
+         c.wrap = 3;
+         c.gap = 6;
+         c.captions.text = "{name}";
+         c.decorations.border = 3;
+         c.decorations.radius = 12;
+         c.decorations.shadow = true;
+       }},
+      {"filled cells, caption above, border, down", "joined.bmp", true,
+       [](LayoutChoices& c) {
+         c.cell = {90, 70};
+         c.cellFill = true;
+         c.wrap = 2;
+         c.align = Align::kCentre;
+         c.alongAlign = Align::kEnd;
+         c.captions.text = "{stem}\\n{width}x{height}";
+         c.captions.place = CaptionPlace::kAbove;
+         c.decorations.border = 4;
+         c.decorations.borderColour = {200, 30, 30, 255};
+       }},
+      {"cells of the largest, numbers, shadow", "joined.jpg", false,
+       [](LayoutChoices& c) {
+         c.cellAuto = true;
+         c.wrap = 2;
+         c.alongAlign = Align::kCentre;
+         c.captions.number = true;
+         c.decorations.shadow = true;
+         c.decorations.shadowX = -5;
+         c.decorations.shadowBlur = 6;
+       }},
+      {"numbers in small cells", "joined.png", false,
+       [](LayoutChoices& c) {
+         c.cell = {40, 40};
+         c.wrap = 4;
+         c.captions.number = true;
+         c.captions.size = 10;
+       }},
+      {"cells smaller than their frames", "joined.png", true,
+       [](LayoutChoices& c) {
+         c.cell = {12, 10};
+         c.decorations.border = 8;
+         c.captions.text = "{index}";
+       }},
+      {"size, title, footer", "joined.png", false,
+       [](LayoutChoices& c) {
+         c.size = {400, 300};
+         c.margin = 5;
+         c.captions.title = "{part} of {parts}";
+         c.captions.footer = "{name}\\nfooter";
+       }},
+      {"size covered, caption, border, shadow", "joined.png", false,
+       [](LayoutChoices& c) {
+         c.size = {260, 180};
+         c.cellFill = true;
+         c.wrap = 2;
+         c.captions.text = "{name}";
+         c.decorations.border = 2;
+         c.decorations.shadow = true;
+       }},
+      {"size, title, border, corners, down", "joined.bmp", true,
+       [](LayoutChoices& c) {
+         c.size = {150, 500};
+         c.align = Align::kEnd;
+         c.alongAlign = Align::kCentre;
+         c.captions.title = "{name}";
+         c.decorations.border = 5;
+         c.decorations.radius = 20;
+       }},
+      {"cells in a size, caption, numbers", "joined.jpg", false,
+       [](LayoutChoices& c) {
+         c.cell = {100, 100};
+         c.wrap = 3;
+         c.size = {330, 270};
+         c.captions.text = "{index}";
+         c.captions.number = true;
+         c.decorations.border = 1;
+       }},
+      {"justified rows, caption, border", "joined.png", false,
+       [](LayoutChoices& c) {
+         c.justify = 500;
+         c.wrap = 3;
+         c.gap = 4;
+         c.captions.text = "{name}";
+         c.decorations.border = 3;
+       }},
+      {"justified column, shadow, corners, footer", "joined.bmp", true,
+       [](LayoutChoices& c) {
+         c.justify = 700;
+         c.decorations.radius = 15;
+         c.decorations.shadow = true;
+         c.decorations.shadowY = 9;
+         c.captions.footer = "{parts}";
+       }},
+      {"transparent background, corners, cells", "joined.png", false,
+       [](LayoutChoices& c) {
+         c.background = {0, 0, 0, 0};
+         c.cell = {110, 110};
+         c.wrap = 2;
+         c.decorations.radius = 25;
+         c.captions.text = "{name}";
+       }},
+      {"transparent background, corners, shadow, size", "joined.webp", false,
+       [](LayoutChoices& c) {
+         c.background = {20, 40, 60, 100};
+         c.size = {300, 260};
+         c.decorations.radius = 30;
+         c.decorations.shadow = true;
+       }},
+      {"the longest part with a title and footer", "joined.png", true,
+       [](LayoutChoices& c) {
+         c.maxSize = 400;
+         c.captions.title = "{part}/{parts}";
+         c.captions.footer = "{name}";
+         c.decorations.border = 2;
+       }},
+  };
+  std::mt19937 rng(20270105);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test::TempDir dir;
+    Layout l;
+    l.output = k.output;
+    l.vertical = k.vertical;
+    const bool alpha = ExtensionOf(l.output) != "jpg" && ExtensionOf(l.output) != "bmp";
+    for (int i = 0, count = 3 + pick(4); i < count; ++i) {
+      const auto kind = static_cast<InputKind>(pick(alpha ? 5 : 4));
+      l.files.push_back(WriteInput(dir, i, kind, 30 + pick(150), 30 + pick(200), rng));
+    }
+    k.choose(l.choices);
+    ASSERT_EQ(LayoutRefusal(l.choices, l.vertical, 0, alpha), "");
+    ExpectPlacedOnTheCanvas(l);
+    ExpectSameAsWholeCanvas(dir, l);
+  }
+}
+
 TEST_F(SmallPoisonedBands, StitchedCapturesDrawTheirCropsInEveryBand) {
   test::PageContent content;
   content.height = 900;

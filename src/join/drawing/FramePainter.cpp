@@ -49,7 +49,8 @@ Tile TileOf(const Decorations& d, const PlannedItem& item) {
 }  // namespace
 
 bool FramePixel(const Decorations& d, const PlannedItem& item, std::int32_t x, std::int32_t y,
-                platform::RgbQuad background, bool alpha, std::uint8_t* pixel) {
+                platform::RgbQuad background, bool alpha, std::uint8_t* pixel,
+                const ShadowRow* shadowRow) {
   const Tile tile = TileOf(d, item);
   const std::int32_t tx = x - tile.x, ty = y - tile.y;
   const bool inPicture =
@@ -62,8 +63,10 @@ bool FramePixel(const Decorations& d, const PlannedItem& item, std::int32_t x, s
   }
   Colour under = Of(background, alpha);
   if (d.shadow) {
-    const double cover =
-        ShadowCover(d, tile.width, tile.height, tx + 0.5 - d.shadowX, ty + 0.5 - d.shadowY);
+    const double sx = tx + 0.5 - d.shadowX;
+    const double cover = shadowRow != nullptr
+                             ? ShadowCover(d, tile.width, tile.height, sx, *shadowRow)
+                             : ShadowCover(d, tile.width, tile.height, sx, ty + 0.5 - d.shadowY);
     under = Over(Of(d.shadowColour, cover), under);
   }
   const double outer = RoundedCover(tile.width, tile.height, d.radius, tx, ty);
@@ -71,17 +74,33 @@ bool FramePixel(const Decorations& d, const PlannedItem& item, std::int32_t x, s
     if (!d.shadow) return false;  // the background drawn already
   }
   Colour face = Of(d.borderColour);
+  Colour out;
   if (inPicture) {
-    Colour picture{pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0,
-                   alpha ? pixel[3] / 255.0 : 1.0};
+    // The pixel's square shared by what covers it: the picture inside its rounded corner, kept
+    // as it is (as in the picture's middle), the border between the two curves, and what lies
+    // under the tile outside the outer one.
+    const Colour picture{pixel[0] / 255.0, pixel[1] / 255.0, pixel[2] / 255.0,
+                         alpha ? pixel[3] / 255.0 : 1.0};
     const double inner = RoundedCover(item.width, item.height, std::max(0, d.radius - d.border),
                                       x - item.x, y - item.y);
-    picture.a *= inner;
-    face = d.border > 0 ? Over(picture, Over(face, under)) : picture;
+    const double ring = d.border > 0 ? std::max(0.0, outer - inner) : 0.0;
+    const Colour edge = Over(face, under);
+    const double outside = std::max(0.0, 1 - inner - ring);
+    out.a = picture.a * inner + edge.a * ring + under.a * outside;
+    if (out.a <= 0) {
+      out = {0, 0, 0, 0};
+    } else {
+      const auto mix = [&](double p, double e, double u) {
+        return (p * picture.a * inner + e * edge.a * ring + u * under.a * outside) / out.a;
+      };
+      out.b = mix(picture.b, edge.b, under.b), out.g = mix(picture.g, edge.g, under.g);
+      out.r = mix(picture.r, edge.r, under.r);
+    }
+  } else {
+    // The tile over what lies under it, by how much of the pixel the rounded tile covers.
+    face.a *= outer;
+    out = Over(face, under);
   }
-  // The tile over what lies under it, by how much of the pixel the rounded tile covers.
-  face.a *= outer;
-  const Colour out = Over(face, under);
   pixel[0] = Byte(out.b), pixel[1] = Byte(out.g), pixel[2] = Byte(out.r);
   if (alpha) pixel[3] = Byte(out.a);
   return true;
@@ -96,13 +115,19 @@ void PaintFrames(const JoinPlan& plan, std::int32_t part, Band& band, platform::
   const std::size_t n = alpha ? 4 : 3;
   for (const PlannedItem& item : plan.items) {
     if (!item.placed || item.canvas != part) continue;
-    const std::int32_t x0 = item.x - room.left, x1 = item.x + item.width + room.right;
+    // Inside the band's width, whatever the plan holds.
+    const std::int32_t x0 = std::max(0, item.x - room.left);
+    const std::int32_t x1 = std::min(band.Width(), item.x + item.width + room.right);
     const std::int32_t y0 = std::max(top, item.y - room.top);
     const std::int32_t y1 = std::min(end, item.y + item.height + room.bottom);
     const Tile tile = TileOf(d, item);
     const std::int32_t corner = std::max(d.radius, d.border);
     for (std::int32_t y = y0; y < y1; ++y) {
       std::uint8_t* row = band.Row(y - top);
+      // What the shadow's pixels of this row share, worked out once.
+      const ShadowRow shadowRow =
+          d.shadow ? ShadowRowAt(d, tile.width, tile.height, y - tile.y + 0.5 - d.shadowY)
+                   : ShadowRow{};
       // Rows between the corners leave the picture's middle alone: only its sides are drawn.
       const bool middle = y >= tile.y + corner && y < tile.y + tile.height - corner &&
                           y >= item.y && y < item.y + item.height;
@@ -111,7 +136,8 @@ void PaintFrames(const JoinPlan& plan, std::int32_t part, Band& band, platform::
       for (std::int32_t x = x0; x < x1; ++x) {
         if (x == skipFrom) x = skipTo;
         if (x >= x1) break;
-        FramePixel(d, item, x, y, background, alpha, row + n * static_cast<std::size_t>(x));
+        FramePixel(d, item, x, y, background, alpha, row + n * static_cast<std::size_t>(x),
+                   &shadowRow);
       }
     }
   }

@@ -16,8 +16,10 @@ void PaintFrames(const JoinPlan& plan, std::int32_t part, Band& band, platform::
                  bool alpha, std::int32_t offset = 0);
 
 // The frame's pixel at canvas (x, y) for `item`, given what the band holds there (`pixel`, 3 or
-// 4 bytes); false when the frame leaves it as it is.
+// 4 bytes); false when the frame leaves it as it is. `shadowRow`: the shadow's row at y, when
+// the caller has worked it out (ShadowRowAt); the pixel is the same either way.
 bool FramePixel(const Decorations& decorations, const PlannedItem& item, std::int32_t x,
-                std::int32_t y, platform::RgbQuad background, bool alpha, std::uint8_t* pixel);
+                std::int32_t y, platform::RgbQuad background, bool alpha, std::uint8_t* pixel,
+                const ShadowRow* shadowRow = nullptr);
 
 }  // namespace jx

@@ -1,11 +1,14 @@
 #include "join/plan/Captions.h"
 
+#include <brotli/decode.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <limits>
 
 #include "imaging/text/TextLine.h"
 #include "join/plan/Decorations.h"
@@ -38,58 +41,298 @@ std::uint32_t Read(const std::string& data, std::size_t at, int bytes, bool litt
   return value;
 }
 
-// A tag's ASCII value in the IFD at `ifd` of the TIFF structure `tiff`, or its LONG value as
-// text for a pointer; "" when absent. Every offset is checked.
-std::string TagOf(const std::string& tiff, std::size_t ifd, std::uint16_t tag, bool little) {
-  if (ifd + 2 > tiff.size()) return {};
-  const std::uint32_t count = Read(tiff, ifd, 2, little);
+// Bytes of a file or of a block in memory: up to `count` from `at`, fewer past the end.
+using ReadAt = std::function<std::string(std::uint64_t at, std::size_t count)>;
+
+ReadAt InMemory(const std::string& block) {
+  return [&block](std::uint64_t at, std::size_t count) {
+    return at >= block.size() ? std::string() : block.substr(static_cast<std::size_t>(at), count);
+  };
+}
+
+ReadAt InFile(std::ifstream& file) {
+  return [&file](std::uint64_t at, std::size_t count) {
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(at));
+    std::string bytes(count, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    return bytes;
+  };
+}
+
+// A directory holds far fewer entries; more are not read.
+constexpr std::uint32_t kMostEntries = 1024;
+
+// A tag's ASCII value in the IFD at `ifd` of a TIFF structure, or its LONG value as text for a
+// pointer; "" when absent. Every offset is checked.
+std::string TagOf(const ReadAt& read, std::uint64_t ifd, std::uint16_t tag, bool little) {
+  const std::string head = read(ifd, 2);
+  if (head.size() < 2) return {};
+  const std::uint32_t count = std::min(Read(head, 0, 2, little), kMostEntries);
+  const std::string entries = read(ifd + 2, 12 * std::size_t{count});
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::size_t entry = ifd + 2 + 12 * std::size_t{i};
-    if (entry + 12 > tiff.size()) return {};
-    if (Read(tiff, entry, 2, little) != tag) continue;
-    const std::uint32_t type = Read(tiff, entry + 2, 2, little);
-    const std::uint32_t n = Read(tiff, entry + 4, 4, little);
-    if (type == 4) return std::to_string(Read(tiff, entry + 8, 4, little));
+    const std::size_t entry = 12 * std::size_t{i};
+    if (entry + 12 > entries.size()) return {};
+    if (Read(entries, entry, 2, little) != tag) continue;
+    const std::uint32_t type = Read(entries, entry + 2, 2, little);
+    const std::uint32_t n = Read(entries, entry + 4, 4, little);
+    if (type == 4) return std::to_string(Read(entries, entry + 8, 4, little));
     if (type != 2 || n < 16) return {};
-    const std::size_t at = Read(tiff, entry + 8, 4, little);
-    if (at + 16 > tiff.size()) return {};
-    return tiff.substr(at, 16);
+    const std::string value = read(Read(entries, entry + 8, 4, little), 16);
+    return value.size() == 16 ? value : std::string();
   }
   return {};
 }
 
-// "YYYY:MM:DD HH:MM" of a JPEG's Exif DateTimeOriginal (else DateTime), or "".
-std::string ExifDate(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string head(256 * 1024, '\0');
-  file.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(file.gcount()));
-  if (head.size() < 4 || static_cast<unsigned char>(head[0]) != 0xFF ||
-      static_cast<unsigned char>(head[1]) != 0xD8) {
+// "YYYY:MM:DD HH:MM..." of a TIFF structure's Exif DateTimeOriginal, else its DateTime; "".
+std::string DateOfTiff(const ReadAt& read) {
+  const std::string header = read(0, 8);
+  if (header.size() < 8 || (header.compare(0, 2, "II") != 0 && header.compare(0, 2, "MM") != 0)) {
     return {};
   }
+  const bool little = header[0] == 'I';
+  const std::uint32_t ifd0 = Read(header, 4, 4, little);
+  const std::string exif = TagOf(read, ifd0, 0x8769, little);
+  std::string date;
+  if (!exif.empty()) date = TagOf(read, std::stoull(exif), 0x9003, little);
+  if (date.empty()) date = TagOf(read, ifd0, 0x0132, little);
+  return date;
+}
+
+// The Exif block of a JPEG (its APP1 segment), a PNG (its eXIf chunk), a WebP (its EXIF chunk),
+// a JPEG XL container (its Exif box) or a HEIF or AVIF file (its Exif item), from the TIFF
+// header on; "" when it has none. Chunks
+// and boxes are walked by their sizes, so the walk costs a read a chunk.
+constexpr std::size_t kMostExif = 1 << 20;
+constexpr int kMostChunks = 100000;
+
+std::string JpegExif(const ReadAt& read) {
+  const std::string head = read(0, 256 * 1024);
   for (std::size_t at = 2; at + 4 <= head.size();) {
     if (static_cast<unsigned char>(head[at]) != 0xFF) return {};
     const auto marker = static_cast<unsigned char>(head[at + 1]);
     const std::size_t length = Read(head, at + 2, 2, false);
     if (marker == 0xDA || length < 2) return {};
-    if (marker == 0xE1 && at + 2 + length <= head.size() &&
+    if (marker == 0xE1 && at + 2 + length <= head.size() && length >= 8 &&
         head.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0) {
-      const std::string tiff = head.substr(at + 10, length - 8);
-      if (tiff.size() < 8) return {};
-      const bool little = tiff[0] == 'I';
-      const std::size_t ifd0 = Read(tiff, 4, 4, little);
-      const std::string exif = TagOf(tiff, ifd0, 0x8769, little);
-      std::string date;
-      if (!exif.empty() && exif.find_first_not_of("0123456789") == std::string::npos) {
-        date = TagOf(tiff, std::stoul(exif), 0x9003, little);
-      }
-      if (date.empty()) date = TagOf(tiff, ifd0, 0x0132, little);
-      return date;
+      return head.substr(at + 10, length - 8);
     }
     at += 2 + length;
   }
   return {};
+}
+
+std::string PngExif(const ReadAt& read) {
+  std::uint64_t at = 8;
+  for (int i = 0; i < kMostChunks; ++i) {
+    const std::string chunk = read(at, 8);
+    if (chunk.size() < 8 || chunk.compare(4, 4, "IEND") == 0) return {};
+    const std::uint32_t length = Read(chunk, 0, 4, false);
+    if (chunk.compare(4, 4, "eXIf") == 0) {
+      return length <= kMostExif ? read(at + 8, length) : std::string();
+    }
+    at += 12 + std::uint64_t{length};
+  }
+  return {};
+}
+
+std::string WebpExif(const ReadAt& read) {
+  std::uint64_t at = 12;
+  for (int i = 0; i < kMostChunks; ++i) {
+    const std::string chunk = read(at, 8);
+    if (chunk.size() < 8) return {};
+    const std::uint32_t length = Read(chunk, 4, 4, true);
+    if (chunk.compare(0, 4, "EXIF") == 0) {
+      if (length > kMostExif) return {};
+      std::string block = read(at + 8, length);
+      // Some writers keep the JPEG segment's "Exif\0\0" before the TIFF header.
+      if (block.compare(0, 6, std::string("Exif\0\0", 6)) == 0) block.erase(0, 6);
+      return block;
+    }
+    at += 8 + std::uint64_t{length} + (length & 1);
+  }
+  return {};
+}
+
+// The boxes of an ISO base media file (HEIF, AVIF) from `from` to `to`: each box's type, where
+// its content starts and where it ends. Stops at the first box that does not fit.
+struct Box {
+  std::string type;
+  std::uint64_t content = 0, end = 0;
+};
+
+std::vector<Box> BoxesOf(const ReadAt& read, std::uint64_t from, std::uint64_t to) {
+  std::vector<Box> boxes;
+  for (std::uint64_t at = from; at + 8 <= to && boxes.size() < 4096;) {
+    const std::string head = read(at, 16);
+    if (head.size() < 8) break;
+    std::uint64_t size = Read(head, 0, 4, false), header = 8;
+    if (size == 1) {
+      if (head.size() < 16) break;
+      size = std::uint64_t{Read(head, 8, 4, false)} << 32 | Read(head, 12, 4, false);
+      header = 16;
+    } else if (size == 0) {
+      size = to - at;
+    }
+    if (size < header || size > to - at) break;
+    boxes.push_back({head.substr(4, 4), at + header, at + size});
+    at += size;
+  }
+  return boxes;
+}
+
+// A big-endian number of `bytes` (0, 4 or 8; 16-bit and 32-bit fields too) from `data` at `at`,
+// moving `at` past it; false past the end.
+bool Field(const std::string& data, std::size_t& at, int bytes, std::uint64_t& value) {
+  value = 0;
+  if (at + static_cast<std::size_t>(bytes) > data.size()) return false;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<unsigned char>(data[at++]);
+  return true;
+}
+
+// An Exif box's or item's content: where the TIFF header sits in what follows, then the block.
+std::string AfterTiffOffset(const std::string& content) {
+  if (content.size() < 4) return {};
+  const std::uint32_t offset = Read(content, 0, 4, false);
+  return offset < content.size() - 4 ? content.substr(4 + offset) : std::string();
+}
+
+// A JPEG XL container's Exif box, or the same box compressed with Brotli ("brob", which the
+// encoder writes for the Exif of a JPEG it recompresses).
+std::string JxlExif(const ReadAt& read) {
+  for (const Box& box : BoxesOf(read, 0, std::numeric_limits<std::uint64_t>::max())) {
+    const std::uint64_t length = std::min<std::uint64_t>(box.end - box.content, kMostExif);
+    if (box.type == "Exif") return AfterTiffOffset(read(box.content, length));
+    if (box.type != "brob" || length <= 4) continue;
+    const std::string compressed = read(box.content, length);
+    if (compressed.compare(0, 4, "Exif") != 0) continue;
+    std::string content(kMostExif, '\0');
+    std::size_t size = content.size();
+    if (BrotliDecoderDecompress(compressed.size() - 4,
+                                reinterpret_cast<const std::uint8_t*>(compressed.data()) + 4, &size,
+                                reinterpret_cast<std::uint8_t*>(content.data())) !=
+        BROTLI_DECODER_RESULT_SUCCESS) {
+      return {};
+    }
+    content.resize(size);
+    return AfterTiffOffset(content);
+  }
+  return {};
+}
+
+// The Exif item of a HEIF or AVIF file: the item whose type is "Exif" in the meta box's item
+// information, read from the file where its location says (one extent in the file).
+std::string HeifExif(const ReadAt& read) {
+  Box meta;
+  for (const Box& box : BoxesOf(read, 0, std::numeric_limits<std::uint64_t>::max())) {
+    if (box.type == "meta") meta = box;
+  }
+  if (meta.type.empty() || meta.end - meta.content > kMostExif) return {};
+  // A full box: its version and flags come first.
+  std::uint64_t exifItem = 0;
+  bool found = false;
+  std::string locations;
+  for (const Box& box : BoxesOf(read, meta.content + 4, meta.end)) {
+    if (box.type == "iinf") {
+      const std::string info = read(box.content, 8);
+      if (info.empty()) return {};
+      const std::uint64_t first = box.content + 4 + (info[0] == 0 ? 2 : 4);
+      for (const Box& entry : BoxesOf(read, first, box.end)) {
+        if (entry.type != "infe") continue;
+        const std::string e = read(entry.content, 16);
+        std::size_t at = 4;
+        std::uint64_t id = 0, protection = 0;
+        if (e.empty() || e[0] < 2 || !Field(e, at, e[0] == 2 ? 2 : 4, id) ||
+            !Field(e, at, 2, protection) || at + 4 > e.size()) {
+          continue;
+        }
+        if (e.compare(at, 4, "Exif") == 0) {
+          exifItem = id;
+          found = true;
+        }
+      }
+    } else if (box.type == "iloc") {
+      locations = read(box.content, static_cast<std::size_t>(box.end - box.content));
+    }
+  }
+  if (!found || locations.size() < 8) return {};
+  const int version = static_cast<unsigned char>(locations[0]);
+  const int offsetSize = static_cast<unsigned char>(locations[4]) >> 4;
+  const int lengthSize = static_cast<unsigned char>(locations[4]) & 15;
+  const int baseSize = static_cast<unsigned char>(locations[5]) >> 4;
+  const int indexSize = version == 1 || version == 2 ? locations[5] & 15 : 0;
+  const auto sized = [](int n) { return n == 0 || n == 4 || n == 8; };
+  if (version > 2 || !sized(offsetSize) || !sized(lengthSize) || !sized(baseSize) ||
+      !sized(indexSize)) {
+    return {};
+  }
+  std::size_t at = 6;
+  std::uint64_t count = 0;
+  if (!Field(locations, at, version < 2 ? 2 : 4, count)) return {};
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint64_t id = 0, method = 0, reference = 0, base = 0, extents = 0;
+    if (!Field(locations, at, version < 2 ? 2 : 4, id)) return {};
+    if (version >= 1 && !Field(locations, at, 2, method)) return {};
+    if (!Field(locations, at, 2, reference) || !Field(locations, at, baseSize, base) ||
+        !Field(locations, at, 2, extents)) {
+      return {};
+    }
+    std::uint64_t offset = 0, length = 0, index = 0;
+    for (std::uint64_t k = 0; k < extents; ++k) {
+      if (!Field(locations, at, indexSize, index) || !Field(locations, at, offsetSize, offset) ||
+          !Field(locations, at, lengthSize, length)) {
+        return {};
+      }
+    }
+    if (id != exifItem) continue;
+    // Only an item in one piece of the file itself.
+    if ((method & 15) != 0 || reference != 0 || extents != 1 || length < 4 || length > kMostExif) {
+      return {};
+    }
+    return AfterTiffOffset(read(base + offset, static_cast<std::size_t>(length)));
+  }
+  return {};
+}
+
+// "YYYY:MM:DD HH:MM..." of a picture's Exif DateTimeOriginal (else DateTime), or "".
+std::string ExifDate(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const ReadAt read = InFile(file);
+  const std::string magic = read(0, 12);
+  const auto starts = [&](const std::string& bytes) {
+    return magic.compare(0, bytes.size(), bytes) == 0;
+  };
+  std::string block;
+  if (starts("\xFF\xD8")) {
+    block = JpegExif(read);
+  } else if (starts("II*" + std::string(1, '\0')) || starts(std::string("MM\0*", 4))) {
+    return DateOfTiff(read);  // a TIFF file is the structure itself
+  } else if (starts("\x89PNG\r\n\x1A\n")) {
+    block = PngExif(read);
+  } else if (starts("RIFF") && magic.size() == 12 && magic.compare(8, 4, "WEBP") == 0) {
+    block = WebpExif(read);
+  } else if (starts(std::string("\0\0\0\x0CJXL \r\n\x87\n", 12))) {
+    block = JxlExif(read);
+  } else if (magic.size() == 12 && magic.compare(4, 4, "ftyp") == 0) {
+    block = HeifExif(read);
+  }
+  return block.empty() ? std::string() : DateOfTiff(InMemory(block));
+}
+
+// The lines of a template, each still to be filled in: a title's strip takes as many rows
+// whichever picture's facts fill it.
+std::vector<std::string> TemplateLines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n')) {
+      if (text[i] == '\\') ++i;
+      lines.emplace_back();
+      continue;
+    }
+    lines.back() += text[i];
+  }
+  return lines;
 }
 
 }  // namespace
@@ -232,6 +475,16 @@ CaptionLayout PlanCaptions(const std::vector<ProbedItem>& probes, const CaptionC
   layout.ascent = ascent;
   layout.lineHeight = ascent + descent;
   layout.padding = std::max(2, choices.size / 4);
+  if (layout.lineHeight > 0) {
+    const auto strip = [&](const std::string& text) {
+      return text.empty()
+                 ? 0
+                 : static_cast<std::int32_t>(TemplateLines(text).size()) * layout.lineHeight +
+                       2 * layout.padding;
+    };
+    layout.titleHeight = strip(choices.title);
+    layout.footerHeight = strip(choices.footer);
+  }
   if (mostLines == 0) return layout;
   layout.boxHeight = static_cast<std::int32_t>(mostLines) * layout.lineHeight + layout.padding;
   return layout;
@@ -239,21 +492,12 @@ CaptionLayout PlanCaptions(const std::vector<ProbedItem>& probes, const CaptionC
 
 namespace {
 
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) return lines;
-    start = end + 1;
-  }
-}
-
 // A strip over (`head`) or under each part with its title or footer: the part grows by it and
 // everything on it moves down past a title.
 void PlaceStrips(JoinPlan& plan, const CaptionLayout& layout, const std::string& text, bool head,
                  text::Typesetter& typesetter) {
-  if (text.empty() || layout.lineHeight == 0) return;
+  const std::int32_t strip = head ? layout.titleHeight : layout.footerHeight;
+  if (text.empty() || strip == 0) return;
   for (std::size_t c = 0; c < plan.canvases.size(); ++c) {
     PlannedCanvas& canvas = plan.canvases[c];
     const auto canvasIndex = static_cast<std::int32_t>(c);
@@ -263,13 +507,23 @@ void PlaceStrips(JoinPlan& plan, const CaptionLayout& layout, const std::string&
         first = std::min(first, i);
       }
     }
-    if (first == plan.items.size()) continue;
-    const PlannedItem& firstItem = plan.items[first];
-    const CaptionFacts facts{firstItem.path,          first + 1, firstItem.pictureWidth,
-                             firstItem.pictureHeight, c + 1,     plan.canvases.size()};
-    const std::vector<std::string> lines = LinesOf(FillTemplate(text, facts));
-    const std::int32_t strip =
-        static_cast<std::int32_t>(lines.size()) * layout.lineHeight + 2 * layout.padding;
+    // A part that shows no picture (a covered size whose pictures all fall outside it) still
+    // gets its strips, without a picture's facts, so that it keeps its size.
+    CaptionFacts facts{{}, 0, 0, 0, c + 1, plan.canvases.size()};
+    if (first < plan.items.size()) {
+      const PlannedItem& firstItem = plan.items[first];
+      facts = {firstItem.path,          first + 1, firstItem.pictureWidth,
+               firstItem.pictureHeight, c + 1,     plan.canvases.size()};
+    } else {
+      first = 0;
+    }
+    // Line by line, so that the strip keeps its planned rows whatever a field holds.
+    std::vector<std::string> lines;
+    for (const std::string& line : TemplateLines(text)) {
+      std::string filled = FillTemplate(line, facts);
+      std::replace(filled.begin(), filled.end(), '\n', ' ');
+      lines.push_back(std::move(filled));
+    }
     if (head) {
       for (PlannedItem& item : plan.items) {
         if (item.placed && item.canvas == canvasIndex) item.y += strip;

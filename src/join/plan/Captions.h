@@ -67,7 +67,7 @@ std::string CaptionPlaceName(CaptionPlace place);
 
 // One caption as drawn: its lines (shortened to the box's width) in a box of the canvas.
 struct PlannedCaption {
-  std::size_t item = 0;  // index into the plan's items (a title's: the part's first)
+  std::size_t item = 0;  // index into the plan's items (a title's: the part's first, or 0)
   std::int32_t canvas = 0;
   bool plate = false;  // a number: light ink on a dark plate over the picture
   std::int32_t x = 0, y = 0, width = 0;
@@ -81,6 +81,8 @@ struct CaptionLayout {
   std::vector<std::vector<std::string>> lines;  // per probe
   std::int32_t boxHeight = 0;                   // 0: no captions
   std::int32_t ascent = 0, lineHeight = 0, padding = 0;
+  // The rows each part's title and footer strip takes (0 for none).
+  std::int32_t titleHeight = 0, footerHeight = 0;
 };
 
 // What drawing the captions of a plan needs.

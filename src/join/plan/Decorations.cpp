@@ -80,8 +80,12 @@ void PlaceInFrames(JoinPlan& plan, const Decorations& d, const FrameRoom& room) 
     const std::int32_t width = item.width + room.left + room.right;
     item.x += room.left;
     item.y += room.top;
+    // Kept on the canvas, whatever the layout left at its edges.
     const auto block = [&](std::int32_t bx, std::int32_t by, std::int32_t bw, std::int32_t bh) {
-      if (bw > 0 && bh > 0) canvas.background.push_back({bx, by, bw, bh});
+      const std::int32_t x0 = std::max(bx, 0), y0 = std::max(by, 0);
+      const std::int32_t x1 = std::min(bx + bw, canvas.width);
+      const std::int32_t y1 = std::min(by + bh, canvas.height);
+      if (x1 > x0 && y1 > y0) canvas.background.push_back({x0, y0, x1 - x0, y1 - y0});
     };
     block(x, y, width, room.top);
     block(x, item.y + item.height, width, room.bottom);
@@ -139,16 +143,82 @@ std::string ShadowName(const Decorations& d) {
          std::to_string(d.shadowBlur) + "," + ColourName(d.shadowColour);
 }
 
+namespace {
+
+// The Gaussian's weight from `from` to `to` around `at`, for an erf scale of `s`.
+double Mass(double s, double at, double from, double to) {
+  return 0.5 * (std::erf((to - at) / s) - std::erf((from - at) / s));
+}
+
+}  // namespace
+
+ShadowRow ShadowRowAt(const Decorations& d, std::int32_t width, std::int32_t height, double y) {
+  ShadowRow row;
+  row.y = y;
+  if (d.shadowBlur <= 0) return row;
+  const double sigma = d.shadowBlur / 3.0;
+  const double s = sigma * std::sqrt(2.0);
+  row.whole = Mass(s, y, 0, height);
+  const std::int32_t r = std::min({d.radius, width / 2, height / 2});
+  if (r <= 0) return row;
+  // The rows of the corners are narrower than the tile by an inset at each side: summed in thin
+  // rows near y, where the Gaussian has any weight.
+  const double reach = 4 * sigma + 1;
+  const double step = std::max(0.5, sigma / 4);
+  const auto corners = [&](double from, double to) {
+    from = std::max(from, y - reach);
+    to = std::min(to, y + reach);
+    if (from >= to) return;
+    const int n = static_cast<int>(std::ceil((to - from) / step));
+    const double h = (to - from) / n;
+    for (int k = 0; k < n; ++k) {
+      const double lo = from + k * h, mid = lo + h / 2;
+      const double dy = mid < r ? r - mid : mid - (height - r);
+      const double half = std::sqrt(std::max(0.0, static_cast<double>(r) * r - dy * dy));
+      const double weight = Mass(s, y, lo, lo + h);
+      if (weight < 1e-12) continue;
+      row.weights.push_back(weight);
+      row.insets.push_back(r - half);
+    }
+  };
+  corners(0, r);
+  corners(height - r, height);
+  return row;
+}
+
+double ShadowCover(const Decorations& d, std::int32_t width, std::int32_t height, double x,
+                   const ShadowRow& row) {
+  const std::int32_t r = std::min({d.radius, width / 2, height / 2});
+  if (d.shadowBlur <= 0) {
+    // The tile's corners round its shadow too.
+    if (r > 0) {
+      return RoundedCover(width, height, r, static_cast<std::int32_t>(std::floor(x)),
+                          static_cast<std::int32_t>(std::floor(row.y)));
+    }
+    return x >= 0 && row.y >= 0 && x < width && row.y < height ? 1.0 : 0.0;
+  }
+  const double sigma = d.shadowBlur / 3.0;
+  const double s = sigma * std::sqrt(2.0);
+  double cover = Mass(s, x, 0, width) * row.whole;
+  // What the corner rows lack at the side near x; the far side is beyond the Gaussian's reach
+  // unless the tile is narrow.
+  const double reach = 4 * sigma + 1;
+  const bool left = x<r + reach, right = x> width - r - reach;
+  if (!left && !right) return cover;
+  const double fromLeft = std::erf((0 - x) / s), toRight = std::erf((width - x) / s);
+  for (std::size_t k = 0; k < row.weights.size(); ++k) {
+    const double inset = row.insets[k];
+    double lack = 0;
+    if (left) lack += std::erf((inset - x) / s) - fromLeft;
+    if (right) lack += toRight - std::erf((width - inset - x) / s);
+    cover -= row.weights[k] * 0.5 * lack;
+  }
+  return std::max(0.0, cover);
+}
+
 double ShadowCover(const Decorations& d, std::int32_t width, std::int32_t height, double x,
                    double y) {
-  if (d.shadowBlur <= 0) {
-    return x >= 0 && y >= 0 && x < width && y < height ? 1.0 : 0.0;
-  }
-  const double s = d.shadowBlur / 3.0 * std::sqrt(2.0);
-  const auto along = [&](double at, double size) {
-    return 0.5 * (std::erf((size - at) / s) - std::erf((0 - at) / s));
-  };
-  return along(x, width) * along(y, height);
+  return ShadowCover(d, width, height, x, ShadowRowAt(d, width, height, y));
 }
 
 double RoundedCover(std::int32_t width, std::int32_t height, std::int32_t radius, std::int32_t x,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "join/plan/Rgba.h"
 
@@ -54,9 +55,20 @@ bool ParseShadow(const std::string& text, Decorations& decorations);
 std::string ShadowName(const Decorations& decorations);
 
 // The shadow's opacity (0 to 1) at the centre of pixel (x, y) of a tile of `width` x `height`
-// at the origin, before its offset: a Gaussian of deviation blur / 3 over the tile's box.
+// at the origin, before its offset: a Gaussian of deviation blur / 3 over the tile's shape (its
+// box, with the corners rounded by `radius`).
 double ShadowCover(const Decorations& decorations, std::int32_t width, std::int32_t height,
                    double x, double y);
+// The same from what the row at `y` shares along it, worked out once a row (ShadowRowAt): the
+// Gaussian's weight of the tile's rows and of its corners' rows near y.
+struct ShadowRow {
+  double y = 0, whole = 0;
+  std::vector<double> weights, insets;  // a corner row's weight and its inset at each side
+};
+ShadowRow ShadowRowAt(const Decorations& decorations, std::int32_t width, std::int32_t height,
+                      double y);
+double ShadowCover(const Decorations& decorations, std::int32_t width, std::int32_t height,
+                   double x, const ShadowRow& row);
 // How much of pixel (x, y) (its square from x to x + 1) a rounded rectangle of `width` x
 // `height` at the origin with corners of `radius` covers, 0 to 1.
 double RoundedCover(std::int32_t width, std::int32_t height, std::int32_t radius, std::int32_t x,

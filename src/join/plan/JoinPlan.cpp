@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "join/output/OutputFormat.h"
+#include "join/plan/PathNames.h"
 #include "join/stitching/StitchCrops.h"
 #include "platform/surface/Bitmap.h"
 
@@ -118,11 +119,17 @@ struct Part {
 
 class Planner {
  public:
-  Planner(const LayoutOptions& options, const LayoutChoices& choices, JoinPlan& plan)
+  // `strips`: the rows a title and footer add to each part's height, within its limits.
+  Planner(const LayoutOptions& options, const LayoutChoices& choices, JoinPlan& plan,
+          std::int32_t strips)
       : o_(options),
         c_(choices),
         plan_(plan),
-        limit_(PartLimit(choices, options.vertical, options.verticalLimit)) {}
+        limit_(PartLimit(choices, options.vertical, options.verticalLimit)),
+        strips_(strips) {
+    const bool growsDown = options.vertical != (choices.wrap > 0);
+    if (growsDown && limit_ > 0) limit_ = std::max(1, limit_ - strips);
+  }
 
   void Place(const std::vector<Sized>& sized) {
     if (c_.wrap > 0) {
@@ -140,7 +147,8 @@ class Planner {
   void CheckCanvas(std::int32_t along, std::int32_t across) {
     const std::int32_t a = Narrow(static_cast<std::int64_t>(along) + 2 * c_.margin);
     const std::int32_t b = Narrow(static_cast<std::int64_t>(across) + 2 * c_.margin);
-    o_.vertical ? CheckCanvasSize(b, a) : CheckCanvasSize(a, b);
+    o_.vertical ? CheckCanvasSize(b, Narrow(std::int64_t{a} + strips_))
+                : CheckCanvasSize(a, Narrow(std::int64_t{b} + strips_));
   }
 
   bool FitsCanvas(std::int32_t along, std::int32_t across) {
@@ -332,6 +340,7 @@ class Planner {
   const LayoutChoices& c_;
   JoinPlan& plan_;
   std::int32_t limit_;
+  std::int32_t strips_;
   std::vector<Part> parts_;
 };
 
@@ -346,28 +355,41 @@ void FitInside(std::int32_t& w, std::int32_t& h, PixelSize box) {
   }
 }
 
+// The picture's place is its size and the room of its frame and caption.
 void SetPlacedSize(PlannedItem& item, Sized& s, std::int32_t w, std::int32_t h, bool vertical,
-                   bool reduced) {
+                   bool reduced, const FrameRoom& room) {
   item.width = w;
   item.height = h;
   item.scaled = reduced || w != item.source.width || h != item.source.height;
-  s.along = vertical ? h : w;
-  s.across = vertical ? w : h;
+  s.along = (vertical ? h : w) + room.Along(vertical);
+  s.across = (vertical ? w : h) + room.Across(vertical);
+}
+
+std::int32_t RoomWidth(const FrameRoom& room) {
+  return room.left + room.right;
+}
+std::int32_t RoomHeight(const FrameRoom& room) {
+  return room.top + room.bottom;
 }
 
 // Every picture in a cell of one size: scaled down to fit it (up too under a fit choice), or
-// cropped around its centre to its shape and scaled to fill it.
+// cropped around its centre to its shape and scaled to fill it. The cell holds the picture's
+// frame and caption too: the picture fits what they leave (a pixel at least, the cell growing
+// where they leave none); the largest picture's cell is that picture with its frame.
 void PlaceInCells(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions& o,
-                  const LayoutChoices& c) {
-  PixelSize cell = c.cell;
+                  const LayoutChoices& c, const FrameRoom& room) {
+  PixelSize slot = c.cell;
   if (c.cellAuto) {
-    cell = {};
+    slot = {};
     for (const Sized& s : sized) {
-      cell.width = std::max(cell.width, plan.items[s.index].width);
-      cell.height = std::max(cell.height, plan.items[s.index].height);
+      slot.width = std::max(slot.width, plan.items[s.index].width + RoomWidth(room));
+      slot.height = std::max(slot.height, plan.items[s.index].height + RoomHeight(room));
     }
   }
-  if (!cell.Set()) return;
+  if (!slot.Set()) return;
+  slot.width = std::max(slot.width, RoomWidth(room) + 1);
+  slot.height = std::max(slot.height, RoomHeight(room) + 1);
+  const PixelSize cell{slot.width - RoomWidth(room), slot.height - RoomHeight(room)};
   for (Sized& s : sized) {
     PlannedItem& item = plan.items[s.index];
     std::int32_t w = item.width, h = item.height;
@@ -390,16 +412,17 @@ void PlaceInCells(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions
     } else if (c.fit != FitMode::kNone || w > cell.width || h > cell.height) {
       FitInside(w, h, cell);
     }
-    SetPlacedSize(item, s, w, h, o.vertical, o.reduced);
-    s.slotAlong = o.vertical ? cell.height : cell.width;
-    s.slotAcross = o.vertical ? cell.width : cell.height;
+    SetPlacedSize(item, s, w, h, o.vertical, o.reduced, room);
+    s.slotAlong = o.vertical ? slot.height : slot.width;
+    s.slotAcross = o.vertical ? slot.width : slot.height;
   }
 }
 
 // Each row (column) of pictures made one height (width) at which it is exactly `justify` long,
-// gaps included; the last of several grid rows keeps its sizes unless it is longer.
+// gaps and frames included; the last of several grid rows keeps its sizes unless it is longer.
 void Justify(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions& o,
-             const LayoutChoices& c) {
+             const LayoutChoices& c, const FrameRoom& frame) {
+  const std::int32_t frameAlong = frame.Along(o.vertical), frameAcross = frame.Across(o.vertical);
   const std::size_t n = sized.size();
   const auto row = static_cast<std::size_t>(c.wrap > 0 ? c.wrap : (c.perFile > 0 ? c.perFile : 0));
   const std::size_t step = row > 0 ? row : std::max<std::size_t>(n, 1);
@@ -410,19 +433,20 @@ void Justify(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions& o,
     for (std::size_t i = first; i < end; ++i) {
       if (i > first) gaps += sized[i].gap;
       natural += sized[i].along;
-      aspects += static_cast<double>(sized[i].along) / sized[i].across;
+      aspects += static_cast<double>(sized[i].along - frameAlong) / (sized[i].across - frameAcross);
     }
     const bool lastOfSeveral = c.wrap > 0 && first > 0 && end == n;
     if (lastOfSeveral && natural + gaps <= c.justify) continue;
-    const std::int64_t room = c.justify - gaps;
     const auto count = static_cast<std::int64_t>(end - first);
+    // What the gaps and frames leave for the pictures.
+    const std::int64_t room = c.justify - gaps - count * frameAlong;
     // No pixel for each picture, or a row far taller than any canvas: left as it is.
     if (room < count || static_cast<double>(room) / aspects > 1e9) continue;
     const std::int32_t across = std::max(1, RoundHalfEven(static_cast<double>(room) / aspects));
     double sum = 0;
     std::int64_t edge = 0;
     for (std::size_t i = first; i < end; ++i) {
-      sum += static_cast<double>(sized[i].along) / sized[i].across;
+      sum += static_cast<double>(sized[i].along - frameAlong) / (sized[i].across - frameAcross);
       const auto left = static_cast<std::int64_t>(end - 1 - i);
       std::int64_t next =
           i + 1 == end ? room : std::llround(static_cast<double>(room) * sum / aspects);
@@ -430,7 +454,7 @@ void Justify(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions& o,
       const auto along = static_cast<std::int32_t>(next - edge);
       edge = next;
       SetPlacedSize(plan.items[sized[i].index], sized[i], o.vertical ? across : along,
-                    o.vertical ? along : across, o.vertical, o.reduced);
+                    o.vertical ? along : across, o.vertical, o.reduced, frame);
       sized[i].slotAlong = sized[i].along;
       sized[i].slotAcross = sized[i].across;
     }
@@ -440,12 +464,15 @@ void Justify(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions& o,
 // A part made exactly the chosen size: its content scaled, in proportion, to fit inside the
 // margins (or, filling, to cover them, cut at the edges) and placed by the alignments. Scaling
 // every edge by one rounding keeps pictures and background blocks edge to edge.
+// `strips`: the rows a title and footer take, which the part keeps of its height for them.
 void ScaleToSize(JoinPlan& plan, std::int32_t p, const std::vector<std::size_t>& items,
-                 const LayoutOptions& o, const LayoutChoices& c) {
+                 const LayoutOptions& o, const LayoutChoices& c, const FrameRoom& room,
+                 std::int32_t strips) {
   PlannedCanvas& canvas = plan.canvases[static_cast<std::size_t>(p)];
   const std::int32_t m = c.margin;
+  const std::int32_t height = c.size.height - strips;
   const std::int64_t cw = canvas.width - 2 * m, ch = canvas.height - 2 * m;
-  const std::int64_t tw = c.size.width - 2 * m, th = c.size.height - 2 * m;
+  const std::int64_t tw = c.size.width - 2 * m, th = height - 2 * m;
   if (cw <= 0 || ch <= 0 || tw <= 0 || th <= 0) return;
   bool byWidth = tw * ch <= th * cw;
   if (c.cellFill) byWidth = !byWidth;
@@ -486,7 +513,7 @@ void ScaleToSize(JoinPlan& plan, std::int32_t p, const std::vector<std::size_t>&
   add({m, content.y0, content.x0, content.y1});
   add({content.x1, content.y0, m + tw, content.y1});
   if (m > 0) {
-    const std::int64_t w = c.size.width, h = c.size.height;
+    const std::int64_t w = c.size.width, h = height;
     add({0, 0, w, m});
     add({0, h - m, w, h});
     add({0, m, m, h - m});
@@ -494,16 +521,62 @@ void ScaleToSize(JoinPlan& plan, std::int32_t p, const std::vector<std::size_t>&
   }
   canvas.background = std::move(background);
   canvas.width = c.size.width;
-  canvas.height = c.size.height;
+  canvas.height = height;
+  const bool framed = room.left > 0 || room.top > 0 || room.right > 0 || room.bottom > 0;
+  const auto addNow = [&](Edges e) {
+    if (e.x1 > e.x0 && e.y1 > e.y0) canvas.background.push_back(rect(e));
+  };
   for (const std::size_t i : items) {
     PlannedItem& item = plan.items[i];
-    const Edges e = moved(item.x, item.y, item.width, item.height);
+    // The picture's place with its frame's room around it.
+    const Edges e = moved(item.x, item.y, item.width + room.left + room.right,
+                          item.height + room.top + room.bottom);
     // A picture scaled to nothing, or wholly outside a covered part, is left out: it takes no
     // pixel, so the rest still meets edge to edge.
     const Edges cut = clipped(e);
     if (cut.x1 <= cut.x0 || cut.y1 <= cut.y0) {
       item.placed = false;
       continue;
+    }
+    // The picture inside: the whole place, or, framed, the largest of its shape inside what the
+    // frame leaves (the frame keeps its size), centred, and cut where the frame meets an edge.
+    Edges whole = e, shown = cut;
+    if (framed) {
+      const Edges inside{e.x0 + room.left, e.y0 + room.top, e.x1 - room.right, e.y1 - room.bottom};
+      if (inside.x1 <= inside.x0 || inside.y1 <= inside.y0) {
+        // Scaled down to fit, the picture would vanish inside its frame and caption.
+        if (plan.refusal.empty()) {
+          plan.refusal = "in a part of " + SizeName(c.size) +
+                         " the frames and captions leave no room for " + FileNameOf(item.path) +
+                         "; a larger size, fewer pictures a part or smaller frames make room";
+        }
+        item.placed = false;
+        addNow(cut);
+        continue;
+      }
+      std::int32_t w = item.width, h = item.height;
+      FitInside(w, h,
+                {static_cast<std::int32_t>(inside.x1 - inside.x0),
+                 static_cast<std::int32_t>(inside.y1 - inside.y0)});
+      const std::int64_t x0 = inside.x0 + (inside.x1 - inside.x0 - w) / 2;
+      const std::int64_t y0 = inside.y0 + (inside.y1 - inside.y0 - h) / 2;
+      whole = {x0, y0, x0 + w, y0 + h};
+      shown = {std::max<std::int64_t>(whole.x0, m + room.left),
+               std::max<std::int64_t>(whole.y0, m + room.top),
+               std::min<std::int64_t>(whole.x1, m + tw - room.right),
+               std::min<std::int64_t>(whole.y1, m + th - room.bottom)};
+      if (shown.x1 <= shown.x0 || shown.y1 <= shown.y0) {
+        item.placed = false;
+        addNow(cut);
+        continue;
+      }
+      // What the framed picture leaves of its place shows the background.
+      const Edges framedEdges{shown.x0 - room.left, shown.y0 - room.top, shown.x1 + room.right,
+                              shown.y1 + room.bottom};
+      addNow({cut.x0, cut.y0, cut.x1, framedEdges.y0});
+      addNow({cut.x0, framedEdges.y1, cut.x1, cut.y1});
+      addNow({cut.x0, framedEdges.y0, framedEdges.x0, framedEdges.y1});
+      addNow({framedEdges.x1, framedEdges.y0, cut.x1, framedEdges.y1});
     }
     // What is cut from the picture's sides is cut from its source in proportion.
     PlannedRect& src = item.source;
@@ -514,18 +587,28 @@ void ScaleToSize(JoinPlan& plan, std::int32_t p, const std::vector<std::size_t>&
       return std::pair{from, std::clamp(start + to, from + 1, start + length)};
     };
     const auto [sx0, sx1] =
-        span(MulDivRound(cut.x0 - e.x0, src.width, e.x1 - e.x0),
-             MulDivRound(cut.x1 - e.x0, src.width, e.x1 - e.x0), src.x, src.width);
+        span(MulDivRound(shown.x0 - whole.x0, src.width, whole.x1 - whole.x0),
+             MulDivRound(shown.x1 - whole.x0, src.width, whole.x1 - whole.x0), src.x, src.width);
     const auto [sy0, sy1] =
-        span(MulDivRound(cut.y0 - e.y0, src.height, e.y1 - e.y0),
-             MulDivRound(cut.y1 - e.y0, src.height, e.y1 - e.y0), src.y, src.height);
+        span(MulDivRound(shown.y0 - whole.y0, src.height, whole.y1 - whole.y0),
+             MulDivRound(shown.y1 - whole.y0, src.height, whole.y1 - whole.y0), src.y, src.height);
     src = rect({sx0, sy0, sx1, sy1});
-    const PlannedRect placed = rect(cut);
-    item.x = placed.x;
-    item.y = placed.y;
+    const PlannedRect placed = rect(shown);
+    // Framed, the place's corner: the frames are placed around the pictures later.
+    item.x = placed.x - room.left;
+    item.y = placed.y - room.top;
     item.width = placed.width;
     item.height = placed.height;
     item.scaled = o.reduced || item.width != src.width || item.height != src.height;
+  }
+  // Covered by pictures cut at its edges, a part whose frames leave none of them a pixel would
+  // be left without its pictures, its title and its footer.
+  if (framed && plan.refusal.empty() && !items.empty() &&
+      std::none_of(items.begin(), items.end(),
+                   [&](std::size_t i) { return plan.items[i].placed; })) {
+    plan.refusal = "in a part of " + SizeName(c.size) +
+                   " the frames and captions leave no room for a picture; a larger size or "
+                   "smaller frames make room";
   }
 }
 
@@ -543,6 +626,31 @@ std::int32_t FitTarget(const std::vector<ProbedItem>& probes, const LayoutOption
     }
   }
   return target;
+}
+
+// Places the sized pictures: in cells or justified rows, into parts, scaled to a chosen size,
+// in their frames, with their captions, titles and footers.
+void PlaceAll(JoinPlan& plan, std::vector<Sized>& sized, const LayoutOptions& options,
+              const LayoutChoices& choices, const FrameRoom& room, const CaptionLayout& captions,
+              std::int32_t strips) {
+  if (choices.Cells()) {
+    PlaceInCells(plan, sized, options, choices, room);
+  } else if (choices.justify > 0) {
+    Justify(plan, sized, options, choices, room);
+  }
+  Planner(options, choices, plan, choices.size.Set() ? 0 : strips).Place(sized);
+  if (choices.size.Set()) {
+    std::vector<std::vector<std::size_t>> onCanvas(plan.canvases.size());
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      if (plan.items[i].placed)
+        onCanvas[static_cast<std::size_t>(plan.items[i].canvas)].push_back(i);
+    }
+    for (std::size_t p = 0; p < plan.canvases.size(); ++p) {
+      ScaleToSize(plan, static_cast<std::int32_t>(p), onCanvas[p], options, choices, room, strips);
+    }
+  }
+  PlaceInFrames(plan, choices.decorations, room);
+  PlaceCaptions(plan, captions, choices.captions, choices.decorations, options.vertical);
 }
 
 }  // namespace
@@ -631,24 +739,22 @@ JoinPlan PlanJoin(const std::vector<ProbedItem>& probes, const LayoutOptions& op
     }
     sized.push_back({plan.items.size() - 1, along, across, gap, along, across});
   }
-  if (choices.Cells()) {
-    PlaceInCells(plan, sized, options, choices);
-  } else if (choices.justify > 0) {
-    Justify(plan, sized, options, choices);
+  // A chosen size keeps the title's and footer's rows of its height, and the longest part
+  // counts them; where they leave no room, nothing is placed.
+  const std::int32_t strips = captions.titleHeight + captions.footerHeight;
+  const std::int32_t limit = PartLimit(choices, options.vertical, options.verticalLimit);
+  if (choices.size.Set() && choices.size.height - strips <= 2 * choices.margin) {
+    plan.refusal = "a title and footer " + std::to_string(strips) +
+                   " pixels tall leave no room for a picture inside " + SizeName(choices.size);
+  } else if (!choices.size.Set() && strips > 0 && limit > 0 &&
+             options.vertical != (choices.wrap > 0) &&
+             std::int64_t{strips} + 2 * std::int64_t{choices.margin} >= limit) {
+    plan.refusal = "a title and footer " + std::to_string(strips) +
+                   " pixels tall leave no room for a picture in a part of at most " +
+                   std::to_string(limit) + " pixels";
+  } else {
+    PlaceAll(plan, sized, options, choices, room, captions, strips);
   }
-  Planner(options, choices, plan).Place(sized);
-  if (choices.size.Set()) {
-    std::vector<std::vector<std::size_t>> onCanvas(plan.canvases.size());
-    for (std::size_t i = 0; i < plan.items.size(); ++i) {
-      if (plan.items[i].placed)
-        onCanvas[static_cast<std::size_t>(plan.items[i].canvas)].push_back(i);
-    }
-    for (std::size_t p = 0; p < plan.canvases.size(); ++p) {
-      ScaleToSize(plan, static_cast<std::int32_t>(p), onCanvas[p], options, choices);
-    }
-  }
-  PlaceInFrames(plan, choices.decorations, room);
-  PlaceCaptions(plan, captions, choices.captions, choices.decorations, options.vertical);
   // Sizes are kept only for placed items.
   for (PlannedItem& item : plan.items) {
     if (!item.placed) {

@@ -88,6 +88,9 @@ struct JoinPlan {
   // Drawn around each placed picture, in the room the layout keeps for it.
   Decorations decorations;
   CaptionDrawing captions;
+  // Why the choices cannot be planned for these pictures (a title and footer that leave no
+  // room in the chosen size), or "".
+  std::string refusal;
 };
 
 // The size of a picture at a percentage: each side times the single-precision factor

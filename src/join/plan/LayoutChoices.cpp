@@ -200,13 +200,6 @@ std::int32_t PartLimit(const LayoutChoices& choices, bool vertical, std::int32_t
 
 std::string LayoutRefusal(const LayoutChoices& choices, bool vertical, std::int32_t formatLimit,
                           bool holdsAlpha) {
-  // Frames and words take room around each picture that the cells, the exact size and the
-  // justified rows do not yet make.
-  if ((choices.decorations.Any() || choices.captions.AnyText()) &&
-      (choices.Cells() || choices.size.Set() || choices.justify > 0)) {
-    return "borders, rounded corners, shadows, captions, titles and numbers cannot yet be "
-           "combined with equal cells, an exact size or justified rows";
-  }
   if (choices.Transparent() && !holdsAlpha) {
     return "a background with transparency needs a PNG, GIF, WebP, TIFF, JPEG XL, AVIF or HEIC "
            "output; JPEG and "

@@ -256,7 +256,8 @@ RunPlan PlanRun(std::vector<ProbedItem> probes, const JoinRequest& settings,
     SliceRun(run, settings, stitching);
     if (run.stopped) return run;
   }
-  run.refusal = SizeRefusal(run, settings.choices.margin);
+  run.refusal =
+      run.plan.refusal.empty() ? SizeRefusal(run, settings.choices.margin) : run.plan.refusal;
   // A chosen size is every part's: one past the bytes a whole canvas holds cannot be made.
   const PixelSize size = settings.choices.size;
   if (run.refusal.empty() && size.Set() && options.limitCanvasBytes &&
