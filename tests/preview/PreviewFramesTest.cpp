@@ -1,6 +1,7 @@
 // The frames and words of a plan as the preview draws them.
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <numeric>
 
 #include "preview/PreviewFrames.h"
@@ -23,7 +24,7 @@ std::vector<jx::ProbedItem> Probes(std::initializer_list<std::pair<int, int>> si
 
 // The shapes are the plan's: the tile around the placed picture, the corners no rounder than
 // half a side, the room the plan keeps; the shadow's mask holds the tile's whole weight,
-// sampled finely or coarsely, and lies where its offset puts it.
+// rounded as the tile is, sampled finely or coarsely, and lies where its offset puts it.
 TEST(PreviewFrames, ShapesAndShadowFollowThePlan) {
   jx::LayoutChoices choices;
   choices.decorations.border = 3;
@@ -57,7 +58,9 @@ TEST(PreviewFrames, ShapesAndShadowFollowThePlan) {
     ASSERT_EQ(mask.size(), static_cast<std::size_t>(columns * rows));
     const double cellArea = shapes.shadow.width / columns * (shapes.shadow.height / rows);
     const double weight = std::accumulate(mask.begin(), mask.end(), 0.0) / 255 * cellArea;
-    EXPECT_NEAR(weight, 66 * 46, 66 * 46 * 0.01) << cell;
+    // The shadow is the rounded tile's: its corners of radius 23 cut off (4 - pi) r^2.
+    const double tileArea = 66 * 46 - (4 - std::numbers::pi) * 23 * 23;
+    EXPECT_NEAR(weight, tileArea, tileArea * 0.01) << cell;
     // Even about the tile's middle, full inside it, next to nothing at the mask's edges.
     for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < columns; ++x) {
