@@ -17,13 +17,10 @@ struct PictureFacts {
   bool readable = false;  // the header was read
   std::int32_t width = 0;
   std::int32_t height = 0;
-  // When it was taken as YYYYMMDDhhmmss: the Exif date of a JPEG, else the file's time (local).
+  // When it was taken as YYYYMMDDhhmmss: its Exif date (see ExifDate.h), else the file's time
+  // (local).
   std::int64_t taken = 0;
 };
-
-// The date a JPEG's Exif says it was taken (DateTimeOriginal, else DateTime) as
-// YYYYMMDDhhmmss, from its first bytes; nothing when it has none. Every offset is checked.
-std::optional<std::int64_t> ExifDateTaken(const std::uint8_t* data, std::size_t size);
 
 // The facts of a file: its header and date. Blocks on the file; run it off the window's thread.
 PictureFacts ReadPictureFacts(const std::string& path);
