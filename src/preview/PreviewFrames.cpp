@@ -7,15 +7,6 @@
 
 namespace jx::preview {
 
-namespace {
-
-// As the corner mask rounds them: no more than half of either side.
-double CornerOf(std::int32_t radius, std::int32_t width, std::int32_t height) {
-  return std::max(0, std::min({radius, width / 2, height / 2}));
-}
-
-}  // namespace
-
 FrameShapes FrameShapesOf(const Decorations& d, const PlannedItem& item) {
   FrameShapes shapes;
   const std::int32_t w = item.width + 2 * d.border, h = item.height + 2 * d.border;
@@ -23,8 +14,8 @@ FrameShapes FrameShapesOf(const Decorations& d, const PlannedItem& item) {
                     static_cast<double>(item.width), static_cast<double>(item.height)};
   shapes.tile = {static_cast<double>(item.x - d.border), static_cast<double>(item.y - d.border),
                  static_cast<double>(w), static_cast<double>(h)};
-  shapes.tileRadius = CornerOf(d.radius, w, h);
-  shapes.pictureRadius = CornerOf(std::max(0, d.radius - d.border), item.width, item.height);
+  shapes.tileRadius = CornerRadius(d.radius, w, h);
+  shapes.pictureRadius = CornerRadius(std::max(0, d.radius - d.border), item.width, item.height);
   const FrameRoom room = RoomOf(d);
   shapes.room = {static_cast<double>(item.x - room.left), static_cast<double>(item.y - room.top),
                  static_cast<double>(item.width + room.left + room.right),

@@ -159,7 +159,7 @@ ShadowRow ShadowRowAt(const Decorations& d, std::int32_t width, std::int32_t hei
   const double sigma = d.shadowBlur / 3.0;
   const double s = sigma * std::sqrt(2.0);
   row.whole = Mass(s, y, 0, height);
-  const std::int32_t r = std::min({d.radius, width / 2, height / 2});
+  const std::int32_t r = CornerRadius(d.radius, width, height);
   if (r <= 0) return row;
   // The rows of the corners are narrower than the tile by an inset at each side: summed in thin
   // rows near y, where the Gaussian has any weight.
@@ -188,7 +188,7 @@ ShadowRow ShadowRowAt(const Decorations& d, std::int32_t width, std::int32_t hei
 
 double ShadowCover(const Decorations& d, std::int32_t width, std::int32_t height, double x,
                    const ShadowRow& row) {
-  const std::int32_t r = std::min({d.radius, width / 2, height / 2});
+  const std::int32_t r = CornerRadius(d.radius, width, height);
   if (d.shadowBlur <= 0) {
     // The tile's corners round its shadow too.
     if (r > 0) {
@@ -224,7 +224,7 @@ double ShadowCover(const Decorations& d, std::int32_t width, std::int32_t height
 double RoundedCover(std::int32_t width, std::int32_t height, std::int32_t radius, std::int32_t x,
                     std::int32_t y) {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0.0;
-  const std::int32_t r = std::min({radius, width / 2, height / 2});
+  const std::int32_t r = CornerRadius(radius, width, height);
   if (r <= 0) return 1.0;
   // The distance of the pixel's square from the nearest corner's centre, mirrored into the
   // first quadrant.

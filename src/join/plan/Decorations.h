@@ -2,6 +2,7 @@
 // What is drawn around each picture: a border, rounded corners and a drop shadow. The tile is
 // the picture with its border; the corners round the tile, and the shadow is the tile's shape
 // moved and blurred, in room the layout keeps around each tile.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,6 +70,11 @@ ShadowRow ShadowRowAt(const Decorations& decorations, std::int32_t width, std::i
                       double y);
 double ShadowCover(const Decorations& decorations, std::int32_t width, std::int32_t height,
                    double x, const ShadowRow& row);
+// The radius a corner of a `width` x `height` rectangle is rounded to: no more than half of
+// either side.
+inline std::int32_t CornerRadius(std::int32_t radius, std::int32_t width, std::int32_t height) {
+  return std::max(0, std::min({radius, width / 2, height / 2}));
+}
 // How much of pixel (x, y) (its square from x to x + 1) a rounded rectangle of `width` x
 // `height` at the origin with corners of `radius` covers, 0 to 1.
 double RoundedCover(std::int32_t width, std::int32_t height, std::int32_t radius, std::int32_t x,
