@@ -26,7 +26,7 @@ struct PictureFormat {
   std::vector<std::string> writtenExtensions;
   // True when the first bytes (up to kPictureHeadBytes of them) announce the format.
   bool (*recognises)(const std::uint8_t* head, std::size_t size);
-  std::unique_ptr<PictureReader> (*makeReader)(ByteSource& source, const ReadLimits& limits);
+  std::unique_ptr<PictureReader> (*makeReader)(ByteSource& source, const PictureReading& limits);
   std::int32_t largestSide;    // the widest and tallest picture it writes; 0: no limit
   std::size_t largestProfile;  // the largest ICC profile a written file holds; 0: none
   bool Written() const { return !writtenExtensions.empty(); }
@@ -38,7 +38,7 @@ inline constexpr std::size_t kLargeProfile = std::size_t{1} << 30;
 
 // The reader maker of a reader built from its source and limits.
 template <typename Reader>
-std::unique_ptr<PictureReader> MakeReaderOf(ByteSource& source, const ReadLimits& limits) {
+std::unique_ptr<PictureReader> MakeReaderOf(ByteSource& source, const PictureReading& limits) {
   return std::make_unique<Reader>(source, limits);
 }
 
