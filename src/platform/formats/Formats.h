@@ -80,6 +80,24 @@ struct FormatWriting {
   PalettePictureWriter writePalettePicture = nullptr;
 };
 
+// A format that needs every pixel before the first is written, with alpha kept beside the colours
+// (matched to the run's table below 24 bits): WebP, JPEG XL, AVIF, HEIC.
+// clang-format off
+constexpr FormatWriting HeldWhole(EncoderMaker encoder) {
+  return {AlphaStore::kBesideColours, Holding::kWhole, PaletteRows::kMatchedColours,
+          {24, 24, 24, 24}, {32, 32, 32, 32}, false, encoder};
+}
+// clang-format on
+
+// A format written as the bands arrive, with palette indices below 24 bits and alpha at 32 bits
+// whatever the depth: PNG, TIFF.
+// clang-format off
+constexpr FormatWriting StreamedWithPalette(EncoderMaker encoder) {
+  return {AlphaStore::kFullColour, Holding::kStreams, PaletteRows::kIndices,
+          {1, 4, 8, 24}, {32, 32, 32, 32}, false, encoder};
+}
+// clang-format on
+
 // The facts of one picture format. Each format keeps its row in its own folder
 // (formats/<name>/<Name>Format.cpp); Formats.cpp names every row once. The probe, the
 // extensions the file dialogs, folder scans and completions offer, the output table's names,

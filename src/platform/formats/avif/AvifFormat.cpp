@@ -30,13 +30,7 @@ const PictureFormat& AvifFormat() {
       MakeReaderOf<HeifReader>,
       kAvifMaxSide,
       kLargeProfile,
-      {AlphaStore::kBesideColours,
-       Holding::kWhole,
-       PaletteRows::kMatchedColours,
-       {24, 24, 24, 24},
-       {32, 32, 32, 32},
-       false,
-       MakeAvif},
+      HeldWhole(MakeAvif),
   };
   return format;
 }

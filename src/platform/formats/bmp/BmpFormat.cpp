@@ -24,13 +24,10 @@ const PictureFormat& BmpFormat() {
       MakeReaderOf<BmpReader>,
       0,
       0,
-      {AlphaStore::kNone,
-       Holding::kStreams,
-       PaletteRows::kIndices,
-       {1, 4, 8, 24},
-       {0, 0, 0, 0},
-       true,
-       MakeBmp},
+      // clang-format off
+      {AlphaStore::kNone, Holding::kStreams, PaletteRows::kIndices,
+       {1, 4, 8, 24}, {0, 0, 0, 0}, true, MakeBmp},
+      // clang-format on
   };
   return format;
 }

@@ -375,10 +375,10 @@ bool AnyAlpha(ByteSource& source, const BmpLayout& l) {
 
 // Plain and bit-field rows read by bands from their places in the file: bottom-up files from
 // the end backwards, top-down ones in order.
-class BmpRowDecoder final : public CountedRows {
+class BmpDecodedRows final : public CountedRows {
  public:
-  BmpRowDecoder(ByteSource& source, const BmpLayout& layout, const Palette& palette, bool useAlpha,
-                const PictureReading& limits)
+  BmpDecodedRows(ByteSource& source, const BmpLayout& layout, const Palette& palette, bool useAlpha,
+                 const PictureReading& limits)
       : CountedRows(layout.width, layout.height, useAlpha && limits.keepAlpha ? 4 : 3),
         source_(source),
         l_(layout),
@@ -430,7 +430,7 @@ std::unique_ptr<PictureRows> BmpReader::StartRows() {
   if (l.bitCount <= 8) palette = ReadPalette(source_, l);
   // Alpha declared but zero everywhere means an opaque picture, as ReadPicture finds.
   const bool useAlpha = l.alpha && AnyAlpha(source_, l);
-  return std::make_unique<BmpRowDecoder>(source_, l, palette, useAlpha, limits_);
+  return std::make_unique<BmpDecodedRows>(source_, l, palette, useAlpha, limits_);
 }
 
 bool BmpReader::ReadRows(const BmpLayout& l, Bitmap& picture, bool useAlpha) {

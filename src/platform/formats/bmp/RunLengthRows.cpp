@@ -152,10 +152,10 @@ namespace {
 
 // Stored rows decoded a band at a time; each band starts from the cursor the first pass saw
 // first on or past its first row.
-class RunLengthRowDecoder final : public CountedRows {
+class RunLengthDecodedRows final : public CountedRows {
  public:
-  RunLengthRowDecoder(ByteSource& source, const BmpLayout& layout, const std::uint8_t* palette,
-                      const PictureReading& limits)
+  RunLengthDecodedRows(ByteSource& source, const BmpLayout& layout, const std::uint8_t* palette,
+                       const PictureReading& limits)
       : CountedRows(layout.width, layout.height, limits.keepAlpha ? 4 : 3),
         layout_(layout),
         walk_(source, layout_, palette_.data(), PixelBytes(), limits.background) {
@@ -231,7 +231,7 @@ class RunLengthRowDecoder final : public CountedRows {
 std::unique_ptr<PictureRows> StartRunLengthRows(ByteSource& source, const BmpLayout& layout,
                                                 const std::uint8_t* palette,
                                                 const PictureReading& limits) {
-  return std::make_unique<RunLengthRowDecoder>(source, layout, palette, limits);
+  return std::make_unique<RunLengthDecodedRows>(source, layout, palette, limits);
 }
 
 }  // namespace jx::platform

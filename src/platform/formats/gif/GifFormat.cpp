@@ -35,14 +35,10 @@ const PictureFormat& GifFormat() {
       kGifMaxSide,
       0,
       // A transparent entry doubles a table of 2 or 16 colours; at 24 bits an optimal palette.
-      {AlphaStore::kTransparentEntry,
-       Holding::kWholeAt24Bits,
-       PaletteRows::kIndices,
-       {1, 4, 8, 8},
-       {2, 5, 8, 8},
-       false,
-       MakeGif,
-       WriteGifPicture},
+      // clang-format off
+      {AlphaStore::kTransparentEntry, Holding::kWholeAt24Bits, PaletteRows::kIndices,
+       {1, 4, 8, 8}, {2, 5, 8, 8}, false, MakeGif, WriteGifPicture},
+      // clang-format on
   };
   return format;
 }

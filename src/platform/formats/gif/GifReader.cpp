@@ -117,9 +117,9 @@ namespace {
 
 // Screen rows of a frame stored row by row: background above and below it, its lines read as
 // their rows are asked for.
-class GifRowDecoder final : public CountedRows {
+class GifDecodedRows final : public CountedRows {
  public:
-  explicit GifRowDecoder(std::unique_ptr<GifFrame> frame)
+  explicit GifDecodedRows(std::unique_ptr<GifFrame> frame)
       : CountedRows(frame->screenWidth, frame->screenHeight, frame->pixelBytes),
         f_(std::move(frame)) {}
 
@@ -294,7 +294,7 @@ std::unique_ptr<PictureRows> GifReader::StartRows() {
   auto frame = OpenFrame(false);
   // Interlaced rows come in four passes over the frame: held whole.
   if (frame->interlaced) return HeldRows(Decode(*frame));
-  return std::make_unique<GifRowDecoder>(std::move(frame));
+  return std::make_unique<GifDecodedRows>(std::move(frame));
 }
 
 }  // namespace jx::platform

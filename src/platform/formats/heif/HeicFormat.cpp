@@ -25,13 +25,7 @@ const PictureFormat& HeicFormat() {
       MakeReaderOf<HeifReader>,
       kHeicMaxSide,
       kLargeProfile,
-      {AlphaStore::kBesideColours,
-       Holding::kWhole,
-       PaletteRows::kMatchedColours,
-       {24, 24, 24, 24},
-       {32, 32, 32, 32},
-       false,
-       MakeHeic},
+      HeldWhole(MakeHeic),
   };
   return format;
 }

@@ -31,13 +31,10 @@ const PictureFormat& JpegFormat() {
       MakeReaderOf<JpegReader>,
       kJpegMaxSide,
       kJpegMaxProfileBytes,
-      {AlphaStore::kNone,
-       Holding::kStreams,
-       PaletteRows::kMatchedColours,
-       {24, 24, 24, 24},
-       {0, 0, 0, 0},
-       false,
-       MakeJpeg},
+      // clang-format off
+      {AlphaStore::kNone, Holding::kStreams, PaletteRows::kMatchedColours,
+       {24, 24, 24, 24}, {0, 0, 0, 0}, false, MakeJpeg},
+      // clang-format on
   };
   return format;
 }

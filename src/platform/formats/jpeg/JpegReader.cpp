@@ -381,9 +381,9 @@ namespace {
 
 // Upright rows straight from the decoder: blue-green-red into the caller's rows, CMYK through
 // a few scratch rows converted one by one.
-class JpegRowDecoder final : public CountedRows {
+class JpegDecodedRows final : public CountedRows {
  public:
-  JpegRowDecoder(JpegDecoder* d, bool cmyk, const CmykToBgr* convert)
+  JpegDecodedRows(JpegDecoder* d, bool cmyk, const CmykToBgr* convert)
       : CountedRows(static_cast<std::int32_t>(d->cinfo.output_width),
                     static_cast<std::int32_t>(d->cinfo.output_height)),
         d_(d),
@@ -433,7 +433,7 @@ std::unique_ptr<PictureRows> JpegReader::StartRows() {
   // The widest row held is a CMYK scratch row.
   CheckRowSize(cinfo.image_width, cinfo.image_height, limits_, std::int64_t{cinfo.image_width} * 4);
   const bool cmyk = Start();
-  return std::make_unique<JpegRowDecoder>(decoder_.get(), cmyk, &limits_.cmykToBgr);
+  return std::make_unique<JpegDecodedRows>(decoder_.get(), cmyk, &limits_.cmykToBgr);
 }
 
 }  // namespace jx::platform

@@ -24,13 +24,7 @@ const PictureFormat& JxlFormat() {
       MakeReaderOf<JxlReader>,
       kJxlMaxSide,
       kLargeProfile,
-      {AlphaStore::kBesideColours,
-       Holding::kWhole,
-       PaletteRows::kMatchedColours,
-       {24, 24, 24, 24},
-       {32, 32, 32, 32},
-       false,
-       MakeJxl},
+      HeldWhole(MakeJxl),
   };
   return format;
 }

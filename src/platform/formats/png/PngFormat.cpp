@@ -31,13 +31,7 @@ const PictureFormat& PngFormat() {
       MakeReaderOf<PngReader>,
       0,
       kLargeProfile,
-      {AlphaStore::kFullColour,
-       Holding::kStreams,
-       PaletteRows::kIndices,
-       {1, 4, 8, 24},
-       {32, 32, 32, 32},
-       false,
-       MakePng},
+      StreamedWithPalette(MakePng),
   };
   return format;
 }

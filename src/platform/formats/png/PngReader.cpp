@@ -213,9 +213,9 @@ std::int64_t DecoderRowBytes(std::int64_t width, int bitDepth) {
   return width * (bitDepth == 16 ? 8 : 4);
 }
 
-class PngRowDecoder final : public CountedRows {
+class PngDecodedRows final : public CountedRows {
  public:
-  explicit PngRowDecoder(std::unique_ptr<PngDecoder> d)
+  explicit PngDecodedRows(std::unique_ptr<PngDecoder> d)
       : CountedRows(static_cast<std::int32_t>(d->width), static_cast<std::int32_t>(d->height),
                     d->limits.keepAlpha ? d->channels : 3),
         d_(std::move(d)) {
@@ -339,7 +339,7 @@ std::unique_ptr<PictureRows> PngReader::StartRows() {
     CheckPictureSize(d->width, d->height, limits_);
     return HeldRows(Decode(std::move(d)));
   }
-  return std::make_unique<PngRowDecoder>(std::move(d));
+  return std::make_unique<PngDecodedRows>(std::move(d));
 }
 
 }  // namespace jx::platform

@@ -24,13 +24,7 @@ const PictureFormat& TiffFormat() {
       MakeReaderOf<TiffReader>,
       0,
       kLargeProfile,
-      {AlphaStore::kFullColour,
-       Holding::kStreams,
-       PaletteRows::kIndices,
-       {1, 4, 8, 24},
-       {32, 32, 32, 32},
-       false,
-       MakeTiff},
+      StreamedWithPalette(MakeTiff),
   };
   return format;
 }

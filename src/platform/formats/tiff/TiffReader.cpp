@@ -469,9 +469,9 @@ std::int64_t MaxBuffer(const PictureReading& limits) {
                                 std::numeric_limits<tmsize_t>::max());
 }
 
-class TiffRowDecoder final : public CountedRows {
+class TiffDecodedRows final : public CountedRows {
  public:
-  TiffRowDecoder(TiffDecoder& d, const PictureReading& limits)
+  TiffDecodedRows(TiffDecoder& d, const PictureReading& limits)
       : CountedRows(static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height),
                     d.pixelBytes),
         rows_(d, limits) {
@@ -601,7 +601,7 @@ std::unique_ptr<PictureRows> TiffReader::StartRows() {
   Open();
   // A turned or flipped picture needs its last stored row first: held whole.
   if (decoder_->orientation != 1) return HeldRows(Decode());
-  return std::make_unique<TiffRowDecoder>(*decoder_, limits_);
+  return std::make_unique<TiffDecodedRows>(*decoder_, limits_);
 }
 
 }  // namespace jx::platform

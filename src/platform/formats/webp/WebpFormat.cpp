@@ -29,13 +29,7 @@ const PictureFormat& WebpFormat() {
       MakeReaderOf<WebpReader>,
       kWebpMaxSide,
       kLargeProfile,
-      {AlphaStore::kBesideColours,
-       Holding::kWhole,
-       PaletteRows::kMatchedColours,
-       {24, 24, 24, 24},
-       {32, 32, 32, 32},
-       false,
-       MakeWebp},
+      HeldWhole(MakeWebp),
   };
   return format;
 }
