@@ -15,9 +15,10 @@
 namespace jx {
 
 // What kind of file a run writes, decided once from the output's extension (or the format the
-// run names): the place of its format in OutputFormats(). The kinds named here come first, in
-// this order; every other written format of the registration list (platform/formats/Formats.cpp)
-// follows in that list's order.
+// run names): the place of its format in OutputFormats(). BMP to TIFF come first, in the order
+// named here; every other written format of the registration list (platform/formats/Formats.cpp)
+// follows in that list's order, as JPEG XL, AVIF and HEIC do (named here for the tests alone): a
+// new format needs no name here.
 enum class OutputKind { kBitmap, kJpeg, kPng, kGif, kWebp, kTiff, kJxl, kAvif, kHeic };
 
 using platform::kJpegQuality;
