@@ -67,7 +67,7 @@ void BM_DecodeBands(benchmark::State& state) {
   std::int64_t bands = 0;
   for (auto _ : state) {
     for (const auto& photo : Shared().photos) {
-      auto rows = jx::platform::OpenPictureRows(photo);
+      auto rows = jx::platform::Open(photo);
       for (std::int32_t top = 0; top < kHeight; top += kBandRows) {
         band.Reset(top, std::min(kBandRows, kHeight - top));
         std::vector<std::uint8_t*> pointers;

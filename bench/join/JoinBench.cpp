@@ -22,17 +22,14 @@ class MemorySource final : public jx::PictureSource {
   }
   const std::vector<std::string>& Names() const { return names_; }
   jx::platform::PictureInfo Probe(const std::string&) override { return {w_, h_, bits_}; }
-  std::unique_ptr<jx::platform::Bitmap> Load(const std::string& path) override {
+  std::unique_ptr<jx::platform::PictureRows> Open(const std::string& path,
+                                                  const jx::platform::PictureReading&) override {
     auto b = jx::platform::Bitmap::CreateDib(w_, h_, 24);
     std::uint8_t* bits = b->Bits();
     const auto seed = static_cast<std::uint8_t>(path.size() * 37);
     for (std::int32_t i = 0; i < b->SizeImage(); ++i)
       bits[i] = static_cast<std::uint8_t>(i * 7 + seed);
-    return b;
-  }
-  std::unique_ptr<jx::platform::Bitmap> Resample(const jx::platform::Bitmap&, std::int32_t w,
-                                                 std::int32_t h) override {
-    return jx::platform::Bitmap::CreateDib(w, h, 24);
+    return jx::platform::HeldRows(std::move(b));
   }
 
  private:

@@ -61,7 +61,7 @@ const Screenshots& Shots() {
 void BM_StitchAnalysisForty(benchmark::State& state) {
   std::vector<jx::OpenRowsFunction> openers;
   for (const std::string& path : Shots().paths) {
-    openers.push_back([path] { return jx::platform::OpenPictureRows(path); });
+    openers.push_back([path] { return jx::platform::Open(path); });
   }
   for (auto _ : state) {
     const auto analysis = jx::AnalyseStitching(openers, true);
@@ -106,7 +106,7 @@ void BM_StitchAnalysisBrowser(benchmark::State& state) {
   static const BrowserShots shots;
   std::vector<jx::OpenRowsFunction> openers;
   for (const std::string& path : shots.paths) {
-    openers.push_back([path] { return jx::platform::OpenPictureRows(path); });
+    openers.push_back([path] { return jx::platform::Open(path); });
   }
   for (auto _ : state) {
     const auto analysis = jx::AnalyseStitching(openers, true);

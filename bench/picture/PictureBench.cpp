@@ -138,7 +138,7 @@ void ReadByRows(benchmark::State& state, const char* name) {
   std::uint8_t* rows[kBand];
   for (int i = 0; i < kBand; ++i) rows[i] = band.data() + std::size_t{kWidth} * 3 * i;
   for (auto _ : state) {
-    const auto picture = jx::platform::OpenPictureRows(path);
+    const auto picture = jx::platform::Open(path);
     while (picture->RowsRead() < kHeight) {
       picture->Read(rows, std::min(kBand, kHeight - picture->RowsRead()));
       benchmark::DoNotOptimize(band.data());

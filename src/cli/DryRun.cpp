@@ -74,7 +74,7 @@ int DryRun(const CliOptions& options, CliEvents& events, std::FILE* out) {
     if (probes.back().error) events.Failed({Stage::kProbe, i, 0, 0, *probes.back().error});
   }
   StitchReading stitching;
-  stitching.open = [&source](const std::string& path) { return source.OpenRows(path, false); };
+  stitching.open = [&source](const std::string& path) { return source.Open(path); };
   stitching.pictures = &source;
   stitching.failed = [&](const RuntimeError& error) {
     events.Failed({Stage::kProbe, std::nullopt, 0, 0, error});

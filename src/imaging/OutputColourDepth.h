@@ -1,28 +1,13 @@
 #pragma once
-#include <cstdint>
+#include "platform/surface/OutputColourDepth.h"
 
 namespace jx {
 
-// Depth of a written picture.
-enum OutputColourDepth : std::int32_t {
-  Depth1Bit = 0,
-  Depth4Bit = 1,
-  Depth8Bit = 2,
-  Depth24Bit = 3
-};
-
-// The bits per pixel of a depth: 1, 4, 8 or 24.
-constexpr int BitsOf(OutputColourDepth depth) {
-  switch (depth) {
-    case Depth1Bit:
-      return 1;
-    case Depth4Bit:
-      return 4;
-    case Depth8Bit:
-      return 8;
-    default:
-      return 24;
-  }
-}
+using platform::BitsOf;
+using platform::Depth1Bit;
+using platform::Depth24Bit;
+using platform::Depth4Bit;
+using platform::Depth8Bit;
+using platform::OutputColourDepth;
 
 }  // namespace jx

@@ -28,7 +28,7 @@ bool cDIBSection::Create(std::int32_t lWidth, std::int32_t lheight) {
 
 bool cDIBSection::CreateDIB(platform::MemorySurface* /*lHDC*/, std::int32_t lWidth,
                             std::int32_t lheight, platform::Bitmap*& hDib) {
-  header_ = BitmapInfoHeader{};
+  header_ = platform::BitmapInfoHeader{};
   header_.biSize = 40;
   header_.biWidth = lWidth;
   header_.biHeight = lheight;
@@ -82,7 +82,7 @@ void cDIBSection::ClearUp() {
 
 bool cDIBSection::SavePicture(const std::string& sFileName) {
   const std::int32_t bfSize = CheckedAdd(static_cast<std::int32_t>(header_.biSizeImage), 54);
-  const auto fileHeader = BitmapFileHeader(static_cast<std::uint32_t>(bfSize), 54);
+  const auto fileHeader = platform::BitmapFileHeader(static_cast<std::uint32_t>(bfSize), 54);
   const auto info = header_.Bytes();
   // An empty DIB has no pixels to write; its file stops after the headers.
   const std::span<const std::uint8_t> pixels =

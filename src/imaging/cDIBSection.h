@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "imaging/BitmapInfoHeader.h"
+#include "platform/formats/bmp/BitmapInfoHeader.h"
 #include "platform/surface/Bitmap.h"
 #include "platform/surface/BlockCopy.h"
 #include "platform/surface/MemorySurface.h"
@@ -36,7 +36,7 @@ class cDIBSection {
   std::uint8_t* DIBSectionBitsPtr() const { return bits_; }
   // The DIB itself (nullptr when empty), for code that works on bitmaps directly.
   platform::Bitmap* Dib() const { return dib_.get(); }
-  const BitmapInfoHeader& Header() const { return header_; }
+  const platform::BitmapInfoHeader& Header() const { return header_; }
 
   // Copies from surface lHDC at (lSrcLeft, lSrcTop) to (0, 0) of this DIB; a negative size
   // stands for this DIB's own width or height.
@@ -60,7 +60,7 @@ class cDIBSection {
   static std::string ApiError(int e);
 
  private:
-  BitmapInfoHeader header_;
+  platform::BitmapInfoHeader header_;
   std::unique_ptr<platform::Bitmap> dib_;
   platform::Bitmap* previous_ = nullptr;
   std::unique_ptr<platform::MemorySurface> surface_;

@@ -261,7 +261,7 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
   // A stitching run reads every picture before the plan; one that cannot be read then is left
   // out as one whose header could not be read.
   StitchReading stitching;
-  stitching.open = [&source](const std::string& path) { return source.OpenRows(path, false); };
+  stitching.open = [&source](const std::string& path) { return source.Open(path); };
   stitching.pictures = &source;
   stitching.goOn = [&] { return !stopHere(); };
   stitching.failed = [&](const RuntimeError& error) {

@@ -18,7 +18,7 @@
 // opaque the rows carry each picture's own alpha, decoded once; otherwise transparency is
 // composited over the background as the rows are decoded. A picture whose colour profile differs
 // from the output's (plan/ColourPlan) has its rows converted after they are cropped and
-// stretched (colour/profiles/ConvertedRows), and only then laid over the background, whose
+// stretched (platform/rows/RowStages), and only then laid over the background, whose
 // colour is the output's. A picture whose rows are all drawn
 // is closed at once. BandPipeline hands finished bands to a second thread, where the part's
 // writer (output/PartWriter) matches their colours to the run's depth and gives them to the

@@ -122,7 +122,7 @@ PreviewSummary MakePreview(const JoinRequest& input, const ProbeFunction& probe,
   StitchReading reading = stitching;
   FilePictureSource files;
   if (!reading.open) {
-    reading.open = [&files](const std::string& path) { return files.OpenRows(path, false); };
+    reading.open = [&files](const std::string& path) { return files.Open(path); };
   }
   if (!reading.pictures) reading.pictures = &files;
   summary.run = PlanRun(input, probe, reading);

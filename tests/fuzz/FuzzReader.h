@@ -15,7 +15,7 @@ namespace jx::fuzz {
 template <typename Reader>
 int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
   // Smaller pixel and row limits than the program's keep each run fast; they are parameters.
-  const platform::ReadLimits limits{64 << 20, 4 << 20};
+  const platform::PictureReading limits{64 << 20, 4 << 20};
   {
     platform::MemorySource source(data, size);
     try {
@@ -43,7 +43,7 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
   // with alpha kept and CMYK inks through a conversion of their own.
   for (const bool keepAlpha : {false, true}) {
     platform::MemorySource source(data, size);
-    platform::ReadLimits rowLimits = limits;
+    platform::PictureReading rowLimits = limits;
     rowLimits.keepAlpha = keepAlpha;
     if (keepAlpha) {
       rowLimits.cmykToBgr = [](const std::uint8_t* cmyk, std::uint8_t* bgr, std::int32_t width) {
@@ -56,14 +56,14 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
       Reader reader(source, rowLimits);
       const auto decoder = reader.StartRows();
       const std::size_t rowBytes =
-          std::size_t(decoder->Width()) * static_cast<std::size_t>(decoder->PixelBytes());
+          std::size_t(decoder->Info().width) * static_cast<std::size_t>(decoder->PixelBytes());
       std::vector<std::uint8_t> band(rowBytes * 5);
       std::uint8_t* rows[5];
       for (int i = 0; i < 5; ++i) rows[i] = band.data() + rowBytes * std::size_t(i);
       std::int64_t bytes = 0;
-      for (std::int32_t y = 0, n = 1; y < decoder->Height() && bytes <= limits.maxPixelBytes;
+      for (std::int32_t y = 0, n = 1; y < decoder->Info().height && bytes <= limits.maxPixelBytes;
            y += n, n = n % 5 + 1) {
-        n = std::min(n, decoder->Height() - y);
+        n = std::min(n, decoder->Info().height - y);
         decoder->Read(rows, n);
         bytes += std::int64_t(rowBytes) * n;
       }

@@ -114,6 +114,24 @@ inline std::unique_ptr<platform::Bitmap> SolidPicture(std::int32_t w, std::int32
   return bitmap;
 }
 
+// The rows of a picture of one colour, made as they are read: what a reader gives, so that a
+// join over fakes crops, stretches and converts them as it does a file's rows.
+class SolidRows final : public platform::CountedRows {
+ public:
+  SolidRows(std::int32_t w, std::int32_t h, Rgb c) : CountedRows(w, h), colour_(c) {}
+
+ private:
+  void ReadNext(std::uint8_t* const* rows, std::int32_t count) override {
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::uint8_t* row = rows[i];
+      for (std::int32_t x = 0; x < Info().width; ++x)
+        row[3 * x] = colour_.b, row[3 * x + 1] = colour_.g, row[3 * x + 2] = colour_.r;
+    }
+  }
+
+  Rgb colour_;
+};
+
 // Pictures held in memory by name: a header that reads (size, depth, colour), or one whose probe
 // or whose decode fails.
 class FakeSource : public PictureSource {
@@ -140,18 +158,13 @@ class FakeSource : public PictureSource {
     if (it->second.probeFails) RaiseForFile(err::kInvalidPicture, path);
     return {it->second.width, it->second.height, it->second.bits};
   }
-  std::unique_ptr<platform::Bitmap> Load(const std::string& path) override {
+  std::unique_ptr<platform::PictureRows> Open(const std::string& path,
+                                              const platform::PictureReading& = {}) override {
     ++loads;
     const auto it = pictures.find(path);
     if (it == pictures.end()) RaiseForFile(err::kFileNotFound, path);
     if (it->second.loadFails) RaiseForFile(err::kInvalidPicture, path);
-    return SolidPicture(it->second.width, it->second.height, it->second.colour);
-  }
-  std::unique_ptr<platform::Bitmap> Resample(const platform::Bitmap& picture, std::int32_t w,
-                                             std::int32_t h) override {
-    // One colour stays one colour at any size.
-    const std::uint8_t* p = picture.TopRow(0);
-    return SolidPicture(w, h, Rgb{p[2], p[1], p[0]});
+    return std::make_unique<SolidRows>(it->second.width, it->second.height, it->second.colour);
   }
 };
 

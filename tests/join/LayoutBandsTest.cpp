@@ -141,7 +141,7 @@ std::vector<std::vector<std::uint8_t>> DrawWhole(const RunPlan& run, std::size_t
   auto placed = [&](const PlannedItem& item) {
     std::unique_ptr<platform::Bitmap> picture;
     if (alpha) {
-      auto decoded = platform::OpenPictureRowsWithAlpha(item.path);
+      auto decoded = platform::Open(item.path, {.keepAlpha = true});
       const auto& info = decoded->Info();
       picture = platform::Bitmap::CreateDib(info.width, info.height,
                                             static_cast<std::uint16_t>(8 * decoded->PixelBytes()));
@@ -276,7 +276,7 @@ void ExpectSameAsWholeCanvas(const test::TempDir& dir, const Layout& layout) {
   settings.percent = layout.percent;
   settings.choices = layout.choices;
   StitchReading stitching;
-  stitching.open = [](const std::string& path) { return platform::OpenPictureRows(path); };
+  stitching.open = [](const std::string& path) { return platform::Open(path); };
   const ProbeFunction probe = [](const std::string& path) { return platform::ProbePicture(path); };
   const RunPlan run = PlanRun(settings, probe, stitching);
   const Rgba c = layout.choices.background;

@@ -39,7 +39,7 @@ const Format kFormats[] = {
 
 // Every pixel, blue-green-red-alpha, read with its alpha kept (opaque pictures give 255).
 std::vector<std::uint8_t> Pixels(const std::string& path, int& w, int& h) {
-  const auto rows = platform::OpenPictureRowsWithAlpha(path);
+  const auto rows = platform::Open(path, {.keepAlpha = true});
   w = rows->Info().width;
   h = rows->Info().height;
   const auto n = static_cast<std::size_t>(rows->PixelBytes());

@@ -216,7 +216,7 @@ TEST(OutputFormats, FormatsWithAPlaceForAProfileEmbedItAndTheOthersWriteAsWithou
       }
       ASSERT_NE(info.colour.icc, nullptr);
       EXPECT_TRUE(*info.colour.icc == *profile);
-      const auto rows = platform::OpenPictureRows(path);
+      const auto rows = platform::Open(path);
       ASSERT_NE(rows->Info().colour.icc, nullptr);
       EXPECT_TRUE(*rows->Info().colour.icc == *profile);
       const auto withProfile = platform::LoadPicture(path);

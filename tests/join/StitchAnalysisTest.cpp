@@ -60,7 +60,7 @@ struct Files {
   std::vector<OpenRowsFunction> Openers() const {
     std::vector<OpenRowsFunction> out;
     for (const std::string& path : paths) {
-      out.push_back([path] { return platform::OpenPictureRows(path); });
+      out.push_back([path] { return platform::Open(path); });
     }
     return out;
   }

@@ -118,7 +118,7 @@ TEST_P(StitchCaptures, NeverLoseARowOfThePage) {
       file = dir.file("shot" + std::to_string(shots.size()) + ".png");
       platform::WritePng(*shots.back().Transposed().ToBitmap(), file);
     }
-    openers.push_back([file] { return platform::OpenPictureRows(file); });
+    openers.push_back([file] { return platform::Open(file); });
     sizes.push_back(sideways ? PlannedRect{0, 0, shots.back().height, shots.back().width}
                              : PlannedRect{0, 0, shots.back().width, shots.back().height});
   }

@@ -68,7 +68,7 @@ struct Openers {
     for (const std::string& file : files) {
       functions.push_back([this, file]() -> std::unique_ptr<platform::PictureRows> {
         ++calls;
-        return std::make_unique<CountedRows>(platform::OpenPictureRows(file), open, most);
+        return std::make_unique<CountedRows>(platform::Open(file), open, most);
       });
     }
   }

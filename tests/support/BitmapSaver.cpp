@@ -8,9 +8,9 @@
 #include "colour/cColourReduceDIB.h"
 #include "colour/cPalette.h"
 #include "imaging/BitmapFileWriter.h"
-#include "imaging/BitmapInfoHeader.h"
 #include "imaging/cDIBSection.h"
 #include "platform/core/RuntimeError.h"
+#include "platform/formats/bmp/BitmapInfoHeader.h"
 
 namespace jx::test {
 
@@ -78,7 +78,7 @@ bool BitmapSaver::Save(const std::string& sFileName, cDIBSection& cDIB,
 
   const int bits = bitmap->BitCount();
   const std::size_t tableEntries = bitmap->ColourTable().size();
-  BitmapInfoHeader header;
+  platform::BitmapInfoHeader header;
   header.biSize = 40;
   header.biWidth = bitmap->Width();
   header.biHeight = bitmap->Height();
@@ -95,8 +95,8 @@ bool BitmapSaver::Save(const std::string& sFileName, cDIBSection& cDIB,
   }
   const std::int32_t offBits = static_cast<std::int32_t>(14 + info.size());
   const std::int32_t bfSize = CheckedAdd(offBits, bitmap->SizeImage());
-  const auto fileHeader =
-      BitmapFileHeader(static_cast<std::uint32_t>(bfSize), static_cast<std::uint32_t>(offBits));
+  const auto fileHeader = platform::BitmapFileHeader(static_cast<std::uint32_t>(bfSize),
+                                                     static_cast<std::uint32_t>(offBits));
   return WriteBitmapFile(
       sFileName, BitmapErrorSource(), fileHeader, info,
       std::span<const std::uint8_t>(bitmap->Bits(), static_cast<std::size_t>(bitmap->SizeImage())));

@@ -7,13 +7,14 @@
 
 #include "colour/profiles/IccProfile.h"
 #include "colour/profiles/MatrixShaper.h"
+#include "platform/rows/RowStages.h"
 
 namespace jx::colour {
 
 // Turns a picture's numbers from its profile's meaning into an RGB profile's: relative
 // colorimetric with black-point compensation, perceptual where the picture's profile holds
 // tables for it. Safe to use from several threads at once.
-class ColourConversion {
+class ColourConversion final : public platform::RowConversion {
  public:
   // Null with `problem` when Little CMS cannot join the two profiles.
   static std::shared_ptr<const ColourConversion> Make(std::shared_ptr<const IccProfile> from,
@@ -21,12 +22,12 @@ class ColourConversion {
                                                       std::string& problem);
   ColourConversion(const ColourConversion&) = delete;
   ColourConversion& operator=(const ColourConversion&) = delete;
-  ~ColourConversion();
+  ~ColourConversion() override;
 
   // From an RGB or grey profile: `width` pixels of blue-green-red (pixelBytes 3) or
   // blue-green-red-alpha (4, the alpha left as it is), in place. A grey profile's curve is taken
   // by each channel alike, as a grey picture's rows repeat its one channel.
-  void ConvertRow(std::uint8_t* row, std::int32_t width, int pixelBytes) const;
+  void ConvertRow(std::uint8_t* row, std::int32_t width, int pixelBytes) const override;
   // From a CMYK profile: `width` pixels of ink amounts (0 none) into blue-green-red.
   void ConvertInks(const std::uint8_t* cmyk, std::uint8_t* bgr, std::int32_t width) const;
 

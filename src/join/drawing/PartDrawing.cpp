@@ -1,12 +1,12 @@
 #include "join/drawing/PartDrawing.h"
 
-#include "colour/profiles/ConvertedRows.h"
 #include "join/drawing/CaptionPainter.h"
 #include "join/drawing/FramePainter.h"
 #include "join/drawing/ReadAhead.h"
 #include "join/drawing/SideBySide.h"
 #include "platform/core/OpenFiles.h"
 #include "platform/picture/PictureFile.h"
+#include "platform/rows/RowStages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -91,7 +91,7 @@ std::unique_ptr<platform::PictureRows> HoldNow(std::unique_ptr<platform::Picture
     failure = AsRuntimeError(std::current_exception());
   }
   rows.reset();
-  if (y == info.height) return platform::HoldPictureRows(std::move(held));
+  if (y == info.height) return platform::HeldRows(std::move(held));
   if (y == 0) return nullptr;
   auto part = platform::Bitmap::CreateDib(info.width, y, bits);
   if (!part) Raise(err::kOutOfMemory);
@@ -99,7 +99,7 @@ std::unique_ptr<platform::PictureRows> HoldNow(std::unique_ptr<platform::Picture
     std::memcpy(part->TopRow(r), held->TopRow(r),
                 static_cast<std::size_t>(bits / 8) * static_cast<std::size_t>(info.width));
   }
-  return platform::HoldPictureRows(std::move(part));
+  return platform::HeldRows(std::move(part));
 }
 
 }  // namespace
@@ -202,24 +202,20 @@ class PartPainter {
     const PictureColour* colour =
         colours_ != nullptr && index < colours_->items.size() ? &colours_->items[index] : nullptr;
     const bool convert = colour != nullptr && colour->rows;
-    std::unique_ptr<platform::PictureRows> rows;
-    if (convert || (colour != nullptr && colour->inks)) {
-      // A converted picture is laid over the background only once its colours are the output's.
-      platform::RowReading reading{background_, alpha_ || convert, {}};
-      if (colour->inks) {
-        reading.cmykToBgr = [inks = colour->inks](const std::uint8_t* cmyk, std::uint8_t* bgr,
-                                                  std::int32_t width) {
-          inks->ConvertInks(cmyk, bgr, width);
-        };
-      }
-      rows = source_.OpenRowsReading(item.path, reading);
-    } else {
-      // The usual colour keeps the usual reading; another shows through transparent pixels too.
-      rows = alpha_ ? source_.OpenRowsWithAlpha(item.path)
-             : background_ != platform::kBackgroundColour
-                 ? source_.OpenRowsOver(item.path, false, background_)
-                 : source_.OpenRows(item.path, false);
+    // A converted picture is laid over the background only once its colours are the output's.
+    // Otherwise the usual colour keeps the usual reading; another shows through transparent
+    // pixels too.
+    const bool inks = colour != nullptr && colour->inks;
+    platform::PictureReading reading;
+    reading.keepAlpha = alpha_ || convert;
+    if (convert || inks || !alpha_) reading.background = background_;
+    if (inks) {
+      reading.cmykToBgr = [inks = colour->inks](const std::uint8_t* cmyk, std::uint8_t* bgr,
+                                                std::int32_t width) {
+        inks->ConvertInks(cmyk, bgr, width);
+      };
     }
+    auto rows = source_.Open(item.path, reading);
     const auto& info = rows->Info();
     if (info.width != item.pictureWidth || info.height != item.pictureHeight) {
       // Replaced since its header was read: drawn in a place planned for another size, it
@@ -229,16 +225,16 @@ class PartPainter {
                        "x" + std::to_string(item.pictureHeight) + " to " +
                        std::to_string(info.width) + "x" + std::to_string(info.height));
     }
+    platform::RowStages stages;
     const PlannedRect& crop = item.source;
-    const bool whole =
-        crop.x == 0 && crop.y == 0 && crop.width == info.width && crop.height == info.height;
-    if (!whole && crop.width > 0 && crop.height > 0 && crop.x + crop.width <= info.width &&
+    if (crop.width > 0 && crop.height > 0 && crop.x + crop.width <= info.width &&
         crop.y + crop.height <= info.height) {
-      rows = source_.CropRows(std::move(rows), crop.x, crop.y, crop.width, crop.height);
+      stages.crop = {crop.x, crop.y, crop.width, crop.height};
     }
     if (item.scaled) {
       failedStage = Stage::kResample;
-      rows = source_.ResampleRows(std::move(rows), item.width, item.height);
+      stages.width = item.width;
+      stages.height = item.height;
     }
     if (convert) {
       // Alpha laid over the background must wait for the conversion, which then comes first;
@@ -247,11 +243,11 @@ class PartPainter {
       if (convertLater_ && !composite) {
         later = colour->rows.get();
       } else {
-        rows = std::make_unique<colour::ConvertedRows>(
-            std::move(rows), colour->rows,
-            alpha_ ? std::nullopt : std::optional<platform::RgbQuad>(background_));
+        stages.conversion = colour->rows;
+        if (!alpha_) stages.over = background_;
       }
     }
+    rows = platform::StageRows(std::move(rows), stages);
     return rows;
   }
 

@@ -11,7 +11,6 @@
 #include "imaging/cDIBSection.h"
 #include "join/output/PartWriter.h"
 #include "platform/files/StagedFile.h"
-#include "platform/formats/gif/GifEncoder.h"
 #include "platform/surface/HeldMemory.h"
 
 namespace jx {
@@ -23,7 +22,8 @@ constexpr std::uint8_t kHalfOpaque = 128;
 
 class HeldGifEncoder final : public platform::RowEncoder {
  public:
-  explicit HeldGifEncoder(const EncoderSetup& setup) : file_(setup.file) {
+  HeldGifEncoder(const EncoderSetup& setup, platform::PalettePictureWriter write)
+      : file_(setup.file), write_(write) {
     if (!canvas_.Create(setup.width, setup.height) || canvas_.DIBSectionBitsPtr() == nullptr) {
       Raise(err::kOutOfMemory);
     }
@@ -66,9 +66,8 @@ class HeldGifEncoder final : public platform::RowEncoder {
         }
       }
     });
-    AtStage(WriteStage::kEncode, [&] {
-      platform::WriteGif(*matched, file_.Stream(), alpha_.empty() ? -1 : kTransparent);
-    });
+    AtStage(WriteStage::kEncode,
+            [&] { write_(*matched, file_, alpha_.empty() ? -1 : kTransparent); });
     // The picture is in the file: an encoder kept until the commit holds no more than that.
     canvas_.ClearUp();
     alpha_ = {};
@@ -103,6 +102,7 @@ class HeldGifEncoder final : public platform::RowEncoder {
   }
 
   platform::StagedFile& file_;
+  platform::PalettePictureWriter write_;
   cDIBSection canvas_;
   cDIBSectionSave saver_;
   platform::HeldBuffer alpha_;  // with alpha: one byte a pixel, top row first
@@ -129,8 +129,9 @@ std::unique_ptr<platform::Bitmap> ReduceToGifPalette(cDIBSection& canvas, cDIBSe
   return matched;
 }
 
-std::unique_ptr<platform::RowEncoder> MakeHeldGifEncoder(const EncoderSetup& setup) {
-  return std::make_unique<HeldGifEncoder>(setup);
+std::unique_ptr<platform::RowEncoder> MakeHeldPaletteEncoder(const EncoderSetup& setup,
+                                                             platform::PalettePictureWriter write) {
+  return std::make_unique<HeldGifEncoder>(setup, write);
 }
 
 }  // namespace jx

@@ -13,10 +13,12 @@ class cDIBSectionSave;
 // 8-bit palette bitmap.
 std::unique_ptr<platform::Bitmap> ReduceToGifPalette(cDIBSection& canvas, cDIBSectionSave& saver);
 
-// A GIF of a full-colour part: every pixel is held, the picture is reduced to an optimal
-// palette of its own colours on Finish and then written. Rows are blue-green-red, or with
-// alpha after it (`setup.bits` 32), whose pixels below half opacity become the palette's
-// transparent entry. The reduction fails at the save stage, the file at the encode stage.
-std::unique_ptr<platform::RowEncoder> MakeHeldGifEncoder(const EncoderSetup& setup);
+// A palette file (a GIF) of a full-colour part: every pixel is held, the picture is reduced to
+// an optimal palette of its own colours on Finish and then written by `write`, the format's own
+// writer of palette pictures. Rows are blue-green-red, or with alpha after it (`setup.bits` 32),
+// whose pixels below half opacity become the palette's transparent entry. The reduction fails at
+// the save stage, the file at the encode stage.
+std::unique_ptr<platform::RowEncoder> MakeHeldPaletteEncoder(const EncoderSetup& setup,
+                                                             platform::PalettePictureWriter write);
 
 }  // namespace jx

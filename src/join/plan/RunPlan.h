@@ -75,7 +75,7 @@ struct RunPlan {
 
 // What a stitching run needs beyond the headers: the pictures' rows, and a say in going on.
 struct StitchReading {
-  // Opens a picture for reading by rows; raises like PictureSource::OpenRows. Called from
+  // Opens a picture for reading by rows; raises like PictureSource::Open. Called from
   // several threads at once: the analysis reads pictures side by side.
   std::function<std::unique_ptr<platform::PictureRows>(const std::string& path)> open;
   // Asked before each picture; false ends the analysis, and the plan with it.

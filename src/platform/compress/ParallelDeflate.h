@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,10 @@ namespace jx::platform {
 // follows their number (twenty-four 3840 x 2400 photographs into PNG: 3.0 s on 4 threads,
 // 1.5 s on 8, 1.1 s on 12); eight leave the rest of a desktop's cores to the rest of it.
 int DeflateThreads();
+// An encoder's share of `threads`, as far as deflating on more threads still pays.
+inline int DeflateThreads(int threads) {
+  return std::clamp(threads, 1, DeflateThreads());
+}
 
 class ParallelDeflate {
  public:

@@ -11,7 +11,7 @@ template <typename Result, typename Action>
 Result WithReader(ByteSource& source, const std::string& name, Action action,
                   RgbQuad background = kBackgroundColour) {
   return WithPictureErrors(name, [&]() -> Result {
-    ReadLimits limits;
+    PictureReading limits;
     limits.background = background;
     auto reader = MakePictureReader(source, limits);
     if (!reader) FailInvalidPicture();

@@ -9,25 +9,10 @@
 #include "platform/core/RuntimeError.h"
 #include "platform/picture/ByteSource.h"
 #include "platform/picture/Picture.h"
+#include "platform/rows/PictureRows.h"
 #include "platform/surface/Bitmap.h"
 
 namespace jx::platform {
-
-// How much a reader may allocate for a picture held whole: its 24-bit pixels may not pass this
-// many bytes. Pictures are refused before anything is allocated for them. A picture decoded by
-// rows needs only a few rows, so this limit does not apply to it (CheckRowSize does).
-struct ReadLimits {
-  std::int64_t maxPixelBytes = std::numeric_limits<std::int32_t>::max();
-  // The widest row a reader may hold, decoded or as the decoder keeps it.
-  std::int64_t maxRowBytes = std::numeric_limits<std::int32_t>::max();
-  // What transparent pixels are composited over.
-  RgbQuad background = kBackgroundColour;
-  // Transparency is kept instead: a picture that has any hands out blue-green-red-alpha rows
-  // with straight alpha (4 bytes a pixel); one that has none still gives 3-byte rows.
-  bool keepAlpha = false;
-  // Set: a CMYK picture's rows go through it instead of the plain inversion of the inks.
-  CmykToBgr cmykToBgr{};
-};
 
 // Thrown by readers for data that is not a readable picture; the entry points turn it into
 // error 481 naming the file.
@@ -65,35 +50,6 @@ class UnsupportedPicture : public InvalidPictureData {
 [[noreturn]] void FailInvalidPicture(std::string reason);
 [[noreturn]] void FailPictureTooLarge();
 
-// The rows of a picture as they are decoded: upright, top row first, 24-bit blue-green-red with
-// transparency composited over the background colour, byte for byte the rows of ReadPicture.
-// It reads through its reader and source, which outlive it.
-class RowDecoder {
- public:
-  virtual ~RowDecoder() = default;
-  std::int32_t Width() const { return width_; }
-  std::int32_t Height() const { return height_; }
-  // 3 (blue-green-red), or 4 with straight alpha after them (see ReadLimits::keepAlpha).
-  int PixelBytes() const { return pixelBytes_; }
-  // Decodes the next `count` rows, Width() * PixelBytes() bytes each, into rows[0..count); callers
-  // never ask past Height(). Throws InvalidPictureData for damaged data; after that the decoder is
-  // not used again.
-  virtual void Read(std::uint8_t* const* rows, std::int32_t count) = 0;
-
- protected:
-  RowDecoder(std::int32_t width, std::int32_t height, int pixelBytes = 3)
-      : width_(width), height_(height), pixelBytes_(pixelBytes) {}
-
- private:
-  std::int32_t width_;
-  std::int32_t height_;
-  int pixelBytes_;
-};
-
-// Rows handed out from a picture decoded whole (a 24-bit bitmap, or 32-bit with straight
-// alpha).
-std::unique_ptr<RowDecoder> HoldRows(std::unique_ptr<Bitmap> picture);
-
 // One picture format. A reader reads from its source's current position onwards; the header
 // alone for ReadInfo, everything for ReadPicture, the rows as asked for StartRows. One of them
 // is called, once, per reader.
@@ -103,9 +59,13 @@ class PictureReader {
   // The header alone; refuses sizes only by CheckRowSize, never by the whole-picture limit.
   virtual PictureInfo ReadInfo() = 0;
   virtual std::unique_ptr<Bitmap> ReadPicture() = 0;
-  // Decoding by rows. This default decodes the whole picture with ReadPicture and hands its
+  // Decoding by rows: upright, top row first, 24-bit blue-green-red with transparency composited
+  // over the background colour, byte for byte the rows of ReadPicture (or 4 bytes a pixel with
+  // straight alpha, see PictureReading::keepAlpha). The rows read through this reader and its
+  // source, which outlive them, and throw InvalidPictureData for damaged data; after that they
+  // are not read again. This default decodes the whole picture with ReadPicture and hands its
   // rows out; readers that can decode a few rows at a time override it.
-  virtual std::unique_ptr<RowDecoder> StartRows();
+  virtual std::unique_ptr<PictureRows> StartRows();
   // The picture at 1/denominator of its size where the format decodes it reduced for less than
   // the whole (JPEG); null where it cannot, before anything is read.
   virtual std::unique_ptr<Bitmap> ReadReduced(int denominator) {
@@ -121,22 +81,22 @@ inline constexpr std::size_t kPictureHeadBytes = 12;
 bool StartsLikePicture(const std::uint8_t* head, std::size_t size);
 
 // The reader for the format that the first bytes announce; nullptr for an unknown format.
-std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const ReadLimits& limits);
+std::unique_ptr<PictureReader> MakePictureReader(ByteSource& source, const PictureReading& limits);
 
 // For a picture decoded by rows: refuses (as invalid) a size that is not positive or not a
 // 32-bit number, and (as too large) one whose 24-bit row, or the widest row the decoder itself
 // holds (`decoderRowBytes`), passes the row limit.
-void CheckRowSize(std::int64_t width, std::int64_t height, const ReadLimits& limits,
+void CheckRowSize(std::int64_t width, std::int64_t height, const PictureReading& limits,
                   std::int64_t decoderRowBytes = 0);
 
 // For a picture held whole: CheckRowSize, and refuses (as too large) one whose 24-bit pixels
 // pass the limit.
-void CheckPictureSize(std::int64_t width, std::int64_t height, const ReadLimits& limits);
+void CheckPictureSize(std::int64_t width, std::int64_t height, const PictureReading& limits);
 
 // A zeroed 24-bit bitmap of that size after CheckPictureSize; raises 7 when memory cannot be had.
 // With `alpha` (the picture has transparency) and limits that keep it, 32-bit with alpha.
 std::unique_ptr<Bitmap> NewPicture(std::int64_t width, std::int64_t height,
-                                   const ReadLimits& limits, bool alpha = false);
+                                   const PictureReading& limits, bool alpha = false);
 
 // Raises 481 "Picture too large (name)".
 [[noreturn]] void RaisePictureTooLarge(const std::string& fileName);
@@ -167,7 +127,7 @@ inline std::uint8_t CompositeOverBackground(std::uint8_t c, std::uint8_t a, std:
 // One pixel of a picture with transparency, as the limits ask: straight blue-green-red-alpha
 // into 4 bytes when they keep alpha, else composited over their background into 3.
 inline void PutPixel(std::uint8_t* out, std::uint8_t b, std::uint8_t g, std::uint8_t r,
-                     std::uint8_t a, const ReadLimits& limits) {
+                     std::uint8_t a, const PictureReading& limits) {
   if (limits.keepAlpha) {
     out[0] = b, out[1] = g, out[2] = r, out[3] = a;
     return;

@@ -8,8 +8,8 @@
 #include "platform/picture/PictureFile.h"
 #include "platform/picture/PictureReader.h"
 #include "platform/resample/Resample.h"
-#include "platform/resample/ResampleRows.h"
 #include "platform/rows/PictureRows.h"
+#include "platform/rows/RowStages.h"
 
 namespace jx::platform {
 
@@ -21,7 +21,7 @@ std::unique_ptr<Bitmap> ReducedJpeg(const std::string& path, const std::string& 
                                     std::int32_t maxSide) {
   auto file = OpenPictureFile(path, name);
   return WithPictureErrors(name, [&]() -> std::unique_ptr<Bitmap> {
-    ReadLimits limits;
+    PictureReading limits;
     const std::uint64_t start = file->Position();
     auto reader = MakePictureReader(*file, limits);
     if (!reader) FailInvalidPicture();
@@ -59,20 +59,23 @@ std::unique_ptr<Bitmap> LoadThumbnail(const std::string& path, std::int32_t maxS
   if (IsJpeg(path, name)) {
     try {
       auto reduced = ReducedJpeg(path, name, maxSide);
-      if (reduced) rows = HoldPictureRows(std::move(reduced));
+      if (reduced) rows = HeldRows(std::move(reduced));
     } catch (...) {
       // The reduced decoding gives all or nothing; by rows, as a join reads it, the rows
       // before the damage still come.
       if (!rowsBeforeDamage) throw;
     }
   }
-  if (!rows) rows = OpenPictureRows(path);
+  if (!rows) rows = Open(path);
   const PictureInfo info = rows->Info();
   const std::int32_t longer = std::max(info.width, info.height);
   const std::int32_t w = ThumbnailSide(info.width, longer, maxSide);
   const std::int32_t h = ThumbnailSide(info.height, longer, maxSide);
   if (w != info.width || h != info.height) {
-    rows = std::make_unique<ResampleRows>(std::move(rows), w, h);
+    RowStages stretch;
+    stretch.width = w;
+    stretch.height = h;
+    rows = StageRows(std::move(rows), stretch);
   }
   auto thumbnail = Bitmap::CreateDib(w, h, 24);
   if (!thumbnail) Raise(err::kOutOfMemory);

@@ -11,24 +11,23 @@ namespace jx::platform {
 namespace {
 
 // The rows of a bitmap the caller keeps alive.
-class BitmapRows final : public PictureRows {
+class BitmapRows final : public CountedRows {
  public:
   explicit BitmapRows(const Bitmap& picture)
-      : picture_(picture), info_{picture.Width(), picture.Height(), picture.BitCount()} {}
-  const PictureInfo& Info() const override { return info_; }
-  int PixelBytes() const override { return picture_.BitCount() / 8; }
-  void Read(std::uint8_t* const* rows, std::int32_t count) override {
-    if (count < 0 || count > info_.height - next_) Raise(err::kInvalidCall);
-    const std::size_t bytes =
-        static_cast<std::size_t>(info_.width) * static_cast<std::size_t>(PixelBytes());
-    for (std::int32_t i = 0; i < count; ++i) std::memcpy(rows[i], picture_.TopRow(next_++), bytes);
-  }
-  std::int32_t RowsRead() const override { return next_; }
+      : CountedRows({picture.Width(), picture.Height(), picture.BitCount()},
+                    picture.BitCount() / 8),
+        picture_(picture) {}
 
  private:
+  void ReadNext(std::uint8_t* const* rows, std::int32_t count) override {
+    const std::size_t bytes =
+        static_cast<std::size_t>(Info().width) * static_cast<std::size_t>(PixelBytes());
+    const std::int32_t first = RowsRead();
+    for (std::int32_t i = 0; i < count; ++i)
+      std::memcpy(rows[i], picture_.TopRow(first + i), bytes);
+  }
+
   const Bitmap& picture_;
-  PictureInfo info_;
-  std::int32_t next_ = 0;
 };
 
 }  // namespace

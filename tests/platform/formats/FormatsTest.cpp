@@ -87,7 +87,7 @@ TEST(Formats, TheExtensionsOfferedAreThoseOfTheRows) {
 // The probe chooses by the rows: each row's first bytes choose that row and its reader, and
 // nothing else is taken for a picture.
 TEST(Formats, TheProbeChoosesEachRowsReaderByItsFirstBytes) {
-  const ReadLimits limits;
+  const PictureReading limits;
   for (const PictureFormat* format : PictureFormats()) {
     SCOPED_TRACE(format->name);
     const auto found = Samples().find(format->name);

@@ -617,8 +617,7 @@ TEST(ClaimedSize, TinyFilesClaimingHugePicturesAreDamaged) {
                   "probe");
     ExpectRefused([&] { platform::LoadPictureData(bytes.data(), bytes.size(), name); }, name,
                   "load", true);
-    ExpectRefused([&] { platform::OpenPictureRowsData(bytes.data(), bytes.size(), name); }, name,
-                  "rows", true);
+    ExpectRefused([&] { platform::Open(bytes.data(), bytes.size(), name); }, name, "rows", true);
   }
 }
 
@@ -627,7 +626,7 @@ TEST(ClaimedSize, RefusalNamesTheFile) {
   TempDir dir;
   WriteFile(dir.file("huge.png"), PngClaiming(26000, 26000, 2, 8));
   ExpectRefused([&] { platform::ProbePicture(dir.file("huge.png")); }, "huge.png", "probe");
-  ExpectRefused([&] { platform::OpenPictureRows(dir.file("huge.png")); }, "huge.png", "rows");
+  ExpectRefused([&] { platform::Open(dir.file("huge.png")); }, "huge.png", "rows");
 }
 
 struct Genuine {
@@ -708,7 +707,7 @@ TEST_P(GenuineFile, AtItsEncodersBestIsRead) {
   EXPECT_EQ(info.width, file.width);
   EXPECT_EQ(info.height, file.height);
   if (!file.readRow) return;
-  const auto rows = platform::OpenPictureRowsData(bytes.data(), bytes.size(), file.name);
+  const auto rows = platform::Open(bytes.data(), bytes.size(), file.name);
   Bytes row(std::size_t(file.width) * 3);
   std::uint8_t* pointer = row.data();
   rows->Read(&pointer, 1);

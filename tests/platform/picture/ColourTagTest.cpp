@@ -217,7 +217,7 @@ TEST(ColourTag, EachReaderTellsTheColoursItsFileHolds) {
   for (const ColourCase& c : ColourCases()) {
     SCOPED_TRACE(c.name);
     const platform::PictureInfo probed = Probe(c.bytes);
-    const auto rows = platform::OpenPictureRowsData(c.bytes.data(), c.bytes.size(), "colours");
+    const auto rows = platform::Open(c.bytes.data(), c.bytes.size(), "colours");
     for (const platform::ColourTag& tag : {probed.colour, rows->Info().colour}) {
       if (c.icc == nullptr) {
         EXPECT_EQ(tag.icc, nullptr);
@@ -281,7 +281,7 @@ TEST(ColourTag, HeifGivesItsProfileElseItsColourDescription) {
     EXPECT_EQ(tag.icc, nullptr);
     EXPECT_EQ(tag.primaries, 9);
     EXPECT_EQ(tag.transfer, 16);
-    const auto rows = platform::OpenPictureRowsData(withNclx.data(), withNclx.size(), "nclx");
+    const auto rows = platform::Open(withNclx.data(), withNclx.size(), "nclx");
     EXPECT_EQ(rows->Info().colour.primaries, 9);
   }
   if (made == 0) GTEST_SKIP() << "libheif here has no HEIC or AVIF encoder";
@@ -346,7 +346,7 @@ TEST(ColourTag, CmykInksGoThroughAGivenConversion) {
         SCOPED_TRACE(std::to_string(int(kind)) + (byRows ? " rows" : " whole") + " 1/" +
                      std::to_string(denominator));
         const InkRecorder recorder;
-        platform::ReadLimits limits;
+        platform::PictureReading limits;
         limits.cmykToBgr = recorder.Conversion();
         platform::MemorySource source(file.data(), file.size());
         const auto reader = platform::MakePictureReader(source, limits);
@@ -354,8 +354,8 @@ TEST(ColourTag, CmykInksGoThroughAGivenConversion) {
         std::vector<Bytes> out;
         if (byRows) {
           const auto decoder = reader->StartRows();
-          for (std::int32_t y = 0; y < decoder->Height(); ++y) {
-            Bytes row(std::size_t(decoder->Width()) * 3);
+          for (std::int32_t y = 0; y < decoder->Info().height; ++y) {
+            Bytes row(std::size_t(decoder->Info().width) * 3);
             std::uint8_t* pointer = row.data();
             decoder->Read(&pointer, 1);
             out.push_back(std::move(row));

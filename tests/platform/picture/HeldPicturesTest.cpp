@@ -71,7 +71,7 @@ void ExpectSameInFiles(const PictureCase& c) {
   const auto inMemory = platform::LoadPicture(path);
   ASSERT_NE(inMemory, nullptr);
   ASSERT_FALSE(inMemory->Mapped());
-  auto opened = platform::OpenPictureRowsWithAlpha(path);
+  auto opened = platform::Open(path, {.keepAlpha = true});
   const auto rowsInMemory = AllRows(*opened);
   opened.reset();
 
@@ -84,7 +84,7 @@ void ExpectSameInFiles(const PictureCase& c) {
   // Pages let go come back as they were.
   platform::ReleaseHeldPages();
   EXPECT_EQ(std::memcmp(mapped->Bits(), inMemory->Bits(), std::size_t(inMemory->SizeImage())), 0);
-  auto reopened = platform::OpenPictureRowsWithAlpha(path);
+  auto reopened = platform::Open(path, {.keepAlpha = true});
   EXPECT_EQ(AllRows(*reopened), rowsInMemory);
 }
 
@@ -207,7 +207,7 @@ TEST(HeldPictures, RunLengthRowsComeABandAtATime) {
     WriteFile(path, EncodeBmp(spec));
     const auto whole = platform::LoadPicture(path);
     ASSERT_NE(whole, nullptr);
-    auto rows = platform::OpenPictureRows(path);
+    auto rows = platform::Open(path);
     const auto read = AllRows(*rows);
     ASSERT_EQ(read.size(), std::size_t{kHeight});
     for (std::int32_t y = 0; y < kHeight; ++y) {
@@ -218,11 +218,11 @@ TEST(HeldPictures, RunLengthRowsComeABandAtATime) {
     // With transparency kept (skipped pixels clear), as the reader decodes it whole.
     const std::vector<std::uint8_t> bytes = ReadFile(path);
     platform::MemorySource source(bytes.data(), bytes.size());
-    platform::ReadLimits limits;
+    platform::PictureReading limits;
     limits.keepAlpha = true;
     const auto clearWhole = platform::MakePictureReader(source, limits)->ReadPicture();
     ASSERT_EQ(clearWhole->BitCount(), 32);
-    auto alpha = platform::OpenPictureRowsWithAlpha(path);
+    auto alpha = platform::Open(path, {.keepAlpha = true});
     ASSERT_EQ(alpha->PixelBytes(), 4);
     const auto withAlpha = AllRows(*alpha);
     for (std::int32_t y = 0; y < kHeight; ++y) {
@@ -261,7 +261,7 @@ TEST(HeldPictures, ATemporaryFolderThatCannotTakeThemIsNamed) {
   WriteFile(png, EncodePng(spec));
   const auto newBitmap = [] { (void)platform::Bitmap::CreateDib(1000, 1000, 24); };
   const auto readRows = [&] {
-    auto rows = platform::OpenPictureRows(png);
+    auto rows = platform::Open(png);
     std::vector<std::uint8_t> row(3 * 600);
     std::uint8_t* p = row.data();
     rows->Read(&p, 1);

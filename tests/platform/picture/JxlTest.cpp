@@ -68,7 +68,7 @@ void WriteJxl(const std::string& path, int w, int h, bool alpha, int quality, bo
 
 // Every pixel of a picture read with its alpha kept (opaque ones give 255).
 std::vector<Pixel> ReadWithAlpha(const std::string& path, int& w, int& h) {
-  const auto rows = platform::OpenPictureRowsWithAlpha(path);
+  const auto rows = platform::Open(path, {.keepAlpha = true});
   w = rows->Info().width;
   h = rows->Info().height;
   const auto n = static_cast<std::size_t>(rows->PixelBytes());
@@ -264,7 +264,7 @@ TEST(Jxl, DamagedFilesGiveTheFilesErrorNeverACrash) {
     bad[i] ^= 0x5A;
     try {
       platform::LoadPictureData(bad.data(), bad.size(), "bad.jxl");
-      const auto rows = platform::OpenPictureRowsData(bad.data(), bad.size(), "bad.jxl");
+      const auto rows = platform::Open(bad.data(), bad.size(), "bad.jxl");
     } catch (const RuntimeError& e) {
       EXPECT_EQ(e.Number(), err::kInvalidPicture);
     }
@@ -304,7 +304,7 @@ TEST(Jxl, AClaimTheFileCannotHoldIsRefusedFromTheHeader) {
                 "huge.jxl");
   // The decoder's own planes count against the pixel limit.
   platform::MemorySource source(small.data(), small.size());
-  platform::ReadLimits tight;
+  platform::PictureReading tight;
   tight.maxPixelBytes = std::int64_t{3000} * 3000 * 24 - 1;
   EXPECT_THROW(platform::JxlReader(source, tight).ReadInfo(), platform::PictureTooLarge);
   // The bound itself, at the dense codings' ratio.

@@ -232,7 +232,7 @@ TEST(KeepAlpha, EveryFormatHandsOutItsStoredAlphaExactly) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file(c.file);
     test::WriteFile(path, c.bytes());
-    auto rows = OpenPictureRowsWithAlpha(path);
+    auto rows = Open(path, {.keepAlpha = true});
     ASSERT_EQ(rows->Info().width, c.width);
     ASSERT_EQ(rows->Info().height, c.height);
     const int n = c.expected ? 4 : 3;
@@ -278,11 +278,11 @@ TEST(KeepAlpha, EveryPictureReadsAsWhenComposited) {
     test::WriteFile(path, c.bytes);
     std::unique_ptr<PictureRows> plain, kept;
     try {
-      plain = OpenPictureRows(path);
+      plain = Open(path);
     } catch (const RuntimeError&) {
       continue;  // refused either way
     }
-    ASSERT_NO_THROW(kept = OpenPictureRowsWithAlpha(path));
+    ASSERT_NO_THROW(kept = Open(path, {.keepAlpha = true}));
     ASSERT_EQ(kept->Info().width, plain->Info().width);
     ASSERT_EQ(kept->Info().height, plain->Info().height);
     const auto width = static_cast<std::size_t>(plain->Info().width);

@@ -74,7 +74,7 @@ TEST(PictureErrors, NoFileHandleLeftSaysTooManyOpenFiles) {
   ExpectBothRaise(dir.file("fine.bmp"), err::kCustom, "Too many open files (fine.bmp)");
   std::string rows;
   try {
-    platform::OpenPictureRows(dir.file("fine.bmp"));
+    platform::Open(dir.file("fine.bmp"));
   } catch (const RuntimeError& e) {
     rows = e.Description();
   }

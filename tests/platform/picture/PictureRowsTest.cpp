@@ -118,19 +118,19 @@ TEST_P(PictureRowsRead, BandsOfAnySizeGiveTheLoadedRows) {
   const auto picture = platform::LoadPicture(path);
   const platform::PictureInfo probe = platform::ProbePicture(path);
   for (std::int32_t band : {1, 7, picture->Height()}) {
-    const auto rows = platform::OpenPictureRows(path);
+    const auto rows = platform::Open(path);
     EXPECT_EQ(rows->Info().width, probe.width);
     EXPECT_EQ(rows->Info().height, probe.height);
     EXPECT_EQ(rows->Info().bitsPerPixel, probe.bitsPerPixel);
     EXPECT_EQ(CompareRows(ReadAll(*rows, band), *picture), "") << "bands of " << band;
   }
-  const auto fromMemory = platform::OpenPictureRowsData(c.bytes.data(), c.bytes.size(), c.name);
+  const auto fromMemory = platform::Open(c.bytes.data(), c.bytes.size(), c.name);
   EXPECT_EQ(CompareRows(ReadAll(*fromMemory, 5), *picture), "") << "from memory";
 }
 
 TEST_P(PictureRowsRead, AskingPastTheLastRowRaises5) {
   const PictureCase& c = GetParam();
-  const auto rows = platform::OpenPictureRowsData(c.bytes.data(), c.bytes.size(), c.name);
+  const auto rows = platform::Open(c.bytes.data(), c.bytes.size(), c.name);
   std::vector<std::uint8_t> row(std::size_t(rows->Info().width) * 3 * 2);
   std::uint8_t* two[2] = {row.data(), row.data() + row.size() / 2};
   ReadAll(*rows, 3);
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Tiff, PictureRowsRead, ::testing::ValuesIn(TiffCases())
 // a few at a time into one small buffer, whatever the picture claims.
 std::string OpenAndReadAll(const std::string& path, const std::string& name) {
   try {
-    const auto rows = platform::OpenPictureRows(path);
+    const auto rows = platform::Open(path);
     std::vector<std::uint8_t> band(std::size_t(rows->Info().width) * 3 * 4);
     std::uint8_t* pointers[4];
     for (int i = 0; i < 4; ++i) pointers[i] = band.data() + band.size() / 4 * std::size_t(i);
@@ -218,7 +218,7 @@ TEST(PictureRowsErrors, DamageFoundHalfWayRaises481FromRead) {
     auto bytes = whole;
     bytes.resize(bytes.size() * 2 / 3);
     WriteFile(dir.file(name), bytes);
-    const auto rows = platform::OpenPictureRows(dir.file(name));
+    const auto rows = platform::Open(dir.file(name));
     std::vector<std::uint8_t> row(std::size_t(rows->Info().width) * 3);
     std::uint8_t* one[1] = {row.data()};
     rows->Read(one, 1);  // the top row is whole
@@ -331,7 +331,7 @@ TEST(PictureRowsErrors, TiffDamagedPartWayKeepsTheRowsBefore) {
       EXPECT_EQ(e.Description(), "Invalid picture (" + d.name + ")");
     }
 
-    const auto rows = platform::OpenPictureRows(dir.file(d.name));
+    const auto rows = platform::Open(dir.file(d.name));
     std::vector<std::uint8_t> row(std::size_t(rows->Info().width) * 3);
     std::uint8_t* one[1] = {row.data()};
     try {
@@ -436,7 +436,7 @@ TEST(PictureRowsLarge, PngOf30000SquareIsReadByRows) {
   EXPECT_EQ(info.height, 30000);
   EXPECT_EQ(ExpectTooLargeToLoad(path, "big.png"), "");
 
-  const auto rows = platform::OpenPictureRows(path);
+  const auto rows = platform::Open(path);
   EXPECT_EQ(rows->Info().width, 30000);
   EXPECT_EQ(rows->Info().height, 30000);
   std::vector<std::uint8_t> band(30000 * 3 * 16);
@@ -468,7 +468,7 @@ TEST(PictureRowsLarge, BitmapOf30000SquareIsReadByRows) {
   std::filesystem::resize_file(path, std::uint64_t{dataOffset} + 30000ull * 30000ull);
   EXPECT_EQ(platform::ProbePicture(path).width, 30000);
   EXPECT_EQ(ExpectTooLargeToLoad(path, "big.bmp"), "");
-  const auto rows = platform::OpenPictureRows(path);
+  const auto rows = platform::Open(path);
   std::vector<std::uint8_t> row(30000 * 3);
   std::uint8_t* one[1] = {row.data()};
   for (int i = 0; i < 100; ++i) rows->Read(one, 1);
@@ -515,7 +515,7 @@ TEST(PictureRowsLarge, JpegsPastTheLimitStreamOrSayTheyAreTooLarge) {
 
   EXPECT_EQ(OpenAndReadAll(baseline, "baseline.jpg"), "481");
   try {
-    platform::OpenPictureRows(progressive);
+    platform::Open(progressive);
     ADD_FAILURE() << "progressive opened";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.Description(), "Picture too large (progressive.jpg)");
@@ -542,7 +542,7 @@ TEST(PictureRowsFiles, OneDescriptorPerOpenPicture) {
   const int before = OpenDescriptors();
   {
     std::vector<std::unique_ptr<platform::PictureRows>> open;
-    for (const std::string& path : paths) open.push_back(platform::OpenPictureRows(path));
+    for (const std::string& path : paths) open.push_back(platform::Open(path));
     EXPECT_EQ(OpenDescriptors(), before + int(paths.size()));
   }
   EXPECT_EQ(OpenDescriptors(), before);

@@ -24,15 +24,16 @@ std::string ReadRowsAgainst(platform::PictureReader& reader, const platform::Bit
                             std::int64_t budget) {
   try {
     const auto decoder = reader.StartRows();
-    if (loaded && (decoder->Width() != loaded->Width() || decoder->Height() != loaded->Height())) {
+    if (loaded &&
+        (decoder->Info().width != loaded->Width() || decoder->Info().height != loaded->Height())) {
       return "rows of another size than the load";
     }
-    const std::size_t rowBytes = std::size_t(decoder->Width()) * 3;
+    const std::size_t rowBytes = std::size_t(decoder->Info().width) * 3;
     std::vector<std::uint8_t> band(rowBytes * 3);
     std::uint8_t* rows[3] = {band.data(), band.data() + rowBytes, band.data() + 2 * rowBytes};
-    for (std::int32_t y = 0; y < decoder->Height(); y += 3) {
+    for (std::int32_t y = 0; y < decoder->Info().height; y += 3) {
       if (std::int64_t(rowBytes) * y > budget) break;
-      const std::int32_t n = std::min(3, decoder->Height() - y);
+      const std::int32_t n = std::min(3, decoder->Info().height - y);
       decoder->Read(rows, n);
       for (std::int32_t i = 0; loaded && i < n; ++i) {
         if (std::memcmp(rows[i], loaded->TopRow(y + i), rowBytes) != 0) {
@@ -55,7 +56,7 @@ std::string ReadRowsAgainst(platform::PictureReader& reader, const platform::Bit
 // verdict) from one decode to the next (the HEVC decoder behind HEIF conceals errors in threads):
 // then only the kind of every outcome is checked.
 std::string TryAll(const std::vector<std::uint8_t>& bytes, bool repeatable = true) {
-  const platform::ReadLimits limits{64 << 20, 4 << 20};
+  const platform::PictureReading limits{64 << 20, 4 << 20};
   std::unique_ptr<platform::Bitmap> loaded;
   bool loadInvalid = false, loadTooLarge = false;
   for (int which = 0; which < 3; ++which) {
@@ -154,7 +155,7 @@ TEST(Robustness, KeptHostileFiles) {
         } else if (which == 1) {
           EXPECT_EQ(platform::LoadPicture(path)->BitCount(), 24) << path;
         } else {
-          const auto rows = platform::OpenPictureRows(path);
+          const auto rows = platform::Open(path);
           std::vector<std::uint8_t> row(std::size_t(rows->Info().width) * 3);
           std::uint8_t* one[1] = {row.data()};
           while (rows->RowsRead() < rows->Info().height) rows->Read(one, 1);

@@ -1,10 +1,20 @@
 #include <cstring>
 
+#include "platform/files/StagedFile.h"
 #include "platform/formats/Formats.h"
 #include "platform/formats/avif/AvifWriter.h"
 #include "platform/formats/heif/HeifReader.h"
 
 namespace jx::platform {
+
+namespace {
+
+std::unique_ptr<RowEncoder> MakeAvif(const EncoderSetup& s) {
+  return MakeAvifRowEncoder(s.file.Stream(), s.width, s.height, s.bits == 32, s.quality, s.lossless,
+                            s.iccProfile);
+}
+
+}  // namespace
 
 // Read by the HEIF reader; the probe tells it from HEIC by its brand alone.
 const PictureFormat& AvifFormat() {
@@ -20,6 +30,7 @@ const PictureFormat& AvifFormat() {
       MakeReaderOf<HeifReader>,
       kAvifMaxSide,
       kLargeProfile,
+      HeldWhole(MakeAvif),
   };
   return format;
 }

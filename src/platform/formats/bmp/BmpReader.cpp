@@ -83,7 +83,7 @@ void IndexedRow(const std::uint8_t* in, std::uint8_t* out, std::int32_t width, i
 
 }  // namespace
 
-BmpReader::BmpReader(ByteSource& source, const ReadLimits& limits)
+BmpReader::BmpReader(ByteSource& source, const PictureReading& limits)
     : source_(source), limits_(limits) {}
 
 BmpLayout BmpReader::ReadLayout() {
@@ -375,11 +375,11 @@ bool AnyAlpha(ByteSource& source, const BmpLayout& l) {
 
 // Plain and bit-field rows read by bands from their places in the file: bottom-up files from
 // the end backwards, top-down ones in order.
-class BmpRowDecoder final : public RowDecoder {
+class BmpDecodedRows final : public CountedRows {
  public:
-  BmpRowDecoder(ByteSource& source, const BmpLayout& layout, const Palette& palette, bool useAlpha,
-                const ReadLimits& limits)
-      : RowDecoder(layout.width, layout.height, useAlpha && limits.keepAlpha ? 4 : 3),
+  BmpDecodedRows(ByteSource& source, const BmpLayout& layout, const Palette& palette, bool useAlpha,
+                 const PictureReading& limits)
+      : CountedRows(layout.width, layout.height, useAlpha && limits.keepAlpha ? 4 : 3),
         source_(source),
         l_(layout),
         palette_(palette),
@@ -388,7 +388,7 @@ class BmpRowDecoder final : public RowDecoder {
         bandRows_(BandRows(l_)),
         band_(stored_ * std::size_t(bandRows_)) {}
 
-  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+  void ReadNext(std::uint8_t* const* rows, std::int32_t count) override {
     for (std::int32_t i = 0; i < count; ++i, ++next_) {
       if (next_ >= bandTop_ + bandCount_) LoadBand();
       // Within a bottom-up band the top rows come last.
@@ -420,7 +420,7 @@ class BmpRowDecoder final : public RowDecoder {
 
 }  // namespace
 
-std::unique_ptr<RowDecoder> BmpReader::StartRows() {
+std::unique_ptr<PictureRows> BmpReader::StartRows() {
   const BmpLayout l = ReadLayout();
   Palette palette{};
   if (l.compression == kRle8 || l.compression == kRle4) {
@@ -430,7 +430,7 @@ std::unique_ptr<RowDecoder> BmpReader::StartRows() {
   if (l.bitCount <= 8) palette = ReadPalette(source_, l);
   // Alpha declared but zero everywhere means an opaque picture, as ReadPicture finds.
   const bool useAlpha = l.alpha && AnyAlpha(source_, l);
-  return std::make_unique<BmpRowDecoder>(source_, l, palette, useAlpha, limits_);
+  return std::make_unique<BmpDecodedRows>(source_, l, palette, useAlpha, limits_);
 }
 
 bool BmpReader::ReadRows(const BmpLayout& l, Bitmap& picture, bool useAlpha) {

@@ -29,12 +29,12 @@ struct BmpLayout {
 // it, composited over the background colour.
 class BmpReader final : public PictureReader {
  public:
-  BmpReader(ByteSource& source, const ReadLimits& limits);
+  BmpReader(ByteSource& source, const PictureReading& limits);
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
   // Plain and bit-field rows read by bands from their places in the file; run-length rows a
   // band at a time from an index of where each band's data starts.
-  std::unique_ptr<RowDecoder> StartRows() override;
+  std::unique_ptr<PictureRows> StartRows() override;
 
  private:
   BmpLayout ReadLayout();
@@ -44,7 +44,7 @@ class BmpReader final : public PictureReader {
   void ReadRle(const BmpLayout& layout, Bitmap& picture);
 
   ByteSource& source_;
-  ReadLimits limits_;
+  PictureReading limits_;
 };
 
 }  // namespace jx::platform

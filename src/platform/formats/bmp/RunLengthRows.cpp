@@ -152,22 +152,22 @@ namespace {
 
 // Stored rows decoded a band at a time; each band starts from the cursor the first pass saw
 // first on or past its first row.
-class RunLengthRowDecoder final : public RowDecoder {
+class RunLengthDecodedRows final : public CountedRows {
  public:
-  RunLengthRowDecoder(ByteSource& source, const BmpLayout& layout, const std::uint8_t* palette,
-                      const ReadLimits& limits)
-      : RowDecoder(layout.width, layout.height, limits.keepAlpha ? 4 : 3),
+  RunLengthDecodedRows(ByteSource& source, const BmpLayout& layout, const std::uint8_t* palette,
+                       const PictureReading& limits)
+      : CountedRows(layout.width, layout.height, limits.keepAlpha ? 4 : 3),
         layout_(layout),
         walk_(source, layout_, palette_.data(), PixelBytes(), limits.background) {
     std::copy_n(palette, palette_.size(), palette_.begin());
-    rowBytes_ = static_cast<std::size_t>(Width()) * static_cast<std::size_t>(PixelBytes());
+    rowBytes_ = static_cast<std::size_t>(Info().width) * static_cast<std::size_t>(PixelBytes());
     constexpr std::size_t kBandBytes = 4 << 20;
-    bandRows_ = static_cast<std::int32_t>(
-        std::clamp<std::size_t>(kBandBytes / rowBytes_, 1, static_cast<std::size_t>(Height())));
+    bandRows_ = static_cast<std::int32_t>(std::clamp<std::size_t>(
+        kBandBytes / rowBytes_, 1, static_cast<std::size_t>(Info().height)));
     // The whole data once, before any row is given: damage fails here, as when held whole.
     bool more = false;
     walk_.Walk(
-        {layout_.dataOffset, 0, 0}, Height(), [](std::int32_t) { return nullptr; },
+        {layout_.dataOffset, 0, 0}, Info().height, [](std::int32_t) { return nullptr; },
         [this](const RunLengthWalk::Cursor& c) {
           while (static_cast<std::int64_t>(starts_.size()) * bandRows_ <= c.row) {
             starts_.push_back(c);
@@ -177,9 +177,9 @@ class RunLengthRowDecoder final : public RowDecoder {
     band_.resize(rowBytes_ * static_cast<std::size_t>(bandRows_));
   }
 
-  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+  void ReadNext(std::uint8_t* const* rows, std::int32_t count) override {
     for (std::int32_t i = 0; i < count; ++i, ++next_) {
-      const std::int32_t stored = layout_.topDown ? next_ : Height() - 1 - next_;
+      const std::int32_t stored = layout_.topDown ? next_ : Info().height - 1 - next_;
       const std::int32_t band = stored / bandRows_;
       if (band != decoded_) Decode(band);
       std::memcpy(rows[i],
@@ -192,12 +192,12 @@ class RunLengthRowDecoder final : public RowDecoder {
   void Decode(std::int32_t band) {
     decoded_ = -1;
     const std::int32_t first = band * bandRows_;
-    const std::int32_t last = std::min(first + bandRows_, Height());
+    const std::int32_t last = std::min(first + bandRows_, Info().height);
     const auto rowAt = [&](std::int32_t r) -> std::uint8_t* {
       return r >= first && r < last ? band_.data() + rowBytes_ * static_cast<std::size_t>(r - first)
                                     : nullptr;
     };
-    const auto w = static_cast<std::size_t>(Width());
+    const auto w = static_cast<std::size_t>(Info().width);
     std::fill(band_.begin(), band_.end(), std::uint8_t{0});
     if (static_cast<std::size_t>(band) >= starts_.size()) {
       // Past the end of the bitmap: all skipped.
@@ -228,10 +228,10 @@ class RunLengthRowDecoder final : public RowDecoder {
 
 }  // namespace
 
-std::unique_ptr<RowDecoder> StartRunLengthRows(ByteSource& source, const BmpLayout& layout,
-                                               const std::uint8_t* palette,
-                                               const ReadLimits& limits) {
-  return std::make_unique<RunLengthRowDecoder>(source, layout, palette, limits);
+std::unique_ptr<PictureRows> StartRunLengthRows(ByteSource& source, const BmpLayout& layout,
+                                                const std::uint8_t* palette,
+                                                const PictureReading& limits) {
+  return std::make_unique<RunLengthDecodedRows>(source, layout, palette, limits);
 }
 
 }  // namespace jx::platform

@@ -44,8 +44,8 @@ class RunLengthWalk {
 // The rows of a run-length bitmap top row first, a band of stored rows decoded at a time from
 // where an index made by one pass over the data says the band starts: a few rows in memory
 // whatever the picture's size. `layout` and `palette` are copied; `source` outlives it.
-std::unique_ptr<RowDecoder> StartRunLengthRows(ByteSource& source, const BmpLayout& layout,
-                                               const std::uint8_t* palette,
-                                               const ReadLimits& limits);
+std::unique_ptr<PictureRows> StartRunLengthRows(ByteSource& source, const BmpLayout& layout,
+                                                const std::uint8_t* palette,
+                                                const PictureReading& limits);
 
 }  // namespace jx::platform

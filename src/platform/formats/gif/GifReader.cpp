@@ -117,13 +117,13 @@ namespace {
 
 // Screen rows of a frame stored row by row: background above and below it, its lines read as
 // their rows are asked for.
-class GifRowDecoder final : public RowDecoder {
+class GifDecodedRows final : public CountedRows {
  public:
-  explicit GifRowDecoder(std::unique_ptr<GifFrame> frame)
-      : RowDecoder(frame->screenWidth, frame->screenHeight, frame->pixelBytes),
+  explicit GifDecodedRows(std::unique_ptr<GifFrame> frame)
+      : CountedRows(frame->screenWidth, frame->screenHeight, frame->pixelBytes),
         f_(std::move(frame)) {}
 
-  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+  void ReadNext(std::uint8_t* const* rows, std::int32_t count) override {
     for (std::int32_t i = 0; i < count; ++i, ++next_) {
       const bool onFrame = f_->OnFrame(next_);
       if (onFrame) {
@@ -134,7 +134,7 @@ class GifRowDecoder final : public RowDecoder {
     }
     // Lines past the screen's bottom are read too: damage there fails the picture as a
     // whole decode does.
-    if (next_ == Height()) {
+    if (next_ == Info().height) {
       while (f_->linesRead < f_->height) f_->ReadLine();
     }
   }
@@ -146,7 +146,7 @@ class GifRowDecoder final : public RowDecoder {
 
 }  // namespace
 
-GifReader::GifReader(ByteSource& source, const ReadLimits& limits)
+GifReader::GifReader(ByteSource& source, const PictureReading& limits)
     : source_(source), limits_(limits) {}
 
 // The logical screen descriptor alone: signature, then width and height.
@@ -290,11 +290,11 @@ std::unique_ptr<Bitmap> GifReader::ReadPicture() {
   return Decode(*OpenFrame(true));
 }
 
-std::unique_ptr<RowDecoder> GifReader::StartRows() {
+std::unique_ptr<PictureRows> GifReader::StartRows() {
   auto frame = OpenFrame(false);
   // Interlaced rows come in four passes over the frame: held whole.
-  if (frame->interlaced) return HoldRows(Decode(*frame));
-  return std::make_unique<GifRowDecoder>(std::move(frame));
+  if (frame->interlaced) return HeldRows(Decode(*frame));
+  return std::make_unique<GifDecodedRows>(std::move(frame));
 }
 
 }  // namespace jx::platform

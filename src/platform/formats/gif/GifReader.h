@@ -13,11 +13,11 @@ struct GifFrame;
 // takes (a minimum code size of 9 to 11 bits) is decoded by our own LZW.
 class GifReader final : public PictureReader {
  public:
-  GifReader(ByteSource& source, const ReadLimits& limits);
+  GifReader(ByteSource& source, const PictureReading& limits);
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
   // Frames stored row by row are decoded a line at a time; interlaced ones whole.
-  std::unique_ptr<RowDecoder> StartRows() override;
+  std::unique_ptr<PictureRows> StartRows() override;
 
  private:
   // Opens the file and reads to the first frame's descriptor; `whole` checks the screen
@@ -26,7 +26,7 @@ class GifReader final : public PictureReader {
   std::unique_ptr<Bitmap> Decode(GifFrame& frame);
 
   ByteSource& source_;
-  ReadLimits limits_;
+  PictureReading limits_;
 };
 
 }  // namespace jx::platform

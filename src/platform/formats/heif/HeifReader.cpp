@@ -139,7 +139,7 @@ struct HeifDecoder {
   }
 };
 
-HeifReader::HeifReader(ByteSource& source, const ReadLimits& limits)
+HeifReader::HeifReader(ByteSource& source, const PictureReading& limits)
     : source_(source), limits_(limits), start_(source.Position()) {}
 
 HeifReader::~HeifReader() = default;

@@ -15,7 +15,7 @@ struct HeifDecoder;
 // 12-bit images reduced to 8 bits per channel, alpha composited over the background colour.
 class HeifReader final : public PictureReader {
  public:
-  HeifReader(ByteSource& source, const ReadLimits& limits);
+  HeifReader(ByteSource& source, const PictureReading& limits);
   ~HeifReader() override;
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
@@ -28,7 +28,7 @@ class HeifReader final : public PictureReader {
   std::unique_ptr<heif_image, void (*)(heif_image*)> Decode();
 
   ByteSource& source_;
-  ReadLimits limits_;
+  PictureReading limits_;
   std::uint64_t start_;
   std::unique_ptr<HeifDecoder> decoder_;
 };

@@ -261,7 +261,7 @@ bool ReadScanlinesSafe(JpegDecoder* d, JSAMPARRAY rows, JDIMENSION count) {
 
 }  // namespace
 
-JpegReader::JpegReader(ByteSource& source, const ReadLimits& limits)
+JpegReader::JpegReader(ByteSource& source, const PictureReading& limits)
     : source_(source), limits_(limits), fileBytes_(BytesAhead(source)) {
   decoder_ = std::make_unique<JpegDecoder>();
   JpegDecoder* d = decoder_.get();
@@ -381,11 +381,11 @@ namespace {
 
 // Upright rows straight from the decoder: blue-green-red into the caller's rows, CMYK through
 // a few scratch rows converted one by one.
-class JpegRowDecoder final : public RowDecoder {
+class JpegDecodedRows final : public CountedRows {
  public:
-  JpegRowDecoder(JpegDecoder* d, bool cmyk, const CmykToBgr* convert)
-      : RowDecoder(static_cast<std::int32_t>(d->cinfo.output_width),
-                   static_cast<std::int32_t>(d->cinfo.output_height)),
+  JpegDecodedRows(JpegDecoder* d, bool cmyk, const CmykToBgr* convert)
+      : CountedRows(static_cast<std::int32_t>(d->cinfo.output_width),
+                    static_cast<std::int32_t>(d->cinfo.output_height)),
         d_(d),
         cmyk_(cmyk),
         inverted_(d->cinfo.saw_Adobe_marker != 0),
@@ -394,7 +394,7 @@ class JpegRowDecoder final : public RowDecoder {
     if (convert_ != nullptr) inks_.resize(std::size_t{d->cinfo.output_width} * 4);
   }
 
-  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+  void ReadNext(std::uint8_t* const* rows, std::int32_t count) override {
     if (!cmyk_) {
       if (!ReadScanlinesSafe(d_, const_cast<JSAMPARRAY>(rows), static_cast<JDIMENSION>(count))) {
         FailInvalidPicture();
@@ -426,14 +426,14 @@ class JpegRowDecoder final : public RowDecoder {
 
 }  // namespace
 
-std::unique_ptr<RowDecoder> JpegReader::StartRows() {
+std::unique_ptr<PictureRows> JpegReader::StartRows() {
   ReadHeader();
-  if (orientation_ != 1) return HoldRows(DecodeWhole());
+  if (orientation_ != 1) return HeldRows(DecodeWhole());
   const auto& cinfo = decoder_->cinfo;
   // The widest row held is a CMYK scratch row.
   CheckRowSize(cinfo.image_width, cinfo.image_height, limits_, std::int64_t{cinfo.image_width} * 4);
   const bool cmyk = Start();
-  return std::make_unique<JpegRowDecoder>(decoder_.get(), cmyk, &limits_.cmykToBgr);
+  return std::make_unique<JpegDecodedRows>(decoder_.get(), cmyk, &limits_.cmykToBgr);
 }
 
 }  // namespace jx::platform

@@ -79,7 +79,7 @@ class Decoding {
 
   // After the basic information: the size, which the file must be able to hold and the
   // decoder's memory the limits allow.
-  JxlBasicInfo BasicInfo(const ReadLimits& limits) {
+  JxlBasicInfo BasicInfo(const PictureReading& limits) {
     JxlBasicInfo info{};
     if (JxlDecoderGetBasicInfo(decoder_.get(), &info) != JXL_DEC_SUCCESS) FailInvalidPicture();
     CheckJxlClaim(info.xsize, info.ysize, fileBytes_);
@@ -148,7 +148,7 @@ class Decoding {
 // several threads at once (each span its own).
 struct PixelSink {
   Bitmap* picture;
-  ReadLimits pixels;
+  PictureReading pixels;
   std::size_t channels;
   std::atomic<bool> outside{false};
 
@@ -176,7 +176,7 @@ struct PixelSink {
 
 }  // namespace
 
-JxlReader::JxlReader(ByteSource& source, const ReadLimits& limits)
+JxlReader::JxlReader(ByteSource& source, const PictureReading& limits)
     : source_(source), limits_(limits) {}
 
 bool JxlReader::Recognises(const std::uint8_t* head, std::size_t size) {

@@ -14,7 +14,7 @@ namespace jx::platform {
 // the pixel limit counts at 24 bytes a pixel (a picture past that is too large).
 class JxlReader final : public PictureReader {
  public:
-  JxlReader(ByteSource& source, const ReadLimits& limits);
+  JxlReader(ByteSource& source, const PictureReading& limits);
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
 
@@ -23,7 +23,7 @@ class JxlReader final : public PictureReader {
 
  private:
   ByteSource& source_;
-  ReadLimits limits_;
+  PictureReading limits_;
 };
 
 }  // namespace jx::platform

@@ -1,9 +1,21 @@
 #include <cstring>
 
+#include "platform/compress/ParallelDeflate.h"
+#include "platform/files/StagedFile.h"
 #include "platform/formats/Formats.h"
+#include "platform/formats/png/PngBandWriter.h"
 #include "platform/formats/png/PngReader.h"
 
 namespace jx::platform {
+
+namespace {
+
+std::unique_ptr<RowEncoder> MakePng(const EncoderSetup& s) {
+  return std::make_unique<PngBandWriter>(s.file.Stream(), s.width, s.height, s.bits, s.table,
+                                         DeflateThreads(s.threads), s.iccProfile.get());
+}
+
+}  // namespace
 
 const PictureFormat& PngFormat() {
   static const PictureFormat format{
@@ -19,6 +31,7 @@ const PictureFormat& PngFormat() {
       MakeReaderOf<PngReader>,
       0,
       kLargeProfile,
+      StreamedWithPalette(MakePng),
   };
   return format;
 }

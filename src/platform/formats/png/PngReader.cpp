@@ -91,9 +91,9 @@ struct PngDecoder {
   png_infop info = nullptr;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
-  int channels = 0;    // 3 (blue, green, red) or 4 (with alpha)
-  ReadLimits limits;   // what alpha is composited over, or whether it is kept
-  PngMessage message;  // libpng's words for the damage
+  int channels = 0;       // 3 (blue, green, red) or 4 (with alpha)
+  PictureReading limits;  // what alpha is composited over, or whether it is kept
+  PngMessage message;     // libpng's words for the damage
   PngDecoder() = default;
   PngDecoder(const PngDecoder&) = delete;
   PngDecoder& operator=(const PngDecoder&) = delete;
@@ -143,7 +143,7 @@ bool SetTransformsSafe(PngDecoder* d, size_t* rowBytes) {
 // `count` decoded pixels to every `xStep`th pixel of `out`, alpha over the background or kept
 // (`outBytes` 4).
 void PlaceRow(const png_byte* in, int channels, std::uint8_t* out, std::uint32_t xStep,
-              std::uint32_t count, const ReadLimits& limits, int outBytes) {
+              std::uint32_t count, const PictureReading& limits, int outBytes) {
   const std::size_t step = static_cast<std::size_t>(outBytes) * xStep;
   if (channels == outBytes && xStep == 1) {
     std::memcpy(out, in, static_cast<std::size_t>(outBytes) * count);
@@ -213,15 +213,15 @@ std::int64_t DecoderRowBytes(std::int64_t width, int bitDepth) {
   return width * (bitDepth == 16 ? 8 : 4);
 }
 
-class PngRowDecoder final : public RowDecoder {
+class PngDecodedRows final : public CountedRows {
  public:
-  explicit PngRowDecoder(std::unique_ptr<PngDecoder> d)
-      : RowDecoder(static_cast<std::int32_t>(d->width), static_cast<std::int32_t>(d->height),
-                   d->limits.keepAlpha ? d->channels : 3),
+  explicit PngDecodedRows(std::unique_ptr<PngDecoder> d)
+      : CountedRows(static_cast<std::int32_t>(d->width), static_cast<std::int32_t>(d->height),
+                    d->limits.keepAlpha ? d->channels : 3),
         d_(std::move(d)) {
     if (d_->channels == 4 && !d_->limits.keepAlpha) scratch_.resize(std::size_t{d_->width} * 4);
   }
-  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+  void ReadNext(std::uint8_t* const* rows, std::int32_t count) override {
     if (!ReadNextRowsSafe(d_.get(), rows, count, scratch_.data()))
       FailInvalidPicture(d_->message.text);
   }
@@ -233,7 +233,7 @@ class PngRowDecoder final : public RowDecoder {
 
 }  // namespace
 
-PngReader::PngReader(ByteSource& source, const ReadLimits& limits)
+PngReader::PngReader(ByteSource& source, const PictureReading& limits)
     : source_(source), limits_(limits) {}
 
 PngReader::~PngReader() = default;
@@ -332,14 +332,14 @@ std::unique_ptr<Bitmap> PngReader::Decode(std::unique_ptr<PngDecoder> d) {
   return picture;
 }
 
-std::unique_ptr<RowDecoder> PngReader::StartRows() {
+std::unique_ptr<PictureRows> PngReader::StartRows() {
   auto d = Open(false);
   if (png_get_interlace_type(d->png, d->info) != PNG_INTERLACE_NONE) {
     // The last pass completes the first row: interlaced pictures are held whole.
     CheckPictureSize(d->width, d->height, limits_);
-    return HoldRows(Decode(std::move(d)));
+    return HeldRows(Decode(std::move(d)));
   }
-  return std::make_unique<PngRowDecoder>(std::move(d));
+  return std::make_unique<PngDecodedRows>(std::move(d));
 }
 
 }  // namespace jx::platform

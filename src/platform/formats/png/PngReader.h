@@ -11,19 +11,19 @@ struct PngDecoder;
 // (alpha channels and tRNS) composited over the background colour.
 class PngReader final : public PictureReader {
  public:
-  PngReader(ByteSource& source, const ReadLimits& limits);
+  PngReader(ByteSource& source, const PictureReading& limits);
   ~PngReader() override;
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
   // Rows one by one; interlaced pictures are decoded whole and their rows handed out.
-  std::unique_ptr<RowDecoder> StartRows() override;
+  std::unique_ptr<PictureRows> StartRows() override;
 
  private:
   std::unique_ptr<PngDecoder> Open(bool whole);
   std::unique_ptr<Bitmap> Decode(std::unique_ptr<PngDecoder> decoder);
 
   ByteSource& source_;
-  ReadLimits limits_;
+  PictureReading limits_;
 };
 
 }  // namespace jx::platform

@@ -1,7 +1,18 @@
+#include "platform/compress/ParallelDeflate.h"
 #include "platform/formats/Formats.h"
+#include "platform/formats/tiff/TiffBandWriter.h"
 #include "platform/formats/tiff/TiffReader.h"
 
 namespace jx::platform {
+
+namespace {
+
+std::unique_ptr<RowEncoder> MakeTiff(const EncoderSetup& s) {
+  return MakeTiffBandWriter(s.file, s.width, s.height, s.bits, s.table, DeflateThreads(s.threads),
+                            s.iccProfile.get());
+}
+
+}  // namespace
 
 const PictureFormat& TiffFormat() {
   static const PictureFormat format{
@@ -13,6 +24,7 @@ const PictureFormat& TiffFormat() {
       MakeReaderOf<TiffReader>,
       0,
       kLargeProfile,
+      StreamedWithPalette(MakeTiff),
   };
   return format;
 }

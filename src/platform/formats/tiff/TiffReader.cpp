@@ -83,7 +83,7 @@ bool PredictorUndone(std::uint16_t predictor, std::uint16_t bits, bool floating)
 // samples of 1 to 16, 24 and 32 bits and floating-point samples of 16, 32 and 64 bits; grey,
 // palette (up to 16 bits), RGB or CMYK, with or without alpha, in any compression libtiff
 // decodes. Null for anything else.
-std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, const ReadLimits& limits) {
+std::unique_ptr<TiffSamples> OwnSamples(TIFF* tif, const PictureReading& limits) {
   std::uint16_t bits = 0, samples = 0, format = 0, planar = 0, compression = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -269,7 +269,7 @@ namespace {
 // is damaged ends the reading; the rows before it are whole.
 class TiffRows {
  public:
-  TiffRows(TiffDecoder& d, const ReadLimits& limits)
+  TiffRows(TiffDecoder& d, const PictureReading& limits)
       : d_(d),
         tif_(d.tiff),
         bg_{limits.background.blue, limits.background.green, limits.background.red},
@@ -464,20 +464,20 @@ class TiffRows {
 };
 
 // The most a band's buffers may take, as for libtiff's own: a few times the picture's limit.
-std::int64_t MaxBuffer(const ReadLimits& limits) {
+std::int64_t MaxBuffer(const PictureReading& limits) {
   return std::min<std::int64_t>(limits.maxPixelBytes * 3 + (16 << 20),
                                 std::numeric_limits<tmsize_t>::max());
 }
 
-class TiffRowDecoder final : public RowDecoder {
+class TiffDecodedRows final : public CountedRows {
  public:
-  TiffRowDecoder(TiffDecoder& d, const ReadLimits& limits)
-      : RowDecoder(static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height),
-                   d.pixelBytes),
+  TiffDecodedRows(TiffDecoder& d, const PictureReading& limits)
+      : CountedRows(static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height),
+                    d.pixelBytes),
         rows_(d, limits) {
     rows_.Allocate(MaxBuffer(limits));
   }
-  void Read(std::uint8_t* const* rows, std::int32_t count) override {
+  void ReadNext(std::uint8_t* const* rows, std::int32_t count) override {
     // The rows before damaged data are handed out whole.
     for (std::int32_t i = 0; i < count; ++i) {
       if (!rows_.Next(rows[i])) rows_.Fail();
@@ -490,7 +490,7 @@ class TiffRowDecoder final : public RowDecoder {
 
 }  // namespace
 
-TiffReader::TiffReader(ByteSource& source, const ReadLimits& limits)
+TiffReader::TiffReader(ByteSource& source, const PictureReading& limits)
     : source_(source), limits_(limits), start_(source.Position()) {}
 
 TiffReader::~TiffReader() = default;
@@ -597,11 +597,11 @@ std::unique_ptr<Bitmap> TiffReader::ReadPicture() {
   return Decode();
 }
 
-std::unique_ptr<RowDecoder> TiffReader::StartRows() {
+std::unique_ptr<PictureRows> TiffReader::StartRows() {
   Open();
   // A turned or flipped picture needs its last stored row first: held whole.
-  if (decoder_->orientation != 1) return HoldRows(Decode());
-  return std::make_unique<TiffRowDecoder>(*decoder_, limits_);
+  if (decoder_->orientation != 1) return HeldRows(Decode());
+  return std::make_unique<TiffDecodedRows>(*decoder_, limits_);
 }
 
 }  // namespace jx::platform

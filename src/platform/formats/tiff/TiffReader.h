@@ -14,12 +14,12 @@ struct TiffDecoder;
 // handed out.
 class TiffReader final : public PictureReader {
  public:
-  TiffReader(ByteSource& source, const ReadLimits& limits);
+  TiffReader(ByteSource& source, const PictureReading& limits);
   ~TiffReader() override;
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
   // Rows as they are decoded; a turned or flipped picture is held whole.
-  std::unique_ptr<RowDecoder> StartRows() override;
+  std::unique_ptr<PictureRows> StartRows() override;
 
   // Whether the first 4 bytes open a TIFF or BigTIFF file of either byte order.
   static bool Recognises(const std::uint8_t* head, std::size_t size);
@@ -29,7 +29,7 @@ class TiffReader final : public PictureReader {
   std::unique_ptr<Bitmap> Decode();
 
   ByteSource& source_;
-  ReadLimits limits_;
+  PictureReading limits_;
   std::uint64_t start_;
   std::unique_ptr<TiffDecoder> decoder_;
 };

@@ -1,10 +1,20 @@
 #include <cstring>
 
+#include "platform/files/StagedFile.h"
 #include "platform/formats/Formats.h"
 #include "platform/formats/webp/WebpReader.h"
 #include "platform/formats/webp/WebpWriter.h"
 
 namespace jx::platform {
+
+namespace {
+
+std::unique_ptr<RowEncoder> MakeWebp(const EncoderSetup& s) {
+  return MakeWebpRowEncoder(s.file.Stream(), s.width, s.height, s.bits == 32, s.quality, s.lossless,
+                            s.iccProfile);
+}
+
+}  // namespace
 
 const PictureFormat& WebpFormat() {
   static const PictureFormat format{
@@ -19,6 +29,7 @@ const PictureFormat& WebpFormat() {
       MakeReaderOf<WebpReader>,
       kWebpMaxSide,
       kLargeProfile,
+      HeldWhole(MakeWebp),
   };
   return format;
 }

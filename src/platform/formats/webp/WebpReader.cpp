@@ -111,7 +111,7 @@ void Check(VP8StatusCode status) {
 
 }  // namespace
 
-WebpReader::WebpReader(ByteSource& source, const ReadLimits& limits)
+WebpReader::WebpReader(ByteSource& source, const PictureReading& limits)
     : source_(source), limits_(limits) {}
 
 PictureInfo WebpReader::ReadInfo() {
@@ -227,7 +227,7 @@ std::unique_ptr<Bitmap> WebpReader::ReadPicture() {
   const OrientedRows rows(*picture, orientation, canvasWidth, canvasHeight);
   const auto n = static_cast<std::size_t>(picture->BitCount() / 8);
   // Alpha is kept only where the picture has it: a turned opaque picture is composited as ever.
-  ReadLimits pixels = limits_;
+  PictureReading pixels = limits_;
   pixels.keepAlpha = n == 4;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(canvasWidth) * n);
   // Around the frame: the background, or clear where alpha is kept.

@@ -9,13 +9,13 @@ namespace jx::platform {
 // animated (the first frame on a canvas of the background colour); the Exif orientation applied.
 class WebpReader final : public PictureReader {
  public:
-  WebpReader(ByteSource& source, const ReadLimits& limits);
+  WebpReader(ByteSource& source, const PictureReading& limits);
   PictureInfo ReadInfo() override;
   std::unique_ptr<Bitmap> ReadPicture() override;
 
  private:
   ByteSource& source_;
-  ReadLimits limits_;
+  PictureReading limits_;
 };
 
 }  // namespace jx::platform

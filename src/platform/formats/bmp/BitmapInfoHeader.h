@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-namespace jx {
+namespace jx::platform {
 
 // The 40-byte information header of a device-independent bitmap.
 struct BitmapInfoHeader {
@@ -25,4 +25,4 @@ struct BitmapInfoHeader {
 // The 14-byte file header, packed.
 std::array<std::uint8_t, 14> BitmapFileHeader(std::uint32_t bfSize, std::uint32_t bfOffBits);
 
-}  // namespace jx
+}  // namespace jx::platform

@@ -1,6 +1,6 @@
-#include "imaging/BitmapInfoHeader.h"
+#include "platform/formats/bmp/BitmapInfoHeader.h"
 
-namespace jx {
+namespace jx::platform {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::array<std::uint8_t, 14> BitmapFileHeader(std::uint32_t bfSize, std::uint32_
   return b;
 }
 
-}  // namespace jx
+}  // namespace jx::platform
