@@ -804,5 +804,41 @@ TEST(ClaimedSize, HeifGridsAndOverlaysAreCheckedAtTheSizeTheirDataGives) {
   }
 }
 
+// libheif 1.15 asserts (aborting the program) when it decodes an overlay made from an item the
+// file does not have. A found file (the fuzzer's): an overlay of item 129, which is not there.
+// It is refused before libheif sees it; a grid whose tiles are all there is not.
+TEST(ClaimedSize, HeifImagesMadeFromMissingItemsAreRefused) {
+  const Bytes& tile = Tile512();
+  if (!tile.empty()) {
+    for (const GridTiles tiles : {GridTiles::kOneItemRepeated, GridTiles::kItemsOverWholeFile}) {
+      const Bytes grid = HeifGrid(tile, 1024, tiles);
+      platform::MemorySource source(grid.data(), grid.size());
+      EXPECT_TRUE(platform::HeifDerivedItemsExist(source, 0));
+      EXPECT_EQ(source.Position(), 0u);
+    }
+  }
+  const std::string path =
+      std::string(JX_PICTURE_FIXTURES) + "/heif-overlay-of-a-missing-item.heic";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr) << path;
+  Bytes file(4096);
+  file.resize(std::fread(file.data(), 1, file.size(), f));
+  std::fclose(f);
+  platform::MemorySource source(file.data(), file.size());
+  EXPECT_FALSE(platform::HeifDerivedItemsExist(source, 0));
+  for (int which = 0; which < 2; ++which) {
+    try {
+      if (which == 0) {
+        platform::ProbePicture(path);
+      } else {
+        platform::LoadPicture(path);
+      }
+      ADD_FAILURE() << "read at " << which;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Number(), err::kInvalidPicture) << e.Description();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace jx::test

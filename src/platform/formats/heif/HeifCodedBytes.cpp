@@ -260,15 +260,16 @@ std::optional<std::uint64_t> CodedBytes(const Meta& meta, std::uint64_t start,
   return total;
 }
 
-// The type of item `item` from 'iinf' (entries of version 2 and 3 name one); 0 when none.
-std::uint32_t ItemType(const Meta& meta, const Child& iinf, std::uint64_t item) {
+// Every item 'iinf' names, with its type (entries of version 2 and 3 name one).
+std::map<std::uint64_t, std::uint32_t> ItemTypes(const Meta& meta, const Child& iinf) {
+  std::map<std::uint64_t, std::uint32_t> types;
   Fields f(meta.payload.data() + iinf.payload, iinf.size);
   const auto version = f.Read(1);
   f.Skip(3);
   f.Skip(version == 0 ? 2 : 4);  // the entry count: the boxes say it
-  if (f.Failed()) return 0;
+  if (f.Failed()) return types;
   const auto entries = Children(meta.payload, iinf.payload + f.At(), iinf.payload + iinf.size);
-  if (!entries) return 0;
+  if (!entries) return types;
   for (const Child& e : *entries) {
     if (e.type != Type("infe")) continue;
     Fields ef(meta.payload.data() + e.payload, e.size);
@@ -278,9 +279,16 @@ std::uint32_t ItemType(const Meta& meta, const Child& iinf, std::uint64_t item) 
     const std::uint64_t id = ef.Read(entryVersion == 2 ? 2 : 4);
     ef.Skip(2);  // protection index
     const auto type = static_cast<std::uint32_t>(ef.Read(4));
-    if (!ef.Failed() && id == item) return type;
+    if (!ef.Failed()) types.emplace(id, type);
   }
-  return 0;
+  return types;
+}
+
+// The type of item `item` from 'iinf'; 0 when none.
+std::uint32_t ItemType(const Meta& meta, const Child& iinf, std::uint64_t item) {
+  const auto types = ItemTypes(meta, iinf);
+  const auto found = types.find(item);
+  return found == types.end() ? 0 : found->second;
 }
 
 }  // namespace
@@ -363,6 +371,63 @@ std::uint64_t HeifCodedBytes(ByteSource& source, std::uint64_t start) {
   }
   source.Seek(position);
   return bytes;
+}
+
+bool HeifDerivedItemsExist(ByteSource& source, std::uint64_t start) {
+  const std::uint64_t position = source.Position();
+  bool readable = false;
+  const std::optional<Meta> meta = FindMeta(source, start, readable);
+  source.Seek(position);
+  const auto children =
+      meta && readable ? Children(meta->payload, 0, meta->payload.size()) : std::nullopt;
+  if (!children) return true;  // libheif refuses what cannot be read
+  std::optional<std::uint64_t> primary;
+  const Child* iinf = nullptr;
+  std::multimap<std::uint64_t, std::uint64_t> derivedFrom;
+  for (const Child& c : *children) {
+    Fields f(meta->payload.data() + c.payload, c.size);
+    if (c.type == Type("pitm")) {
+      const auto version = f.Read(1);
+      f.Skip(3);
+      primary = f.Read(version == 0 ? 2 : 4);
+      if (f.Failed()) return true;
+    } else if (c.type == Type("iinf")) {
+      iinf = &c;
+    } else if (c.type == Type("iref")) {
+      const auto version = f.Read(1);
+      f.Skip(3);
+      if (f.Failed()) return true;
+      const unsigned idBytes = version == 0 ? 2 : 4;
+      const auto references = Children(meta->payload, c.payload + 4, c.payload + c.size);
+      if (!references) return true;
+      for (const Child& r : *references) {
+        if (r.type != Type("dimg")) continue;
+        Fields rf(meta->payload.data() + r.payload, r.size);
+        const std::uint64_t from = rf.Read(idBytes);
+        const std::uint64_t count = rf.Read(2);
+        for (std::uint64_t i = 0; i < count && !rf.Failed(); ++i) {
+          derivedFrom.emplace(from, rf.Read(idBytes));
+        }
+      }
+    }
+  }
+  if (!primary || iinf == nullptr) return true;
+  const std::map<std::uint64_t, std::uint32_t> types = ItemTypes(*meta, *iinf);
+  // The kinds of image item libheif 1.15 decodes; an input of any other kind, or none, it looks
+  // up and asserts on.
+  const auto image = [&](std::uint64_t item) {
+    const auto found = types.find(item);
+    if (found == types.end()) return false;
+    for (const std::uint32_t kind :
+         {Type("hvc1"), Type("av01"), Type("grid"), Type("iovl"), Type("iden"), Type("jpeg")}) {
+      if (found->second == kind) return true;
+    }
+    return false;
+  };
+  for (const std::uint64_t item : Sources(*primary, derivedFrom)) {
+    if (item != *primary && !image(item)) return false;
+  }
+  return true;
 }
 
 }  // namespace jx::platform

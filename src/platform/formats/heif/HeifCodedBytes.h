@@ -26,4 +26,10 @@ struct HeifCanvas {
 };
 std::optional<HeifCanvas> HeifCanvasSize(ByteSource& source, std::uint64_t start);
 
+// False when the primary image is derived (through 'dimg' references, at any depth) from an item
+// that the item information does not name as an image: libheif 1.15 asserts, and so aborts the
+// program, on decoding an overlay made from an item that is missing. True when the boxes cannot
+// be read (libheif refuses those itself). Leaves the source where it was.
+bool HeifDerivedItemsExist(ByteSource& source, std::uint64_t start);
+
 }  // namespace jx::platform

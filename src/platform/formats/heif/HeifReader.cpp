@@ -160,6 +160,9 @@ void HeifReader::Open() {
   if (decoder_->context == nullptr) FailInvalidPicture();
   heif_context_set_maximum_image_size_limit(decoder_->context, kMaxSide);
   const CodecLog log;
+  if (!HeifDerivedItemsExist(source_, start_)) {
+    FailInvalidPicture("it is made from an image item the file does not have");
+  }
   Check(heif_context_read_from_reader(decoder_->context, &kReader, &decoder_->state, nullptr), log);
   Check(heif_context_get_primary_image_handle(decoder_->context, &decoder_->primary), log);
   decoder_->width = heif_image_handle_get_width(decoder_->primary);
