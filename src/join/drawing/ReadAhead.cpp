@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <new>
 #include <system_error>
 
 namespace jx {
@@ -187,28 +188,39 @@ platform::MappedBytes ReadAhead::TakeBuffer(std::size_t size) {
 }
 
 void ReadAhead::GiveBack(platform::MappedBytes bytes) {
-  // As many as the horizon ever holds: a few bands' worth in pieces of a quarter band.
-  constexpr std::size_t kMostSpare = 64;
-  if (spare_.size() >= kMostSpare) {
-    const auto smallest =
-        std::min_element(spare_.begin(), spare_.end(),
-                         [](const platform::MappedBytes& a, const platform::MappedBytes& b) {
-                           return a.size() < b.size();
-                         });
-    if (smallest->size() >= bytes.size()) return;
-    *smallest = std::move(bytes);
+  // Never more than the pieces in memory at once, which the horizon bounds. A push_back that
+  // cannot grow the list lets the buffer go instead.
+  try {
+    spare_.push_back(std::move(bytes));
+  } catch (const std::bad_alloc&) {
     return;
   }
-  spare_.push_back(std::move(bytes));
+  if (Trimming()) changed_.notify_one();
+}
+
+bool ReadAhead::Trimming() const {
+  if (spare_.size() <= kKeptSpare) return false;
+  return std::all_of(pictures_.begin(), pictures_.end(),
+                     [](const Picture* p) { return p->failure || p->decoded >= p->height; });
 }
 
 void ReadAhead::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     Picture* p = nullptr;
-    changed_.wait(lock, [&] { return stopping_ || (p = NextWork()) != nullptr; });
+    changed_.wait(lock, [&] { return stopping_ || (p = NextWork()) != nullptr || Trimming(); });
     if (stopping_) return;
-    Decode(*p, lock);
+    if (p != nullptr) {
+      Decode(*p, lock);
+      continue;
+    }
+    // Nothing left to decode: the buffers past a few go now, on this idle thread, rather than
+    // on the drawing's as it finishes or when the run ends.
+    platform::MappedBytes gone = std::move(spare_.back());
+    spare_.pop_back();
+    lock.unlock();
+    gone = {};
+    lock.lock();
   }
 }
 

@@ -51,6 +51,10 @@ class ReadAhead {
   platform::MappedBytes TakeBuffer(std::size_t size);
   // Keeps a read piece's buffer for the next; the lock held.
   void GiveBack(platform::MappedBytes bytes);
+  // True when every picture given is decoded and more buffers are kept than the next picture
+  // wants at its start: an idle thread lets the rest go. The lock held.
+  bool Trimming() const;
+  static constexpr std::size_t kKeptSpare = 8;
 
   std::mutex mutex_;
   std::condition_variable changed_;
