@@ -6,8 +6,18 @@
 #include <exception>
 #include <new>
 #include <system_error>
+#include <vector>
 
 namespace jx {
+
+namespace {
+
+// Rows decoded ahead are copied out in pieces of at least this many rows, in at most so many
+// pieces: a band of a tall join goes to the cores that are free once the decoding is done.
+constexpr std::int32_t kRowsToShare = 32;
+constexpr std::int32_t kMostShares = 16;
+
+}  // namespace
 
 struct ReadAhead::Piece {
   platform::MappedBytes bytes;
@@ -57,6 +67,40 @@ class ReadAhead::Rows final : public platform::PictureRows {
   int PixelBytes() const override { return pixelBytes_; }
   std::int32_t RowsRead() const override { return handed_; }
 
+  // See ReadAhead::CopyDecoded. Only this reader takes pieces off the front, and a decoding
+  // thread only adds pieces behind, so the rows found stay where they are while copied.
+  std::int32_t CopyDecoded(std::uint8_t* const* out, std::int32_t count, const Share& share) {
+    std::vector<const std::uint8_t*> from;
+    {
+      const std::lock_guard lock(owner_.mutex_);
+      for (Piece& piece : picture_.pieces) {
+        for (; piece.taken < piece.rows && static_cast<std::int32_t>(from.size()) < count;
+             ++piece.taken) {
+          from.push_back(piece.bytes.data() +
+                         static_cast<std::size_t>(piece.taken) * picture_.rowBytes);
+        }
+        if (static_cast<std::int32_t>(from.size()) == count) break;
+      }
+    }
+    const auto n = static_cast<std::int32_t>(from.size());
+    if (n == 0) return 0;
+    const std::int32_t pieces = std::clamp<std::int32_t>(n / kRowsToShare, 1, kMostShares);
+    share(static_cast<std::size_t>(pieces), [&](std::size_t k) {
+      const auto i = static_cast<std::int32_t>(k);
+      for (std::int32_t r = n * i / pieces; r < n * (i + 1) / pieces; ++r) {
+        std::memcpy(out[r], from[static_cast<std::size_t>(r)], picture_.rowBytes);
+      }
+    });
+    const std::lock_guard lock(owner_.mutex_);
+    while (!picture_.pieces.empty() &&
+           picture_.pieces.front().taken == picture_.pieces.front().rows) {
+      owner_.GiveBack(std::move(picture_.pieces.front().bytes));
+      picture_.pieces.pop_front();
+    }
+    handed_ += n;
+    return n;
+  }
+
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
     std::unique_lock lock(owner_.mutex_);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -100,6 +144,12 @@ class ReadAhead::Rows final : public platform::PictureRows {
   Picture picture_;
   std::int32_t handed_ = 0;
 };
+
+std::int32_t ReadAhead::CopyDecoded(platform::PictureRows& rows, std::uint8_t* const* out,
+                                    std::int32_t count, const Share& share) {
+  auto* ahead = dynamic_cast<Rows*>(&rows);
+  return ahead != nullptr ? ahead->CopyDecoded(out, count, share) : 0;
+}
 
 ReadAhead::ReadAhead(int threads) : wanted_(threads) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,6 +38,15 @@ class ReadAhead {
   // where `rows` raised it, after the rows before it.
   std::unique_ptr<platform::PictureRows> Ahead(std::unique_ptr<platform::PictureRows> rows,
                                                std::int32_t top, std::int32_t pieceRows);
+
+  // Runs task(i) for every i below its count, side by side where it can, and returns once all
+  // have.
+  using Share = std::function<void(std::size_t, const std::function<void(std::size_t)>&)>;
+  // When `rows` came from Ahead: copies as many of its next rows as are decoded already, up to
+  // `count`, into `out`, in pieces that `share` runs, and returns how many; 0 for rows of another
+  // kind, or when none is decoded yet. What follows is read as before.
+  static std::int32_t CopyDecoded(platform::PictureRows& rows, std::uint8_t* const* out,
+                                  std::int32_t count, const Share& share);
 
  private:
   class Rows;
