@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "AllocatedBytes.h"
 #include "JoinFakes.h"
 #include "TempDir.h"
 #include "WholeCanvasReference.h"
@@ -325,8 +326,10 @@ TEST(BandDrawing, PicturesSideBySideDamagedInOneBandAreReportedInListOrder) {
 namespace jx {
 namespace {
 
-// How much a run grows the peak memory of a child process that makes it (its own peak, apart
-// from this process's), -1 when `run` says it failed, or -2 when the child could not be run.
+// How far a run made in a child process raises the most memory it holds at once above what it
+// held before (see AllocatedBytes: what the run holds, not what the allocator keeps or the
+// machine's load makes of it), -1 when `run` says it failed, or -2 when the child could not be
+// run.
 template <typename Run>
 long PeakGrowthKiB(Run run) {
   int pipeEnds[2];
@@ -334,12 +337,10 @@ long PeakGrowthKiB(Run run) {
   const pid_t child = ::fork();
   if (child < 0) return -2;
   if (child == 0) {
-    rusage before{};
-    ::getrusage(RUSAGE_SELF, &before);
+    test::ResetPeakAllocatedBytes();
+    const std::int64_t before = test::AllocatedBytes();
     const bool ran = run();
-    rusage after{};
-    ::getrusage(RUSAGE_SELF, &after);
-    const long grown = ran ? after.ru_maxrss - before.ru_maxrss : -1;
+    const long grown = ran ? static_cast<long>((test::PeakAllocatedBytes() - before) / 1024) : -1;
     (void)!::write(pipeEnds[1], &grown, sizeof grown);
     ::_exit(0);
   }
@@ -357,9 +358,7 @@ long PeakGrowthKiB(Run run) {
 // A long strip at a small size: the pictures past those streaming from open files are read
 // ahead at their placed size, so memory does not grow with each of them at its full size.
 TEST(BandDrawing, PicturesPastTheOpenFileLimitCostTheirPlacedSize) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
-#else
+  if (!test::CountsAllocatedBytes()) GTEST_SKIP() << "a sanitizer's allocator is not counted";
   test::TempDir dir;
   const std::string photo = MakeInput(dir, "photo.jpg", Kind::kJpeg, 2000, 1500, 3);
   std::vector<std::string> files;
@@ -378,16 +377,13 @@ TEST(BandDrawing, PicturesPastTheOpenFileLimitCostTheirPlacedSize) {
   ASSERT_GE(grownKiB, 0) << "the join did not write its file";
   // Each picture decoded whole is 9 MB; forty of them held at once would be 360 MB.
   EXPECT_LT(grownKiB, 120 * 1024) << grownKiB / 1024 << " MB";
-#endif
 }
 
 // Each part's bands are given back when the part is written, so a run of many parts drawn one
 // at a time peaks as a run of one does, and one whose parts go side by side as a run of as many
 // parts as are in flight.
 TEST(BandDrawing, ManyPartsCostWhatOnePartCosts) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
-#else
+  if (!test::CountsAllocatedBytes()) GTEST_SKIP() << "a sanitizer's allocator is not counted";
   test::TempDir dir;
   const std::string photo = MakeInput(dir, "photo.bmp", Kind::kBmp24, 2000, 1500, 5);
   const auto peak = [&](int parts, int threads) {
@@ -405,7 +401,8 @@ TEST(BandDrawing, ManyPartsCostWhatOnePartCosts) {
   // Four threads draw one part at a time.
   ASSERT_EQ(ShareThreads(4, 16).partsInFlight, 1);
   const long one = peak(1, 4), many = peak(16, 4);
-  ASSERT_GE(one, 0);
+  // A part holds its bands at least: what nothing counted would not show.
+  ASSERT_GT(one, 1024);
   ASSERT_GE(many, 0) << "the run did not write its 16 parts";
   EXPECT_LT(many, one + 8 * 1024) << "one part: " << one / 1024 << " MB, 16 parts: " << many / 1024
                                   << " MB";
@@ -415,7 +412,6 @@ TEST(BandDrawing, ManyPartsCostWhatOnePartCosts) {
   ASSERT_GE(all, 0);
   EXPECT_LT(all, few + 8 * 1024) << inFlight << " parts: " << few / 1024
                                  << " MB, 16 parts: " << all / 1024 << " MB";
-#endif
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "join/drawing/CaptionPainter.h"
 #include "join/drawing/FramePainter.h"
 #include "join/drawing/PartDrawing.h"
+#include "join/drawing/ThreadBudget.h"
 #include "join/host/JoinImages.h"
 #include "join/output/PartWriter.h"
 #include "join/plan/PathNames.h"
@@ -222,12 +223,15 @@ std::vector<std::vector<std::uint8_t>> DrawWhole(const RunPlan& run, std::size_t
   return rows;
 }
 
-// Writes the whole canvas through the part's writer, in the bands a run would hand it.
+// Writes the whole canvas through the part's writer, in the bands a run would hand it, on the
+// encoder's share of the threads a run has here: a JPEG taller than a strip is written in
+// strips on three threads or more, a file of other bytes with the same pixels.
 void WriteWhole(const RunPlan& run, std::size_t part, platform::RgbQuad background,
                 const std::string& target) {
   const PlannedCanvas& canvas = run.plan.canvases[part];
   const auto rows = DrawWhole(run, part, background);
   PartFormat format = run.format;
+  format.threads = ShareThreads(0).compressing;
   auto writer = MakePartWriter(format, canvas.width, canvas.height, target);
   const std::int32_t bandRows = BandRowsFor(canvas.width, canvas.height);
   Band band(canvas.width, bandRows, format.alpha ? 4 : 3);

@@ -24,9 +24,12 @@ namespace jx {
 namespace {
 
 constexpr std::int64_t kBandBytes = 4 << 20;
-// How far ahead of the drawing pictures are decoded: this many bands for each thread decoding
-// ahead, in pieces of a band's fraction.
-constexpr int kAheadBandsPerThread = 2;
+// How far ahead of the drawing pictures are decoded: the rows of this many bands (96 MiB at the
+// usual size), shared by the parts in flight, in pieces of a band's fraction. A picture decodes
+// on one thread at its own pace, so a tall join keeps its threads busy only with several
+// pictures inside the horizon at once: three or four photographs of 3840 x 2400, all six of
+// 3000 x 2000. The bytes bound what waits; the rows of a part never hold more than its width.
+constexpr int kAheadBands = 24;
 constexpr std::int32_t kPiecesPerBand = 4;
 std::atomic<std::int64_t> bandBytes{kBandBytes};
 #ifdef NDEBUG
@@ -122,8 +125,8 @@ class PartPainter {
         firstRowFrom_(items.size() + 1, std::numeric_limits<std::int32_t>::max()),
         maxStreaming_(
             std::clamp(platform::SpareFileHandles() - kFilesKeptFree, 0, kMaxOpenDecoders)),
-        aheadRows_(static_cast<std::int64_t>(kAheadBandsPerThread) * shares.readingAhead *
-                   bandRows),
+        aheadRows_(std::max<std::int64_t>(
+            bandRows, std::int64_t{kAheadBands} * bandRows / std::max(shares.partsInFlight, 1))),
         mostAhead_(readAhead != nullptr && readAhead->Decodes()
                        ? static_cast<std::size_t>(shares.readingAhead)
                        : 0),
@@ -165,6 +168,9 @@ class PartPainter {
     for (auto& active : active_) {
       if (active) drawn.push_back(active.get());
     }
+    // One picture alone in the band reads on the caller's thread: the others can copy its rows
+    // decoded ahead.
+    sharesCopies_ = drawn.size() == 1;
     sideBySide_.Run(drawn.size(), [&](std::size_t i) { ReadRows(*drawn[i], band); });
     for (ActiveItem* active : drawn) FinishRows(*active, band);
     std::erase_if(active_, [&](const std::unique_ptr<ActiveItem>& a) {
@@ -362,7 +368,27 @@ class PartPainter {
     const PlannedItem& item = *a.item;
     const std::int32_t used = std::min(a.decodedWidth, item.width);
     const auto n = static_cast<std::size_t>(BandPixelBytes());
-    for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t i = 0;
+    if (a.scratch.empty() && readAhead_ != nullptr) {
+      // Rows decoded ahead, copied on the threads the band's pictures read on.
+      std::vector<std::uint8_t*> out(static_cast<std::size_t>(count));
+      for (std::size_t r = 0; r < out.size(); ++r) {
+        out[r] =
+            band.Row(first + static_cast<std::int32_t>(r)) + n * static_cast<std::size_t>(item.x);
+      }
+      i = ReadAhead::CopyDecoded(
+          *a.rows, out.data(), count,
+          [&](std::size_t tasks, const std::function<void(std::size_t)>& task) {
+            if (sharesCopies_) {
+              sideBySide_.Run(tasks, task);
+            } else {
+              for (std::size_t k = 0; k < tasks; ++k) task(k);
+            }
+          });
+      a.rowsTaken += i;
+      a.readCount += i;
+    }
+    for (; i < count; ++i) {
       std::uint8_t* out = band.Row(first + i) + n * static_cast<std::size_t>(item.x);
       if (a.scratch.empty()) {
         a.rows->Read(&out, 1);
@@ -477,7 +503,8 @@ class PartPainter {
   std::int64_t aheadRows_;
   std::size_t mostAhead_;
   std::int32_t pieceRows_;
-  ReadAhead* readAhead_;  // outlives the pictures it decodes
+  ReadAhead* readAhead_;       // outlives the pictures it decodes
+  bool sharesCopies_ = false;  // the band's reading runs on the caller's thread alone
   std::map<const PlannedItem*, Early> early_;
   std::vector<std::unique_ptr<ActiveItem>> active_;
   SideBySide sideBySide_;

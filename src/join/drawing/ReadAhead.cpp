@@ -4,9 +4,20 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <new>
 #include <system_error>
+#include <vector>
 
 namespace jx {
+
+namespace {
+
+// Rows decoded ahead are copied out in pieces of at least this many rows, in at most so many
+// pieces: a band of a tall join goes to the cores that are free once the decoding is done.
+constexpr std::int32_t kRowsToShare = 32;
+constexpr std::int32_t kMostShares = 16;
+
+}  // namespace
 
 struct ReadAhead::Piece {
   platform::MappedBytes bytes;
@@ -56,6 +67,40 @@ class ReadAhead::Rows final : public platform::PictureRows {
   int PixelBytes() const override { return pixelBytes_; }
   std::int32_t RowsRead() const override { return handed_; }
 
+  // See ReadAhead::CopyDecoded. Only this reader takes pieces off the front, and a decoding
+  // thread only adds pieces behind, so the rows found stay where they are while copied.
+  std::int32_t CopyDecoded(std::uint8_t* const* out, std::int32_t count, const Share& share) {
+    std::vector<const std::uint8_t*> from;
+    {
+      const std::lock_guard lock(owner_.mutex_);
+      for (Piece& piece : picture_.pieces) {
+        for (; piece.taken < piece.rows && static_cast<std::int32_t>(from.size()) < count;
+             ++piece.taken) {
+          from.push_back(piece.bytes.data() +
+                         static_cast<std::size_t>(piece.taken) * picture_.rowBytes);
+        }
+        if (static_cast<std::int32_t>(from.size()) == count) break;
+      }
+    }
+    const auto n = static_cast<std::int32_t>(from.size());
+    if (n == 0) return 0;
+    const std::int32_t pieces = std::clamp<std::int32_t>(n / kRowsToShare, 1, kMostShares);
+    share(static_cast<std::size_t>(pieces), [&](std::size_t k) {
+      const auto i = static_cast<std::int32_t>(k);
+      for (std::int32_t r = n * i / pieces; r < n * (i + 1) / pieces; ++r) {
+        std::memcpy(out[r], from[static_cast<std::size_t>(r)], picture_.rowBytes);
+      }
+    });
+    const std::lock_guard lock(owner_.mutex_);
+    while (!picture_.pieces.empty() &&
+           picture_.pieces.front().taken == picture_.pieces.front().rows) {
+      owner_.GiveBack(std::move(picture_.pieces.front().bytes));
+      picture_.pieces.pop_front();
+    }
+    handed_ += n;
+    return n;
+  }
+
   void Read(std::uint8_t* const* rows, std::int32_t count) override {
     std::unique_lock lock(owner_.mutex_);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -99,6 +144,12 @@ class ReadAhead::Rows final : public platform::PictureRows {
   Picture picture_;
   std::int32_t handed_ = 0;
 };
+
+std::int32_t ReadAhead::CopyDecoded(platform::PictureRows& rows, std::uint8_t* const* out,
+                                    std::int32_t count, const Share& share) {
+  auto* ahead = dynamic_cast<Rows*>(&rows);
+  return ahead != nullptr ? ahead->CopyDecoded(out, count, share) : 0;
+}
 
 ReadAhead::ReadAhead(int threads) : wanted_(threads) {}
 
@@ -187,28 +238,39 @@ platform::MappedBytes ReadAhead::TakeBuffer(std::size_t size) {
 }
 
 void ReadAhead::GiveBack(platform::MappedBytes bytes) {
-  // As many as the horizon ever holds: a few bands' worth in pieces of a quarter band.
-  constexpr std::size_t kMostSpare = 64;
-  if (spare_.size() >= kMostSpare) {
-    const auto smallest =
-        std::min_element(spare_.begin(), spare_.end(),
-                         [](const platform::MappedBytes& a, const platform::MappedBytes& b) {
-                           return a.size() < b.size();
-                         });
-    if (smallest->size() >= bytes.size()) return;
-    *smallest = std::move(bytes);
+  // Never more than the pieces in memory at once, which the horizon bounds. A push_back that
+  // cannot grow the list lets the buffer go instead.
+  try {
+    spare_.push_back(std::move(bytes));
+  } catch (const std::bad_alloc&) {
     return;
   }
-  spare_.push_back(std::move(bytes));
+  if (Trimming()) changed_.notify_one();
+}
+
+bool ReadAhead::Trimming() const {
+  if (spare_.size() <= kKeptSpare) return false;
+  return std::all_of(pictures_.begin(), pictures_.end(),
+                     [](const Picture* p) { return p->failure || p->decoded >= p->height; });
 }
 
 void ReadAhead::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     Picture* p = nullptr;
-    changed_.wait(lock, [&] { return stopping_ || (p = NextWork()) != nullptr; });
+    changed_.wait(lock, [&] { return stopping_ || (p = NextWork()) != nullptr || Trimming(); });
     if (stopping_) return;
-    Decode(*p, lock);
+    if (p != nullptr) {
+      Decode(*p, lock);
+      continue;
+    }
+    // Nothing left to decode: the buffers past a few go now, on this idle thread, rather than
+    // on the drawing's as it finishes or when the run ends.
+    platform::MappedBytes gone = std::move(spare_.back());
+    spare_.pop_back();
+    lock.unlock();
+    gone = {};
+    lock.lock();
   }
 }
 

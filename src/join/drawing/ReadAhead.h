@@ -1,6 +1,7 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,6 +39,15 @@ class ReadAhead {
   std::unique_ptr<platform::PictureRows> Ahead(std::unique_ptr<platform::PictureRows> rows,
                                                std::int32_t top, std::int32_t pieceRows);
 
+  // Runs task(i) for every i below its count, side by side where it can, and returns once all
+  // have.
+  using Share = std::function<void(std::size_t, const std::function<void(std::size_t)>&)>;
+  // When `rows` came from Ahead: copies as many of its next rows as are decoded already, up to
+  // `count`, into `out`, in pieces that `share` runs, and returns how many; 0 for rows of another
+  // kind, or when none is decoded yet. What follows is read as before.
+  static std::int32_t CopyDecoded(platform::PictureRows& rows, std::uint8_t* const* out,
+                                  std::int32_t count, const Share& share);
+
  private:
   class Rows;
   struct Piece;
@@ -51,6 +61,10 @@ class ReadAhead {
   platform::MappedBytes TakeBuffer(std::size_t size);
   // Keeps a read piece's buffer for the next; the lock held.
   void GiveBack(platform::MappedBytes bytes);
+  // True when every picture given is decoded and more buffers are kept than the next picture
+  // wants at its start: an idle thread lets the rest go. The lock held.
+  bool Trimming() const;
+  static constexpr std::size_t kKeptSpare = 8;
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -13,8 +13,9 @@ constexpr int kMostReaders = 7;
 // Converting threads: the drawing and writing threads convert too, whenever they wait.
 constexpr int kMostConverters = 3;
 // A part side by side for every so many threads, up to a few: a part's pictures decode a band
-// at a time, which keeps about this many cores busy.
-constexpr int kThreadsPerPart = 6;
+// at a time, which keeps about this many cores busy: three parts on fifteen cores, now that a
+// part's JPEG strips are encoded without copying its rows.
+constexpr int kThreadsPerPart = 5;
 constexpr int kMostPartsInFlight = 3;
 
 }  // namespace

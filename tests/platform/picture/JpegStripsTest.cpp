@@ -1,9 +1,11 @@
 // The JPEG writer's strips (several threads) checked against libjpeg's own encoder and decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -193,6 +195,33 @@ TEST(JpegStrips, TheFileIsTheSameOnAnyNumberOfThreadsAndBands) {
   EXPECT_EQ(ReadFile(dir.file("2.jpg")), ReadFile(dir.file("15.jpg")));
 }
 
+// Strips are encoded where the caller's rows are, so every one must be done when Write returns:
+// the rows here come from one buffer, overwritten band after band as the drawing reuses its
+// bands, and the file is still the one written from rows that stay.
+TEST(JpegStrips, WriteIsDoneWithTheRowsWhenItReturns) {
+  TempDir dir;
+  const int w = 1203, h = 3001, band = 700;
+  const auto pixels = Photo(w, h, 9);
+  WriteBands(pixels, w, h, dir.file("kept.jpg"), 6, JpegSampling::k420, band);
+  {
+    File file(std::fopen(dir.file("reused.jpg").c_str(), "wb"));
+    ASSERT_TRUE(file);
+    JpegBandWriter writer(file.get(), w, h, 85, nullptr, 6);
+    std::vector<std::uint8_t> reused(std::size_t(band) * w * 3);
+    std::vector<const std::uint8_t*> rows;
+    for (int y = 0; y < h; y += band) {
+      const int n = std::min(band, h - y);
+      std::memcpy(reused.data(), pixels.data() + std::size_t(y) * w * 3, std::size_t(n) * w * 3);
+      rows.clear();
+      for (int r = 0; r < n; ++r) rows.push_back(reused.data() + std::size_t(r) * w * 3);
+      writer.Write(rows.data(), n);
+      std::fill(reused.begin(), reused.end(), std::uint8_t{0x5A});
+    }
+    writer.Finish();
+  }
+  EXPECT_EQ(ReadFile(dir.file("reused.jpg")), ReadFile(dir.file("kept.jpg")));
+}
+
 // A picture of one strip, and any picture on one thread, is written as before: no restarts.
 TEST(JpegStrips, OneStripOrOneThreadIsOneSegment) {
   TempDir dir;
@@ -290,6 +319,18 @@ TEST(JpegStrips, FailuresRaiseTheEncodersStatus) {
         JpegBandWriter writer(file.get(), w, 600, 85, nullptr, 4);
         const std::uint8_t* row = pixels.data();
         for (int y = 0; y < 601; ++y) writer.Write(&row, 1);  // a row too many
+      },
+      1);
+  // And in one call whose other rows make whole strips: those are done before the failure
+  // leaves Write, while the rows are still there.
+  ExpectStatus(
+      [&] {
+        JpegBandWriter writer(file.get(), w, 600, 85, nullptr, 4);
+        auto band = std::make_unique<std::vector<std::uint8_t>>(pixels.begin(),
+                                                                pixels.begin() + 601L * w * 3);
+        std::vector<const std::uint8_t*> rows;
+        for (int r = 0; r < 601; ++r) rows.push_back(band->data() + std::size_t(r) * w * 3);
+        writer.Write(rows.data(), 601);
       },
       1);
   // Past the format's height the encoder refuses it as on one thread.

@@ -38,8 +38,10 @@ enum class JpegSampling {
 // set of headers, a restart marker between them (the restart interval is one strip). A segment
 // starts its DC predictions afresh, as a decoder does after a restart, so the quantised
 // coefficients, and so the decoded pixels, are those of the one-thread file; the file is the
-// same on any number of threads above one. The strips waiting for a worker or for their turn
-// in the file are the memory it costs.
+// same on any number of threads above one. A strip that lies whole in the rows of one Write is
+// encoded where those rows are, on the workers and on the caller's thread, before Write
+// returns; only a strip made of the rows of two calls is copied. The coded strips waiting for
+// their turn in the file, and a copied strip or two, are the memory it costs.
 class JpegBandWriter final : public RowEncoder {
  public:
   JpegBandWriter(std::FILE* file, std::int32_t width, std::int32_t height, int quality,

@@ -8,7 +8,7 @@ namespace jx::platform {
 namespace {
 
 // Strips pay from three threads: on two, drawing one band while the writing thread encodes the
-// last keeps both busy, and strips would only add the copying of their rows.
+// last keeps both busy, and strips would only add the starting of their encoders.
 constexpr int kFewestJpegStripThreads = 3;
 
 std::unique_ptr<RowEncoder> MakeJpeg(const EncoderSetup& s) {

@@ -179,9 +179,10 @@ int StatusOf(int libjpegCode) {
   }
 }
 
-// About this many pixels a strip: enough that starting its encoder costs nothing next to
-// encoding it, few enough that the strips in flight stay a few bands' worth.
-constexpr std::int64_t kStripPixels = 512 * 1024;
+// About this many pixels a strip: enough that starting its encoder costs little next to
+// encoding it (a few percent), few enough that a band of rows holds a dozen, which the workers
+// encode side by side while the band waits for them.
+constexpr std::int64_t kStripPixels = 128 * 1024;
 // The most MCUs a restart interval counts.
 constexpr std::int64_t kMostRestartMcus = 65535;
 
@@ -195,10 +196,14 @@ constexpr std::uint8_t kEndOfImage = 0xD9;
 // One strip's rows and, once encoded, its file.
 struct Strip {
   std::int32_t rows = 0;
+  // The rows to encode: the caller's own while Write waits for them (in place), else those of
+  // `pixels`, a copy of rows that came in two calls.
+  std::vector<const std::uint8_t*> source;
   MappedBytes pixels;               // rows x width, blue-green-red
   std::vector<std::uint8_t> coded;  // a whole JPEG of the strip
   int status = 0;                   // the encoder failure, or 0
   bool first = false;               // the file's headers come from this strip's
+  bool inPlace = false;
   bool done = false;
 };
 
@@ -261,20 +266,18 @@ class JpegStrips {
   JpegStrips(const JpegStrips&) = delete;
   JpegStrips& operator=(const JpegStrips&) = delete;
 
+  // Strips that lie whole in the caller's rows are encoded where the rows are, on the workers
+  // and on this thread, before Write returns; only a strip that the rows of two calls make up
+  // is copied. So the bands go to the encoder without being copied row by row.
   void Write(const std::uint8_t* const* rows, std::int32_t count) {
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (rowsGiven_ >= settings_.height) RaiseEncoderFailure(encoder_status::kGenericError);
-      if (!filling_) {
-        filling_ = std::make_unique<Strip>();
-        filling_->rows = std::min(stripRows_, settings_.height - rowsGiven_);
-        filling_->pixels = TakeBuffer(rowBytes_ * static_cast<std::size_t>(filling_->rows));
-        filling_->first = stripsMade_ == 0;
-      }
-      std::memcpy(filling_->pixels.data() + rowBytes_ * static_cast<std::size_t>(filled_), rows[i],
-                  rowBytes_);
-      ++rowsGiven_;
-      if (++filled_ == filling_->rows) Submit();
+    try {
+      Take(rows, count);
+    } catch (...) {
+      WaitInPlace();  // the rows are the caller's again once Write returns
+      throw;
     }
+    WaitInPlace();
+    WriteReady(maxInFlight_);
   }
 
   void Finish() {
@@ -286,10 +289,48 @@ class JpegStrips {
   }
 
  private:
-  void Submit() {
-    std::unique_ptr<Strip> strip = std::move(filling_);
-    filled_ = 0;
-    ++stripsMade_;
+  // Submits the strips of the rows, copying the rows of a strip that goes on past them.
+  void Take(const std::uint8_t* const* rows, std::int32_t count) {
+    std::int32_t i = 0;
+    while (i < count) {
+      if (rowsGiven_ >= settings_.height) RaiseEncoderFailure(encoder_status::kGenericError);
+      const std::int32_t rowsOfStrip = std::min(stripRows_, settings_.height - rowsGiven_);
+      if (!filling_ && count - i >= rowsOfStrip) {
+        auto strip = NewStrip(rowsOfStrip);
+        strip->source.assign(rows + i, rows + i + rowsOfStrip);
+        strip->inPlace = true;
+        rowsGiven_ += rowsOfStrip;
+        i += rowsOfStrip;
+        Submit(std::move(strip));
+        continue;
+      }
+      if (!filling_) {
+        filling_ = NewStrip(rowsOfStrip);
+        filling_->pixels = TakeBuffer(rowBytes_ * static_cast<std::size_t>(rowsOfStrip));
+        filling_->source.resize(static_cast<std::size_t>(rowsOfStrip));
+        for (std::size_t r = 0; r < filling_->source.size(); ++r) {
+          filling_->source[r] = filling_->pixels.data() + r * rowBytes_;
+        }
+      }
+      std::memcpy(filling_->pixels.data() + rowBytes_ * static_cast<std::size_t>(filled_), rows[i],
+                  rowBytes_);
+      ++rowsGiven_;
+      ++i;
+      if (++filled_ == filling_->rows) {
+        filled_ = 0;
+        Submit(std::move(filling_));
+      }
+    }
+  }
+
+  std::unique_ptr<Strip> NewStrip(std::int32_t rows) {
+    auto strip = std::make_unique<Strip>();
+    strip->rows = rows;
+    strip->first = stripsMade_++ == 0;
+    return strip;
+  }
+
+  void Submit(std::unique_ptr<Strip> strip) {
     if (workers_.empty() && !triedWorkers_) StartWorkers();
     if (workers_.empty()) {
       Encode(*strip);
@@ -298,11 +339,37 @@ class JpegStrips {
     }
     {
       std::lock_guard lock(mutex_);
+      if (strip->inPlace) ++inPlacePending_;
       todo_.push_back(strip.get());
       inFlight_.push_back(std::move(strip));
     }
     work_.notify_one();
-    WriteReady(maxInFlight_);
+  }
+
+  // Encodes strips here too until every strip encoded in place is done.
+  void WaitInPlace() {
+    std::unique_lock lock(mutex_);
+    while (inPlacePending_ > 0) {
+      if (todo_.empty()) {
+        done_.wait(lock);
+        continue;
+      }
+      Strip* strip = todo_.front();
+      todo_.pop_front();
+      lock.unlock();
+      Encode(*strip);
+      lock.lock();
+      Finished(*strip);
+    }
+  }
+
+  // The lock held.
+  void Finished(Strip& strip) {
+    strip.done = true;
+    if (strip.inPlace) {
+      strip.source = {};  // the caller's rows are not to be touched again
+      --inPlacePending_;
+    }
   }
 
   void StartWorkers() {
@@ -346,7 +413,7 @@ class JpegStrips {
       Encode(*strip);
       {
         std::lock_guard lock(mutex_);
-        strip->done = true;
+        Finished(*strip);
       }
       done_.notify_all();
     }
@@ -370,12 +437,11 @@ class JpegStrips {
     try {
       auto encoder = std::make_unique<JpegEncoder>();
       encoder->memory.out = &strip.coded;
-      std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(strip.rows));
-      for (std::size_t r = 0; r < rows.size(); ++r) rows[r] = strip.pixels.data() + r * rowBytes_;
       const std::vector<std::uint8_t>* profile =
           strip.first && !iccProfile_.empty() ? &iccProfile_ : nullptr;
       if (!StartSafe(encoder.get(), nullptr, &settings_, strip.rows, profile) ||
-          !WriteSafe(encoder.get(), rows.data(), strip.rows) || !FinishSafe(encoder.get())) {
+          !WriteSafe(encoder.get(), strip.source.data(), strip.rows) ||
+          !FinishSafe(encoder.get())) {
         strip.status = StatusOf(encoder->error.pub.msg_code);
       } else {
         strip.coded.resize(encoder->memory.used);
@@ -383,6 +449,7 @@ class JpegStrips {
     } catch (const std::bad_alloc&) {
       strip.status = encoder_status::kOutOfMemory;
     }
+    if (strip.pixels.size() == 0) return;
     const std::lock_guard lock(mutex_);
     try {
       spare_.push_back(std::move(strip.pixels));
@@ -448,6 +515,7 @@ class JpegStrips {
   std::condition_variable done_;
   std::deque<std::unique_ptr<Strip>> inFlight_;  // in file order
   std::deque<Strip*> todo_;                      // not yet taken by a worker
+  int inPlacePending_ = 0;                       // strips of the caller's rows not yet encoded
   // The pixels of encoded strips, for the strips to come: no more than are ever in flight.
   std::vector<MappedBytes> spare_;
   bool stop_ = false;
