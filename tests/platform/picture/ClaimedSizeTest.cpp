@@ -806,36 +806,42 @@ TEST(ClaimedSize, HeifGridsAndOverlaysAreCheckedAtTheSizeTheirDataGives) {
 
 // libheif 1.15 asserts (aborting the program) when it decodes an overlay made from an item the
 // file does not have. A found file (the fuzzer's): an overlay of item 129, which is not there.
-// It is refused before libheif sees it; a grid whose tiles are all there is not.
+// It is refused before libheif decodes it; a grid whose tiles are all there is not.
 TEST(ClaimedSize, HeifImagesMadeFromMissingItemsAreRefused) {
   const Bytes& tile = Tile512();
   if (!tile.empty()) {
     for (const GridTiles tiles : {GridTiles::kOneItemRepeated, GridTiles::kItemsOverWholeFile}) {
       const Bytes grid = HeifGrid(tile, 1024, tiles);
       platform::MemorySource source(grid.data(), grid.size());
-      EXPECT_TRUE(platform::HeifDerivedItemsExist(source, 0));
+      const platform::HeifDerivation derivation = platform::ReadHeifDerivation(source, 0);
+      EXPECT_TRUE(derivation.derived);
+      EXPECT_TRUE(derivation.complete);
       EXPECT_EQ(source.Position(), 0u);
     }
   }
-  const std::string path =
-      std::string(JX_PICTURE_FIXTURES) + "/heif-overlay-of-a-missing-item.heic";
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr) << path;
-  Bytes file(4096);
-  file.resize(std::fread(file.data(), 1, file.size(), f));
-  std::fclose(f);
-  platform::MemorySource source(file.data(), file.size());
-  EXPECT_FALSE(platform::HeifDerivedItemsExist(source, 0));
-  for (int which = 0; which < 2; ++which) {
-    try {
-      if (which == 0) {
-        platform::ProbePicture(path);
-      } else {
-        platform::LoadPicture(path);
+  // And one the fuzzer made from it: its references unreadable, the overlay of nothing that
+  // libheif then decoded at 14185 x 27759 (2.3 GB).
+  for (const char* name :
+       {"heif-overlay-of-a-missing-item.heic", "heif-overlay-of-unreadable-references.heic"}) {
+    const std::string path = std::string(JX_PICTURE_FIXTURES) + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    Bytes file(4096);
+    file.resize(std::fread(file.data(), 1, file.size(), f));
+    std::fclose(f);
+    platform::MemorySource source(file.data(), file.size());
+    EXPECT_FALSE(platform::ReadHeifDerivation(source, 0).complete) << name;
+    for (int which = 0; which < 2; ++which) {
+      try {
+        if (which == 0) {
+          platform::ProbePicture(path);
+        } else {
+          platform::LoadPicture(path);
+        }
+        ADD_FAILURE() << name << " read at " << which;
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), err::kInvalidPicture) << e.Description();
       }
-      ADD_FAILURE() << "read at " << which;
-    } catch (const RuntimeError& e) {
-      EXPECT_EQ(e.Number(), err::kInvalidPicture) << e.Description();
     }
   }
 }

@@ -373,33 +373,37 @@ std::uint64_t HeifCodedBytes(ByteSource& source, std::uint64_t start) {
   return bytes;
 }
 
-bool HeifDerivedItemsExist(ByteSource& source, std::uint64_t start) {
+HeifDerivation ReadHeifDerivation(ByteSource& source, std::uint64_t start) {
   const std::uint64_t position = source.Position();
   bool readable = false;
   const std::optional<Meta> meta = FindMeta(source, start, readable);
   source.Seek(position);
   const auto children =
       meta && readable ? Children(meta->payload, 0, meta->payload.size()) : std::nullopt;
-  if (!children) return true;  // libheif refuses what cannot be read
+  if (!children) return {};  // libheif refuses what cannot be read
   std::optional<std::uint64_t> primary;
   const Child* iinf = nullptr;
   std::multimap<std::uint64_t, std::uint64_t> derivedFrom;
+  bool unreadable = false;  // references that cannot be followed
   for (const Child& c : *children) {
     Fields f(meta->payload.data() + c.payload, c.size);
     if (c.type == Type("pitm")) {
       const auto version = f.Read(1);
       f.Skip(3);
       primary = f.Read(version == 0 ? 2 : 4);
-      if (f.Failed()) return true;
+      if (f.Failed()) return {};
     } else if (c.type == Type("iinf")) {
       iinf = &c;
     } else if (c.type == Type("iref")) {
       const auto version = f.Read(1);
       f.Skip(3);
-      if (f.Failed()) return true;
       const unsigned idBytes = version == 0 ? 2 : 4;
-      const auto references = Children(meta->payload, c.payload + 4, c.payload + c.size);
-      if (!references) return true;
+      const auto references =
+          f.Failed() ? std::nullopt : Children(meta->payload, c.payload + 4, c.payload + c.size);
+      if (!references) {
+        unreadable = true;
+        continue;
+      }
       for (const Child& r : *references) {
         if (r.type != Type("dimg")) continue;
         Fields rf(meta->payload.data() + r.payload, r.size);
@@ -408,10 +412,11 @@ bool HeifDerivedItemsExist(ByteSource& source, std::uint64_t start) {
         for (std::uint64_t i = 0; i < count && !rf.Failed(); ++i) {
           derivedFrom.emplace(from, rf.Read(idBytes));
         }
+        unreadable = unreadable || rf.Failed();
       }
     }
   }
-  if (!primary || iinf == nullptr) return true;
+  if (!primary || iinf == nullptr) return {};
   const std::map<std::uint64_t, std::uint32_t> types = ItemTypes(*meta, *iinf);
   // The kinds of image item libheif 1.15 decodes; an input of any other kind, or none, it looks
   // up and asserts on.
@@ -424,10 +429,17 @@ bool HeifDerivedItemsExist(ByteSource& source, std::uint64_t start) {
     }
     return false;
   };
-  for (const std::uint64_t item : Sources(*primary, derivedFrom)) {
-    if (item != *primary && !image(item)) return false;
+  HeifDerivation result;
+  const auto type = types.find(*primary);
+  result.derived =
+      type != types.end() && (type->second == Type("grid") || type->second == Type("iovl") ||
+                              type->second == Type("iden"));
+  const std::set<std::uint64_t> sources = Sources(*primary, derivedFrom);
+  if (result.derived && (unreadable || sources.size() < 2)) result.complete = false;
+  for (const std::uint64_t item : sources) {
+    if (item != *primary && !image(item)) result.complete = false;
   }
-  return true;
+  return result;
 }
 
 }  // namespace jx::platform

@@ -26,10 +26,16 @@ struct HeifCanvas {
 };
 std::optional<HeifCanvas> HeifCanvasSize(ByteSource& source, std::uint64_t start);
 
-// False when the primary image is derived (through 'dimg' references, at any depth) from an item
-// that the item information does not name as an image: libheif 1.15 asserts, and so aborts the
-// program, on decoding an overlay made from an item that is missing. True when the boxes cannot
-// be read (libheif refuses those itself). Leaves the source where it was.
-bool HeifDerivedItemsExist(ByteSource& source, std::uint64_t start);
+// Whether the primary image is derived (a grid, an overlay, an identity transform) and whether
+// what it is derived from is there: through 'dimg' references that can be read, at any depth,
+// items that the item information names as images, and at least one. libheif 1.15 asserts, and
+// so aborts the program, on decoding an overlay made from an item that is missing, and decodes
+// an overlay made from nothing at the size its data gives. A file whose boxes cannot be read
+// counts as complete (libheif refuses those itself). Leaves the source where it was.
+struct HeifDerivation {
+  bool derived = false;
+  bool complete = true;
+};
+HeifDerivation ReadHeifDerivation(ByteSource& source, std::uint64_t start);
 
 }  // namespace jx::platform

@@ -160,7 +160,8 @@ void HeifReader::Open() {
   if (decoder_->context == nullptr) FailInvalidPicture();
   heif_context_set_maximum_image_size_limit(decoder_->context, kMaxSide);
   const CodecLog log;
-  if (!HeifDerivedItemsExist(source_, start_)) {
+  const HeifDerivation derivation = ReadHeifDerivation(source_, start_);
+  if (!derivation.complete) {
     FailInvalidPicture("it is made from an image item the file does not have");
   }
   Check(heif_context_read_from_reader(decoder_->context, &kReader, &decoder_->state, nullptr), log);
@@ -175,10 +176,18 @@ void HeifReader::Open() {
   CheckPictureSize(decoder_->width, decoder_->height, limits_);
   // libheif decodes a grid or an overlay at the size its data gives, which may be far past the
   // handle's.
+  std::uint64_t side = static_cast<std::uint64_t>(std::max(decoder_->width, decoder_->height));
   if (const auto grid = HeifCanvasSize(source_, start_)) {
     CheckHeifClaim(grid->width, grid->height, coded);
     CheckPictureSize(static_cast<std::int64_t>(grid->width),
                      static_cast<std::int64_t>(grid->height), limits_);
+    side = std::max({side, grid->width, grid->height});
+  }
+  // A derived image is decoded at the size libheif reads from its data, which a damaged file
+  // may make anything; no side may pass the sizes checked here.
+  if (derivation.derived) {
+    heif_context_set_maximum_image_size_limit(
+        decoder_->context, static_cast<int>(std::min<std::uint64_t>(kMaxSide, side + 1)));
   }
 }
 
