@@ -281,8 +281,9 @@ JoinResult Join(const JoinRequest& request, JoinEvents& events, const StopQuery&
                                                 [](const PlannedFile& a, const PlannedFile& b) {
                                                   return a.canvas == b.canvas;
                                                 }) != run.files.end();
-  const ThreadShares shares = ShareThreads(request.threads, severalPieces ? 1 : run.files.size(),
-                                           HoldsWholePart(run.format));
+  ThreadShares shares = ShareThreads(request.threads, severalPieces ? 1 : run.files.size(),
+                                     HoldsWholePart(run.format));
+  if (severalPieces) shares.aheadBands = kSlicedAheadBands;
   PartFormat format = run.format;
   format.threads = shares.compressing;
   const LayoutChoices& choices = request.choices;

@@ -24,12 +24,8 @@ namespace jx {
 namespace {
 
 constexpr std::int64_t kBandBytes = 4 << 20;
-// How far ahead of the drawing pictures are decoded: the rows of this many bands (96 MiB at the
-// usual size), shared by the parts in flight, in pieces of a band's fraction. A picture decodes
-// on one thread at its own pace, so a tall join keeps its threads busy only with several
-// pictures inside the horizon at once: three or four photographs of 3840 x 2400, all six of
-// 3000 x 2000. The bytes bound what waits; the rows of a part never hold more than its width.
-constexpr int kAheadBands = 24;
+// Pictures are decoded ahead (ThreadShares::aheadBands) in pieces of a band's fraction. The
+// bytes bound what waits; the rows of a part never hold more than its width.
 constexpr std::int32_t kPiecesPerBand = 4;
 std::atomic<std::int64_t> bandBytes{kBandBytes};
 #ifdef NDEBUG
@@ -125,8 +121,8 @@ class PartPainter {
         firstRowFrom_(items.size() + 1, std::numeric_limits<std::int32_t>::max()),
         maxStreaming_(
             std::clamp(platform::SpareFileHandles() - kFilesKeptFree, 0, kMaxOpenDecoders)),
-        aheadRows_(std::max<std::int64_t>(
-            bandRows, std::int64_t{kAheadBands} * bandRows / std::max(shares.partsInFlight, 1))),
+        aheadRows_(std::max<std::int64_t>(bandRows, std::int64_t{shares.aheadBands} * bandRows /
+                                                        std::max(shares.partsInFlight, 1))),
         mostAhead_(readAhead != nullptr && readAhead->Decodes()
                        ? static_cast<std::size_t>(shares.readingAhead)
                        : 0),

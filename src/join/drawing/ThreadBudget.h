@@ -14,7 +14,17 @@ struct ThreadShares {
   int converting = 0;     // colour conversion beside the drawing and writing threads
   int compressing = 1;    // an encoder's workers; 1: the encoder runs where the bands are written
   bool writingThread = false;  // bands are written on a thread of their own, else where drawn
+  // How far ahead of the drawing pictures are decoded: the rows of this many bands (96 MiB at
+  // the usual size), shared by the parts in flight. A picture decodes on one thread at its own
+  // pace, so a tall join keeps its threads busy only with several pictures inside the horizon
+  // at once: three or four photographs of 3840 x 2400, all six of 3000 x 2000.
+  int aheadBands = 24;
 };
+
+// The horizon of a strip cut into pieces: it is read twice (for its blank bands, then drawn)
+// and its pages decode ahead one beside the next; a third of the horizon keeps a chapter of
+// 1000-pixel pages within 65 MiB for a few percent of its time.
+inline constexpr int kSlicedAheadBands = 8;
 
 // The shares of `threads` (0: the cores the process may use) for a run of `parts` parts, which
 // are held whole when `partsHeldWhole`. One thread does everything on the caller's thread. On

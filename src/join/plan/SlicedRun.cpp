@@ -153,7 +153,8 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
       std::unique_ptr<PartWriter> writer;
       // The scan runs on the run's thread budget, as its drawing does: it takes the writing
       // thread's share, as an encoder would.
-      const ThreadShares shares = ShareThreads(request.threads);
+      ThreadShares shares = ShareThreads(request.threads);
+      shares.aheadBands = kSlicedAheadBands;
       if (vertical) {
         lines.emplace(canvas.width, bytes, choices.sliceTolerance, choices.sliceIgnore,
                       shares.compressing);
