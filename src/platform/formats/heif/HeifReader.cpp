@@ -184,10 +184,11 @@ void HeifReader::Open() {
     side = std::max({side, grid->width, grid->height});
   }
   // A derived image is decoded at the size libheif reads from its data, which a damaged file
-  // may make anything; no side may pass the sizes checked here.
+  // may make anything; no side may pass far beyond the sizes checked here (tiles and coded
+  // sizes before a crop pass them a little).
   if (derivation.derived) {
     heif_context_set_maximum_image_size_limit(
-        decoder_->context, static_cast<int>(std::min<std::uint64_t>(kMaxSide, side + 1)));
+        decoder_->context, static_cast<int>(std::min<std::uint64_t>(kMaxSide, 2 * side + 256)));
   }
 }
 
