@@ -155,6 +155,9 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
       // thread's share, as an encoder would.
       ThreadShares shares = ShareThreads(request.threads);
       shares.aheadBands = kSlicedAheadBands;
+      // The next pages decode on other cores while the scan reads the current one, as in a tall
+      // join's drawing; the scan is light beside an encoder, so even two cores decode on both.
+      if (shares.threads > 1) shares.readingAhead = std::max(shares.readingAhead, 2);
       if (vertical) {
         lines.emplace(canvas.width, bytes, choices.sliceTolerance, choices.sliceIgnore,
                       shares.compressing);
@@ -178,10 +181,7 @@ void SliceRun(RunPlan& run, const JoinRequest& request, const StitchReading& rea
       events.failed = [](std::size_t, Stage, const RuntimeError&) {};  // the run reports them
       bool drawn = false;
       {
-        // The next pictures decode on other cores while the scan reads the current one, as
-        // in a tall join's drawing; the scan is light beside an encoder, so even two cores
-        // decode on both.
-        ReadAhead readAhead(std::max(shares.readingAhead, shares.threads > 1 ? 1 : 0));
+        ReadAhead readAhead(shares.readingAhead);
         BandPipeline pipeline(*writer, canvas.width, bandRows, kScanBands, bytes, converting,
                               shares);
         drawn = DrawPart(plan, part, items, *reading.pictures, background, pipeline, bandRows,
