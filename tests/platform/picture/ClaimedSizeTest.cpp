@@ -753,6 +753,32 @@ TEST(ClaimedSize, HeifCodedBytesAreTheItemsData) {
   }
 }
 
+// A found file's bytes (a few kilobytes at most); empty when it cannot be read.
+Bytes FoundFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return {};
+  Bytes file(4096);
+  file.resize(std::fread(file.data(), 1, file.size(), f));
+  std::fclose(f);
+  return file;
+}
+
+// Probing and loading `path` both raise 481, the picture being invalid.
+void ExpectProbeAndLoadRefuse(const std::string& path) {
+  for (int which = 0; which < 2; ++which) {
+    try {
+      if (which == 0) {
+        platform::ProbePicture(path);
+      } else {
+        platform::LoadPicture(path);
+      }
+      ADD_FAILURE() << path << " read at " << which;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Number(), err::kInvalidPicture) << e.Description();
+    }
+  }
+}
+
 // libheif decodes a grid or an overlay at the output size its data gives, whatever its stored
 // size says: that size is read (past the end of 'idat' too, where libheif reads it) and held to
 // the limits before anything is decoded.
@@ -779,28 +805,14 @@ TEST(ClaimedSize, HeifGridsAndOverlaysAreCheckedAtTheSizeTheirDataGives) {
   for (const char* name :
        {"heif-grid-larger-than-its-size.heic", "heif-overlay-larger-than-its-size.heic"}) {
     const std::string path = std::string(JX_PICTURE_FIXTURES) + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << path;
-    Bytes file(4096);
-    file.resize(std::fread(file.data(), 1, file.size(), f));
-    std::fclose(f);
+    const Bytes file = FoundFile(path);
+    ASSERT_FALSE(file.empty()) << path;
     platform::MemorySource source(file.data(), file.size());
     const auto size = platform::HeifCanvasSize(source, 0);
     ASSERT_TRUE(size.has_value()) << name;
     EXPECT_EQ(size->width, 14441u) << name;
     EXPECT_EQ(size->height, 27759u) << name;
-    for (int which = 0; which < 2; ++which) {
-      try {
-        if (which == 0) {
-          platform::ProbePicture(path);
-        } else {
-          platform::LoadPicture(path);
-        }
-        ADD_FAILURE() << name << " read at " << which;
-      } catch (const RuntimeError& e) {
-        EXPECT_EQ(e.Number(), err::kInvalidPicture) << e.Description();
-      }
-    }
+    ExpectProbeAndLoadRefuse(path);
   }
 }
 
@@ -824,25 +836,11 @@ TEST(ClaimedSize, HeifImagesMadeFromMissingItemsAreRefused) {
   for (const char* name :
        {"heif-overlay-of-a-missing-item.heic", "heif-overlay-of-unreadable-references.heic"}) {
     const std::string path = std::string(JX_PICTURE_FIXTURES) + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << path;
-    Bytes file(4096);
-    file.resize(std::fread(file.data(), 1, file.size(), f));
-    std::fclose(f);
+    const Bytes file = FoundFile(path);
+    ASSERT_FALSE(file.empty()) << path;
     platform::MemorySource source(file.data(), file.size());
     EXPECT_FALSE(platform::ReadHeifDerivation(source, 0).complete) << name;
-    for (int which = 0; which < 2; ++which) {
-      try {
-        if (which == 0) {
-          platform::ProbePicture(path);
-        } else {
-          platform::LoadPicture(path);
-        }
-        ADD_FAILURE() << name << " read at " << which;
-      } catch (const RuntimeError& e) {
-        EXPECT_EQ(e.Number(), err::kInvalidPicture) << e.Description();
-      }
-    }
+    ExpectProbeAndLoadRefuse(path);
   }
 }
 

@@ -128,6 +128,31 @@ std::optional<Meta> FindMeta(ByteSource& source, std::uint64_t start, bool& read
   return std::nullopt;
 }
 
+// The 'dimg' references of an 'iref' box: each derived item and an item it is derived from.
+// False when any of its references cannot be read (those that can are kept).
+bool ReadDerivedFrom(const Meta& meta, const Child& iref,
+                     std::multimap<std::uint64_t, std::uint64_t>& derivedFrom) {
+  Fields f(meta.payload.data() + iref.payload, iref.size);
+  const auto version = f.Read(1);
+  f.Skip(3);
+  if (f.Failed()) return false;
+  const unsigned idBytes = version == 0 ? 2 : 4;
+  const auto references = Children(meta.payload, iref.payload + 4, iref.payload + iref.size);
+  if (!references) return false;
+  bool readable = true;
+  for (const Child& r : *references) {
+    if (r.type != Type("dimg")) continue;
+    Fields rf(meta.payload.data() + r.payload, r.size);
+    const std::uint64_t from = rf.Read(idBytes);
+    const std::uint64_t count = rf.Read(2);
+    for (std::uint64_t i = 0; i < count && !rf.Failed(); ++i) {
+      derivedFrom.emplace(from, rf.Read(idBytes));
+    }
+    readable = readable && !rf.Failed();
+  }
+  return readable;
+}
+
 // The items the primary image is made from: itself, and every item reached from it through
 // 'dimg' references.
 std::set<std::uint64_t> Sources(std::uint64_t primary,
@@ -215,22 +240,7 @@ std::optional<std::uint64_t> CodedBytes(const Meta& meta, std::uint64_t start,
     } else if (c.type == Type("idat")) {
       idat = {meta.payloadAt + c.payload, meta.payloadAt + c.payload + c.size};
     } else if (c.type == Type("iref")) {
-      const auto version = f.Read(1);
-      f.Skip(3);
-      if (f.Failed()) return std::nullopt;
-      const unsigned idBytes = version == 0 ? 2 : 4;
-      const auto references = Children(meta.payload, c.payload + 4, c.payload + c.size);
-      if (!references) return std::nullopt;
-      for (const Child& r : *references) {
-        if (r.type != Type("dimg")) continue;
-        Fields rf(meta.payload.data() + r.payload, r.size);
-        const std::uint64_t from = rf.Read(idBytes);
-        const std::uint64_t count = rf.Read(2);
-        for (std::uint64_t i = 0; i < count && !rf.Failed(); ++i) {
-          derivedFrom.emplace(from, rf.Read(idBytes));
-        }
-        if (rf.Failed()) return std::nullopt;
-      }
+      if (!ReadDerivedFrom(meta, c, derivedFrom)) return std::nullopt;
     }
   }
   if (!primary || iloc == nullptr) return std::nullopt;
@@ -395,25 +405,7 @@ HeifDerivation ReadHeifDerivation(ByteSource& source, std::uint64_t start) {
     } else if (c.type == Type("iinf")) {
       iinf = &c;
     } else if (c.type == Type("iref")) {
-      const auto version = f.Read(1);
-      f.Skip(3);
-      const unsigned idBytes = version == 0 ? 2 : 4;
-      const auto references =
-          f.Failed() ? std::nullopt : Children(meta->payload, c.payload + 4, c.payload + c.size);
-      if (!references) {
-        unreadable = true;
-        continue;
-      }
-      for (const Child& r : *references) {
-        if (r.type != Type("dimg")) continue;
-        Fields rf(meta->payload.data() + r.payload, r.size);
-        const std::uint64_t from = rf.Read(idBytes);
-        const std::uint64_t count = rf.Read(2);
-        for (std::uint64_t i = 0; i < count && !rf.Failed(); ++i) {
-          derivedFrom.emplace(from, rf.Read(idBytes));
-        }
-        unreadable = unreadable || rf.Failed();
-      }
+      if (!ReadDerivedFrom(*meta, c, derivedFrom)) unreadable = true;
     }
   }
   if (!primary || iinf == nullptr) return {};
